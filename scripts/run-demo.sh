@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs, builds, makes a fresh demo game folder and starts the editor on it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+demo="$build/demo"
+rm -rf "$demo"
+"$build/src/saltmere-demo" "$demo/game" "$demo/careers"
+cd "$demo/game"
+exec "$build/src/saltmere-edit" --game-dir "$demo/game" --careers-dir "$demo/careers" \
+  --update-url "file://$demo/game/feedback.html" "$@"

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/messageboxes.h"
+#include "profile/profilesession.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+namespace GameFiles {
+// The base configuration, as the editors name it, and as the start-up check
+// and the fatigue marker name it; one file on a case-insensitive system.
+inline const QString basicCfg = QStringLiteral("./data/Cfg/basic.cfg");
+inline const QString basicCfgLower = QStringLiteral("./data/cfg/basic.cfg");
+} // namespace GameFiles
+
+// The shared ground of the main window's handlers: one edit session per
+// player action. The handler Qt dispatches opens it; the handlers it sets off
+// share it. Reads see earlier writes; changed files are saved once, when the
+// outermost handler returns or before a message box shows, so a box never
+// tells of a change that is not on disk. When a save or a write fails the
+// player is told which file and why, and the rest of the action neither writes
+// nor shows anything more.
+class Workspace {
+public:
+    Workspace(ProfileSession session, MessageBoxes &boxes, QWidget *window);
+
+    QString baseDir() const { return m_session.baseDir(); }
+
+    QString GetINI(const QString &section, const QString &key, const QString &file);
+    // False when the value was not stored (the player has been told).
+    bool WriteINI(const QString &section, const QString &key, const QString &value, const QString &file);
+    MessageBoxes::Answer MsgBox(const QString &prompt, const QString &title,
+                                MessageBoxes::Buttons buttons = MessageBoxes::Buttons::Ok);
+    bool failed() const { return m_failed; }
+
+    // Told of every value a handler stores, also one that leaves the file as
+    // it was; for tests that follow what a click wrote.
+    std::function<void(const QString &section, const QString &key, const QString &value)> onWrite;
+
+    class Scope {
+    public:
+        explicit Scope(Workspace &ws);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        Workspace &m_ws;
+    };
+
+    // Connects a toolkit signal to a handler that runs as (part of) an action.
+    template <typename Sender, typename Signal, typename Page>
+    void on(Sender *sender, Signal signal, Page *page, void (Page::*handler)())
+    {
+        QObject::connect(sender, signal, page, [this, page, handler] {
+            Scope scope(*this);
+            (page->*handler)();
+        });
+    }
+
+private:
+    bool saveChanges();
+    void fail(const ProfileError &error);
+
+    ProfileSession m_session;
+    MessageBoxes &m_boxes;
+    QWidget *m_window;
+    int m_depth = 0;
+    bool m_failed = false;
+};

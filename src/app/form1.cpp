@@ -1,0 +1,81 @@
+#include "form1.h"
+
+#include "app/documents.h"
+#include "basecfg/deckgunpage.h"
+#include "basecfg/equipmentpage.h"
+#include "basecfg/fatiguepage.h"
+#include "profile/numbers.h"
+#include "torpedo/torpedopage.h"
+#include "ui_form1.h"
+
+#include <QTimer>
+
+QFont designFont(const QString &family, qreal pointSize)
+{
+    QFont font;
+    QStringList families = {family};
+    if (family == QLatin1String("宋体"))
+        families << QStringLiteral("SimSun") << QStringLiteral("Noto Serif CJK SC") << QStringLiteral("Noto Sans CJK SC");
+    else
+        families << QStringLiteral("KaiTi") << QStringLiteral("AR PL UKai CN") << QStringLiteral("Noto Serif CJK SC");
+    font.setFamilies(families);
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    return font;
+}
+
+Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &boxes, QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings),
+      m_workspace(ProfileSession(settings.gameDir, codePage), boxes, this)
+{
+    m_ui->setupUi(this);
+    Toolkit::settle(this);
+    applyDesignFonts();
+    setWindowIcon(QIcon(QStringLiteral(":/saltmere/icon.xpm")));
+
+    m_torpedo = new TorpedoPage(m_ui.get(), m_workspace, this);
+    m_deckGun = new DeckGunPage(m_ui.get(), m_workspace, this);
+    m_equipment = new EquipmentPage(m_ui.get(), m_workspace, this);
+    m_fatigue = new FatiguePage(m_ui.get(), m_workspace, [this] { return TimerTicks; }, this);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    m_timer->start();
+}
+
+Form1::~Form1() = default;
+
+void Form1::applyDesignFonts()
+{
+    m_ui->Label1->setFont(designFont(QStringLiteral("宋体"), 10.5));
+    m_ui->Label2->setFont(designFont(QStringLiteral("宋体"), 10.5));
+    m_ui->Label41->setFont(designFont(QStringLiteral("楷体_GB2312"), 12));
+    m_ui->Label10->setFont(designFont(QStringLiteral("楷体_GB2312"), 12));
+}
+
+void Form1::Form_Load()
+{
+    Workspace::Scope action(m_workspace);
+    TimerTicks = 0;
+    m_ui->WebBrowser1->navigate(m_settings.updateUrl);
+    CareersFolder = Documents::careersFolder(m_settings.gameDir, m_settings.careersDir);
+    for (const QString &career : Documents::listCareers(CareersFolder))
+        m_ui->Combo15->addEntry(career);
+
+    // Fatigue counts as off unless the marker holds the default; a marker that
+    // is missing or no number says nothing, and nothing is rewritten on it.
+    const auto marker = Numbers::parseNumber(
+        m_workspace.GetINI(QStringLiteral("FATIGUE_COEF"), QStringLiteral("SpecificFactor60"), GameFiles::basicCfgLower));
+    if (marker)
+        m_ui->Check1->setValue(*marker == -3e-07 ? 0 : 1);
+}
+
+void Form1::Timer1_Timer()
+{
+    ++TimerTicks;
+    if (TimerTicks > 100)
+        m_timer->stop();
+}

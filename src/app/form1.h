@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/action.h"
+#include "app/settings.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class Form1;
+}
+class QTimer;
+class TorpedoPage;
+class DeckGunPage;
+class EquipmentPage;
+class FatiguePage;
+
+// The main window: four pages of editors over the game's files.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &boxes, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    void Form_Load();
+
+    Ui::Form1 *ui() const { return m_ui.get(); }
+    Workspace &workspace() { return m_workspace; }
+    QTimer *Timer1() const { return m_timer; }
+
+    QString CareersFolder;
+    qint32 TimerTicks = 0;
+
+    TorpedoPage *torpedo() const { return m_torpedo; }
+    DeckGunPage *deckGun() const { return m_deckGun; }
+    EquipmentPage *equipment() const { return m_equipment; }
+    FatiguePage *fatigue() const { return m_fatigue; }
+
+private:
+    void Timer1_Timer();
+    void applyDesignFonts();
+
+    std::unique_ptr<Ui::Form1> m_ui;
+    Settings m_settings;
+    Workspace m_workspace;
+    QTimer *m_timer;
+    TorpedoPage *m_torpedo;
+    DeckGunPage *m_deckGun;
+    EquipmentPage *m_equipment;
+    FatiguePage *m_fatigue;
+};
+
+// The font a control is designed with, with the fonts that stand in for it
+// where the Windows font is missing.
+QFont designFont(const QString &family, qreal pointSize);

@@ -1,0 +1,25 @@
+#include "startup.h"
+
+#include "app/action.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "profile/gamepaths.h"
+#include "ui_form2.h"
+
+QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
+{
+    const auto codePage = CodePage::byName(settings.codePage);
+    if (codePage && GamePaths::fileExists(settings.gameDir, GameFiles::basicCfgLower)) {
+        auto *main = new Form1(settings, *codePage, boxes);
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        main->Form_Load();
+        main->show();
+        return main;
+    }
+    auto *error = new Form2;
+    error->setAttribute(Qt::WA_DeleteOnClose);
+    error->ui()->Label1->setText(codePage ? QStringLiteral("没有找到Basic.cfg文件,请把程序放到游戏目录")
+                                          : QStringLiteral("不认识的代码页：%1").arg(settings.codePage));
+    error->show();
+    return error;
+}

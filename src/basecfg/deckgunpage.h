@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace Ui {
+class Form1;
+}
+class Workspace;
+
+// Deck guns: the date from which a gun is available (written when picked)
+// and the stock of each shell kind it carries (written by Command2).
+class DeckGunPage : public QObject {
+    Q_OBJECT
+public:
+    DeckGunPage(Ui::Form1 *ui, Workspace &ws, QObject *parent);
+
+    void Combo9_Click();
+    void Combo10_Click();
+    void Combo11_Click();
+    void Text1_Click();
+    void Command2_Click();
+
+    static std::optional<int> Subyear(const QString &year);
+    static std::optional<int> SubMouth(const QString &month);
+
+    qint32 GunIndex = 0;
+
+private:
+    QString section() const;
+
+    Ui::Form1 *ui;
+    Workspace &m_ws;
+};

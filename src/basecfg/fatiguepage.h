@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+namespace Ui {
+class Form1;
+}
+class Workspace;
+
+// The crew fatigue switch: Check1 checked sets the fatigue coefficients to
+// zero, cleared writes the defaults back.
+class FatiguePage : public QObject {
+    Q_OBJECT
+public:
+    FatiguePage(Ui::Form1 *ui, Workspace &ws, std::function<qint32()> timerTicks, QObject *parent);
+
+    void Check1_Click();
+
+private:
+    bool fatigueOff();
+    bool fatigueDefault();
+    // Writes `value` to each key of the list that the section holds.
+    bool rewriteExisting(const QStringList &keys, const QString &value);
+
+    Ui::Form1 *ui;
+    Workspace &m_ws;
+    std::function<qint32()> m_timerTicks;
+};

@@ -1,0 +1,182 @@
+#include "codepage.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <iconv.h>
+#endif
+
+namespace {
+bool isAscii(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool isUtf8Name(const QString &name)
+{
+    const QString n = name.toLower().remove(QLatin1Char('-'));
+    return n == QLatin1String("utf8") || n == QLatin1String("65001");
+}
+} // namespace
+
+#ifdef _WIN32
+struct CodePage::Converter {
+    UINT cp = 0;
+};
+
+static UINT windowsCodePage(const QString &name)
+{
+    const QString n = name.toUpper();
+    if (n == QLatin1String("GBK") || n == QLatin1String("CP936") || n == QLatin1String("GB2312"))
+        return 936;
+    if (n == QLatin1String("BIG5") || n == QLatin1String("CP950"))
+        return 950;
+    if (n == QLatin1String("SHIFT_JIS") || n == QLatin1String("CP932"))
+        return 932;
+    if (n == QLatin1String("GB18030"))
+        return 54936;
+    if (n.startsWith(QLatin1String("CP")))
+        return n.mid(2).toUInt();
+    return n.toUInt();
+}
+#else
+struct CodePage::Converter {
+    iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
+    iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
+    ~Converter()
+    {
+        if (toUtf8 != reinterpret_cast<iconv_t>(-1))
+            iconv_close(toUtf8);
+        if (fromUtf8 != reinterpret_cast<iconv_t>(-1))
+            iconv_close(fromUtf8);
+    }
+};
+
+namespace {
+// Runs one conversion. On a byte sequence that cannot be converted it either
+// emits `replacement` and skips one input byte, or, without a replacement,
+// gives up.
+std::optional<QByteArray> runIconv(iconv_t cd, const QByteArray &in, const QByteArray *replacement)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    QByteArray out;
+    out.resize(in.size() * 2 + 16);
+    char *src = const_cast<char *>(in.constData());
+    size_t srcLeft = static_cast<size_t>(in.size());
+    size_t used = 0;
+    while (srcLeft > 0) {
+        char *dst = out.data() + used;
+        size_t dstLeft = static_cast<size_t>(out.size()) - used;
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        used = static_cast<size_t>(dst - out.data());
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (!replacement)
+            return std::nullopt;
+        out.resize(used);
+        out.append(*replacement);
+        used = static_cast<size_t>(out.size());
+        out.resize(out.size() + static_cast<qsizetype>(srcLeft) * 2 + 16);
+        ++src;
+        --srcLeft;
+    }
+    out.resize(static_cast<qsizetype>(used));
+    return out;
+}
+} // namespace
+#endif
+
+CodePage::CodePage(QString name, std::shared_ptr<Converter> conv)
+    : m_name(std::move(name)), m_conv(std::move(conv))
+{
+}
+
+std::optional<CodePage> CodePage::byName(const QString &name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    if (isUtf8Name(name))
+        return CodePage(name, nullptr);
+    auto conv = std::make_shared<Converter>();
+#ifdef _WIN32
+    conv->cp = windowsCodePage(name);
+    CPINFO info;
+    if (conv->cp == 0 || !GetCPInfo(conv->cp, &info))
+        return std::nullopt;
+#else
+    const QByteArray n = name.toLatin1();
+    conv->toUtf8 = iconv_open("UTF-8", n.constData());
+    conv->fromUtf8 = iconv_open(n.constData(), "UTF-8");
+    if (conv->toUtf8 == reinterpret_cast<iconv_t>(-1) || conv->fromUtf8 == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+#endif
+    return CodePage(name, std::move(conv));
+}
+
+QString CodePage::decode(const QByteArray &bytes) const
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    if (!m_conv)
+        return QString::fromUtf8(bytes);
+#ifdef _WIN32
+    const int n = MultiByteToWideChar(m_conv->cp, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    QString out(n, Qt::Uninitialized);
+    MultiByteToWideChar(m_conv->cp, 0, bytes.constData(), int(bytes.size()),
+                        reinterpret_cast<wchar_t *>(out.data()), n);
+    return out;
+#else
+    static const QByteArray replacement = QStringLiteral("\uFFFD").toUtf8();
+    return QString::fromUtf8(*runIconv(m_conv->toUtf8, bytes, &replacement));
+#endif
+}
+
+std::optional<QByteArray> CodePage::encode(const QString &text) const
+{
+    if (isAscii(text))
+        return text.toLatin1();
+    if (!m_conv) {
+        QStringEncoder enc(QStringEncoder::Utf8);
+        QByteArray out = enc.encode(text);
+        if (enc.hasError())
+            return std::nullopt;
+        return out;
+    }
+#ifdef _WIN32
+    BOOL usedDefault = FALSE;
+    const auto *src = reinterpret_cast<const wchar_t *>(text.utf16());
+    const int n = WideCharToMultiByte(m_conv->cp, WC_NO_BEST_FIT_CHARS, src, int(text.size()), nullptr, 0,
+                                      nullptr, &usedDefault);
+    QByteArray out(n, Qt::Uninitialized);
+    WideCharToMultiByte(m_conv->cp, WC_NO_BEST_FIT_CHARS, src, int(text.size()), out.data(), n, nullptr,
+                        &usedDefault);
+    if (usedDefault)
+        return std::nullopt;
+    return out;
+#else
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const QByteArray in = utf8.encode(text);
+    if (utf8.hasError())
+        return std::nullopt;
+    return runIconv(m_conv->fromUtf8, in, nullptr);
+#endif
+}

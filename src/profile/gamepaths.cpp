@@ -1,0 +1,58 @@
+#include "gamepaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace GamePaths {
+
+QString resolve(const QString &baseDir, const QString &path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString current;
+    QString rest = p;
+    if (QDir::isAbsolutePath(p)) {
+        // "/" on Unix, "C:/" on Windows.
+        const qsizetype slash = p.indexOf(QLatin1Char('/'));
+        current = p.left(slash + 1);
+        rest = p.mid(slash + 1);
+    } else {
+        current = QDir(baseDir.isEmpty() ? QDir::currentPath() : baseDir).absolutePath();
+    }
+
+    bool onDisk = true;
+    const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (part == QLatin1String("."))
+            continue;
+        QString next;
+        if (part == QLatin1String("..")) {
+            next = QFileInfo(current).path();
+        } else {
+            const QString joined = current.endsWith(QLatin1Char('/')) ? current + part : current + u'/' + part;
+            next = joined;
+            if (onDisk && !QFileInfo::exists(joined)) {
+                const QStringList entries = QDir(current).entryList(
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+                onDisk = false;
+                for (const QString &entry : entries) {
+                    if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+                        next = joined.left(joined.size() - part.size()) + entry;
+                        onDisk = true;
+                        break;
+                    }
+                }
+            }
+        }
+        current = next;
+    }
+    return current;
+}
+
+bool fileExists(const QString &baseDir, const QString &path)
+{
+    const QFileInfo info(resolve(baseDir, path));
+    return info.isFile() && !info.isHidden();
+}
+
+} // namespace GamePaths

@@ -1,0 +1,105 @@
+#include "profilesession.h"
+
+#include "gamepaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QString ProfileError::message() const
+{
+    return QStringLiteral("无法修改文件 %1：\r%2").arg(QDir::toNativeSeparators(file), reason);
+}
+
+std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    if (out.write(bytes) != bytes.size()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return why;
+    }
+    if (!out.commit())
+        return out.errorString();
+    return std::nullopt;
+}
+
+ProfileSession::ProfileSession(QString baseDir, CodePage codePage)
+    : m_baseDir(std::move(baseDir)), m_codePage(std::move(codePage))
+{
+}
+
+ProfileSession::Entry &ProfileSession::load(const QString &file)
+{
+    const QString path = GamePaths::resolve(m_baseDir, file);
+    auto it = m_files.find(path);
+    if (it != m_files.end())
+        return *it;
+    Entry entry;
+    entry.path = path;
+    QFileInfo info(path);
+    if (!info.exists()) {
+        entry.doc.emplace(m_codePage);
+    } else {
+        QFile in(path);
+        if (info.isDir()) {
+            entry.unreadable = QStringLiteral("这是一个文件夹");
+        } else if (!in.open(QIODevice::ReadOnly)) {
+            entry.unreadable = QStringLiteral("无法读取：%1").arg(in.errorString());
+        } else {
+            const QByteArray bytes = in.readAll();
+            if (in.error() != QFileDevice::NoError)
+                entry.unreadable = QStringLiteral("无法读取：%1").arg(in.errorString());
+            else if (bytes.contains('\0'))
+                entry.unreadable = QStringLiteral("文件不是本程序能够修改的配置文件格式");
+            entry.doc.emplace(ProfileDocument::parse(bytes, m_codePage));
+        }
+    }
+    return *m_files.insert(path, std::move(entry));
+}
+
+QString ProfileSession::get(const QString &section, const QString &key, const QString &file)
+{
+    Entry &e = load(file);
+    if (!e.doc)
+        return QString();
+    return e.doc->value(section, key).value_or(QString());
+}
+
+std::optional<ProfileError> ProfileSession::set(const QString &section, const QString &key,
+                                                const QString &value, const QString &file)
+{
+    Entry &e = load(file);
+    if (!e.unreadable.isEmpty())
+        return ProfileError{e.path, e.unreadable};
+    bool changed = false;
+    if (auto why = e.doc->setValue(section, key, value, &changed))
+        return ProfileError{e.path, *why};
+    e.dirty = e.dirty || changed;
+    return std::nullopt;
+}
+
+bool ProfileSession::hasChanges() const
+{
+    for (const Entry &e : m_files)
+        if (e.dirty)
+            return true;
+    return false;
+}
+
+std::optional<ProfileError> ProfileSession::commit()
+{
+    for (Entry &e : m_files) {
+        if (!e.dirty)
+            continue;
+        if (auto why = saveFileAtomically(e.path, e.doc->serialize()))
+            return ProfileError{e.path, *why};
+        e.dirty = false;
+    }
+    return std::nullopt;
+}
+
+void ProfileSession::reset() { m_files.clear(); }

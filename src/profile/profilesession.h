@@ -1,0 +1,57 @@
+#pragma once
+
+#include "codepage.h"
+#include "profiledocument.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// What went wrong with one profile file, in words for the player.
+struct ProfileError {
+    QString file;
+    QString reason;
+    QString message() const;
+};
+
+// The profile files touched by one user action. The first read of a file
+// parses it; later reads see earlier writes; commit() replaces each changed
+// file once, atomically. Nothing outlives the action: reset() drops it all, so
+// the next action reads the disk again.
+class ProfileSession {
+public:
+    ProfileSession(QString baseDir, CodePage codePage);
+
+    QString baseDir() const { return m_baseDir; }
+    const CodePage &codePage() const { return m_codePage; }
+
+    // The value, or the empty text for a missing file, section or key.
+    QString get(const QString &section, const QString &key, const QString &file);
+    // Stores a value in memory; the file changes at commit().
+    std::optional<ProfileError> set(const QString &section, const QString &key, const QString &value,
+                                    const QString &file);
+
+    bool hasChanges() const;
+    // Writes every changed file. Stops at the first failure; the files already
+    // written stay written, the rest keep their old content.
+    std::optional<ProfileError> commit();
+    void reset();
+
+private:
+    struct Entry {
+        QString path;
+        std::optional<ProfileDocument> doc;
+        QString unreadable; // why the file cannot be edited
+        bool dirty = false;
+    };
+    Entry &load(const QString &file);
+
+    QString m_baseDir;
+    CodePage m_codePage;
+    QHash<QString, Entry> m_files; // keyed by resolved path
+};
+
+// Writes `bytes` as the file at `path` by way of a temporary file in the same
+// folder, so the old content stays whole until the new one is complete.
+std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes);

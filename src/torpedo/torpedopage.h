@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace Ui {
+class Form1;
+}
+class DropDown;
+class Workspace;
+
+// The torpedo loadout of each boat type and period: boat (Combo1), period
+// (Combo2), then a slot and its torpedo type in one of four groups. A type
+// choice is written at once.
+class TorpedoPage : public QObject {
+    Q_OBJECT
+public:
+    TorpedoPage(Ui::Form1 *ui, Workspace &ws, QObject *parent);
+
+    void Combo1_Click();
+    void Combo2_Click();
+    void Combo3_Click();
+    void Combo4_Click();
+    void Combo5_Click();
+    void Combo6_Click();
+    void Combo7_Click();
+    void Combo8_Click();
+    void Combo14_Click();
+    void Combo17_Click();
+    void Combo18_Click();
+    void Combo19_Click();
+
+    void P1(qint32 n);
+    void P2(qint32 n);
+    void P3(qint32 n);
+    void P4(qint32 n);
+
+    qint32 BoatIndex = 0;
+    qint32 PeriodIndex = 0;
+    qint32 ForeTubeIndex = 0;
+    QString ForeTubeCode;
+    qint32 ReserveSlotIndex = 0;
+    QString ReserveTypeCode;
+    qint32 ExtraSlotIndex = 0;
+    QString ExtraTypeCode;
+    QString ExternSlotText;
+    QString ExternTypeCode;
+    qint32 ReserveCount = 0;
+
+private:
+    // One group of slots: its lists, its key word and its wording.
+    struct Group {
+        DropDown *slotList;
+        DropDown *typeList;
+        QString keyWord;
+        QString entryWording;
+    };
+    enum GroupId { Forward, Reserve, Extra, External };
+
+    QString section() const;
+    QString slotKey(const Group &group, const QString &slot) const;
+    QString read(const QString &key);
+    bool write(const QString &key, const QString &value);
+    void fillSlotList(DropDown *list, const QString &wording, qint32 n);
+    QString slotChosen(const Group &group);
+    bool typeChosen(const Group &group, const QString &slot, QString &code);
+    void fillSlots(const Group &group, qint32 from, qint32 to);
+    static qint32 count(const QString &value);
+
+    Ui::Form1 *ui;
+    Workspace &m_ws;
+    Group m_groups[4];
+};
