@@ -15,12 +15,19 @@ QString ProfileError::message() const
 std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QFileDevice can report a short write (a full
+    // disk, a size limit) as success at commit and leave a truncated file.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return out.errorString();
-    if (out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return why;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString why = QStringLiteral("写入中断（磁盘已满或文件大小受限？）：%1").arg(out.errorString());
+            out.cancelWriting();
+            return why;
+        }
+        done += n;
     }
     if (!out.commit())
         return out.errorString();

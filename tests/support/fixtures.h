@@ -1,0 +1,36 @@
+#pragma once
+
+#include "profile/codepage.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Small files for tests, written the way the game writes them.
+namespace Fixtures {
+
+inline QByteArray gbk(const QString &text) { return *CodePage::byName(QStringLiteral("GBK"))->encode(text); }
+
+// Lines joined with CRLF and a final CRLF, encoded as GBK.
+inline QByteArray cfg(const QStringList &lines)
+{
+    return gbk(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace Fixtures

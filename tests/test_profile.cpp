@@ -1,0 +1,349 @@
+#include "profile/codepage.h"
+#include "profile/gamepaths.h"
+#include "profile/profiledocument.h"
+#include "profile/profilesession.h"
+#include "support/fixtures.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Fixtures;
+
+class TestProfile : public QObject {
+    Q_OBJECT
+
+    CodePage m_gbk = *CodePage::byName(QStringLiteral("GBK"));
+
+    ProfileDocument parse(const QByteArray &bytes) { return ProfileDocument::parse(bytes, m_gbk); }
+
+private slots:
+    void readRules_data();
+    void readRules();
+    void gbkTrailBytesAreNotFolded();
+    void writeKeepsEveryOtherByte_data();
+    void writeKeepsEveryOtherByte();
+    void readsSeeWrites();
+    void refusedValuesLeaveFileUnchanged_data();
+    void refusedValuesLeaveFileUnchanged();
+    void sessionSavesOnceAtCommit();
+    void missingFileIsCreatedMissingFolderIsAnError();
+    void failedReplaceKeepsOldFile();
+    void unreadableOrMalformedFileIsNotOverwritten();
+    void pathsResolveWithoutRegardToCase();
+    void existenceTest();
+    void commandLine();
+};
+
+void TestProfile::readRules_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("present");
+
+    const QStringList basic = {"[S]", "A=1", "Empty=", "Slot=0 ;T1", "  Spaced  =  two words  ",
+                               "Q1=\"quoted\"", "Q2='single'", "Q3=\"mixed'", "Name=潜艇编号"};
+    QTest::newRow("plain") << basic << "S" << "A" << "1" << true;
+    QTest::newRow("absent key") << basic << "S" << "Nope" << "" << false;
+    QTest::newRow("absent section") << basic << "T" << "A" << "" << false;
+    QTest::newRow("empty value") << basic << "S" << "Empty" << "" << true;
+    QTest::newRow("comment is part of the value") << basic << "S" << "Slot" << "0 ;T1" << true;
+    QTest::newRow("blanks around names and value") << basic << "S" << "Spaced" << "two words" << true;
+    QTest::newRow("double quotes dropped") << basic << "S" << "Q1" << "quoted" << true;
+    QTest::newRow("single quotes dropped") << basic << "S" << "Q2" << "single" << true;
+    QTest::newRow("unmatched quotes kept") << basic << "S" << "Q3" << "\"mixed'" << true;
+    QTest::newRow("case of section and key") << basic << "s" << "sLOT" << "0 ;T1" << true;
+    QTest::newRow("Chinese value") << basic << "S" << "Name" << "潜艇编号" << true;
+    QTest::newRow("first duplicate section wins")
+        << QStringList{"[S]", "A=1", "[s]", "A=2", "B=3"} << "S" << "A" << "1" << true;
+    QTest::newRow("keys of a later duplicate section are not seen")
+        << QStringList{"[S]", "A=1", "[s]", "B=3"} << "S" << "B" << "" << false;
+    QTest::newRow("first duplicate key wins") << QStringList{"[S]", "a=1", "A=2"} << "S" << "A" << "1" << true;
+    QTest::newRow("comment line never matches")
+        << QStringList{"[S]", ";A=1", "A=2"} << "S" << ";A" << "" << false;
+    QTest::newRow("line without = never matches")
+        << QStringList{"[S]", "A", "A=2"} << "S" << "A" << "2" << true;
+    QTest::newRow("keys before any section belong to none")
+        << QStringList{"A=0", "[S]", "B=1"} << "S" << "A" << "" << false;
+    QTest::newRow("key of the next section") << QStringList{"[S]", "[T]", "A=1"} << "S" << "A" << "" << false;
+    QTest::newRow("blanks inside brackets") << QStringList{"[ S ]", "A=1"} << "S" << "A" << "1" << true;
+}
+
+void TestProfile::readRules()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QFETCH(bool, present);
+    const auto value = parse(cfg(lines)).value(section, key);
+    QCOMPARE(value.has_value(), present);
+    QCOMPARE(value.value_or(QString()), expected);
+}
+
+void TestProfile::gbkTrailBytesAreNotFolded()
+{
+    // 丄 is 0x81 'A' in GBK and 乤 is 0x81 'a': folding bytes would make them
+    // one name. 乚 ends in ']' and must not end the section name.
+    const QByteArray bytes = cfg({"[丄X]", "k丄=upper", "[乚]", "K=bracket"});
+    QCOMPARE(bytes.mid(1, 2), QByteArray("\x81" "A"));
+    const ProfileDocument doc = parse(bytes);
+    QCOMPARE(doc.value("丄x", "K丄").value_or("-"), QString("upper"));
+    QVERIFY(!doc.value("乤X", "k丄"));
+    QVERIFY(!doc.value("丄X", "k乤"));
+    QCOMPARE(doc.value("乚", "k").value_or("-"), QString("bracket"));
+}
+
+void TestProfile::writeKeepsEveryOtherByte_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("replace, CRLF") << QByteArray("; c\r\n[S]\r\nA=1\r\nB = 2 ;x\r\n\r\n[T]\r\nA=1\r\n") << "s" << "b"
+                                   << "3" << QByteArray("; c\r\n[S]\r\nA=1\r\nB = 3\r\n\r\n[T]\r\nA=1\r\n");
+    QTest::newRow("replace, LF") << QByteArray("[S]\nA=1\nB=2\n") << "S" << "A" << "9"
+                                 << QByteArray("[S]\nA=9\nB=2\n");
+    QTest::newRow("BOM kept") << QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\n") << "S" << "A" << "2"
+                              << QByteArray("\xEF\xBB\xBF[S]\r\nA=2\r\n");
+    QTest::newRow("empty value keeps the line") << QByteArray("[S]\r\nA=1\r\nB=2\r\n") << "S" << "A" << ""
+                                                << QByteArray("[S]\r\nA=\r\nB=2\r\n");
+    QTest::newRow("new key after the last key, not after blank lines")
+        << QByteArray("[S]\r\nA=1\r\n\r\n; about T\r\n[T]\r\nA=1\r\n") << "S" << "B" << "2"
+        << QByteArray("[S]\r\nA=1\r\nB=2\r\n\r\n; about T\r\n[T]\r\nA=1\r\n");
+    QTest::newRow("new key in an empty section") << QByteArray("[S]\n\n[T]\n") << "S" << "B" << "2"
+                                                 << QByteArray("[S]\nB=2\n\n[T]\n");
+    QTest::newRow("new key at the end, no final newline")
+        << QByteArray("[S]\r\nA=1") << "S" << "B" << "2" << QByteArray("[S]\r\nA=1\r\nB=2");
+    QTest::newRow("replace the last line, no final newline")
+        << QByteArray("[S]\r\nA=1") << "S" << "A" << "2" << QByteArray("[S]\r\nA=2");
+    QTest::newRow("new section appended") << QByteArray("[S]\r\nA=1\r\n") << "T" << "B" << "2"
+                                          << QByteArray("[S]\r\nA=1\r\n[T]\r\nB=2\r\n");
+    QTest::newRow("first of duplicate sections") << QByteArray("[S]\nA=1\n[S]\nA=2\n") << "S" << "A" << "3"
+                                                 << QByteArray("[S]\nA=3\n[S]\nA=2\n");
+    QTest::newRow("key keeps its spelling") << QByteArray("[EQUIP4]\r\nYEAR3=1941\r\n") << "equip4" << "Year3"
+                                            << "1943" << QByteArray("[EQUIP4]\r\nYEAR3=1943\r\n");
+    QTest::newRow("Chinese value in GBK") << QByteArray("[S]\r\nName=x\r\n") << "S" << "Name" << "鱼雷"
+                                          << gbk("[S]\r\nName=鱼雷\r\n");
+}
+
+void TestProfile::writeKeepsEveryOtherByte()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    ProfileDocument doc = parse(before);
+    QVERIFY(!doc.setValue(section, key, value));
+    QCOMPARE(doc.serialize(), after);
+    QCOMPARE(doc.value(section, key).value_or("<missing>"), value);
+}
+
+void TestProfile::readsSeeWrites()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("a.cfg"), cfg({"[S]", "A=1"})));
+    ProfileSession session(dir.path(), m_gbk);
+    QVERIFY(!session.set("S", "New", "中文值", "a.cfg"));
+    QCOMPARE(session.get("s", "new", "./A.CFG"), QString("中文值"));
+    QVERIFY(!session.commit());
+    session.reset();
+    QCOMPARE(session.get("S", "New", "a.cfg"), QString("中文值"));
+    QCOMPARE(readFile(dir.filePath("a.cfg")), cfg({"[S]", "A=1", "New=中文值"}));
+}
+
+void TestProfile::refusedValuesLeaveFileUnchanged_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("line feed") << "S" << "A" << "1\nB=2";
+    QTest::newRow("carriage return") << "S" << "A" << "1\r[T]";
+    QTest::newRow("outside GBK") << "S" << "A" << "😀";
+    QTest::newRow("key with =") << "S" << "A=B" << "1";
+    QTest::newRow("section with ]") << "S]x" << "A" << "1";
+    QTest::newRow("empty key") << "S" << " " << "1";
+}
+
+void TestProfile::refusedValuesLeaveFileUnchanged()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    const QByteArray before = cfg({"[S]", "A=1"});
+    QVERIFY(writeFile(dir.filePath("a.cfg"), before));
+    ProfileSession session(dir.path(), m_gbk);
+    const auto error = session.set(section, key, value, "a.cfg");
+    QVERIFY(error);
+    QVERIFY(error->message().contains("a.cfg"));
+    QVERIFY(!session.hasChanges());
+    QVERIFY(!session.commit());
+    QCOMPARE(readFile(dir.filePath("a.cfg")), before);
+}
+
+void TestProfile::sessionSavesOnceAtCommit()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("crew.cfg");
+    QVERIFY(writeFile(path, cfg({"[CREW_MEMBER_0]", "name=甲", "HitPoints=10"})));
+    ProfileSession session(dir.path(), m_gbk);
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(!session.set(QStringLiteral("CREW_MEMBER_%1").arg(i), "HitPoints", "999999", path));
+    QCOMPARE(readFile(path), cfg({"[CREW_MEMBER_0]", "name=甲", "HitPoints=10"}));
+    QVERIFY(!session.commit());
+    const QByteArray after = readFile(path);
+    QVERIFY(after.startsWith(cfg({"[CREW_MEMBER_0]", "name=甲", "HitPoints=999999", "[CREW_MEMBER_1]"})));
+    QCOMPARE(after.count("HitPoints=999999"), 50);
+    // Writing what a key already holds is no change at all.
+    session.reset();
+    QVERIFY(!session.set("CREW_MEMBER_0", "HitPoints", "999999", path));
+    QVERIFY(!session.hasChanges());
+}
+
+void TestProfile::missingFileIsCreatedMissingFolderIsAnError()
+{
+    QTemporaryDir dir;
+    ProfileSession session(dir.path(), m_gbk);
+    QVERIFY(!session.set("S", "A", "1", "new.cfg"));
+    QVERIFY(!session.commit());
+    QCOMPARE(readFile(dir.filePath("new.cfg")), QByteArray("[S]\r\nA=1\r\n"));
+
+    session.reset();
+    QVERIFY(!session.set("S", "A", "1", "nofolder/new.cfg"));
+    const auto error = session.commit();
+    QVERIFY(error);
+    QVERIFY(error->message().contains("new.cfg"));
+
+    // A path whose parent is a file fails for root too.
+    session.reset();
+    QVERIFY(!session.set("S", "A", "1", "new.cfg/inner.cfg"));
+    QVERIFY(session.commit());
+    QCOMPARE(readFile(dir.filePath("new.cfg")), QByteArray("[S]\r\nA=1\r\n"));
+}
+
+void TestProfile::failedReplaceKeepsOldFile()
+{
+    // A file size limit makes the write of the new content fail half-way, as
+    // a full disk would; root is bound by it too.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("basic.cfg");
+    QStringList lines = {"[S]"};
+    for (int i = 0; i < 600; ++i)
+        lines << QStringLiteral("Key%1=%2").arg(i).arg(i * 7);
+    const QByteArray before = cfg(lines);
+    QVERIFY(before.size() > 4096);
+    QVERIFY(writeFile(path, before));
+
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{2048, 2048};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ProfileSession session(dir.path(), m_gbk);
+        session.set("S", "Key1", "changed", "basic.cfg");
+        const auto error = session.commit();
+        _exit(error && error->message().contains("basic.cfg") ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"basic.cfg"});
+}
+
+void TestProfile::unreadableOrMalformedFileIsNotOverwritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("folder.cfg"));
+    const QByteArray binary("[S]\r\nA=1\r\n\0\0\x01", 13);
+    QVERIFY(writeFile(dir.filePath("binary.cfg"), binary));
+    ProfileSession session(dir.path(), m_gbk);
+    QCOMPARE(session.get("S", "A", "folder.cfg"), QString());
+    QVERIFY(session.set("S", "A", "1", "folder.cfg"));
+    QVERIFY(session.set("S", "A", "2", "binary.cfg"));
+    QVERIFY(!session.commit());
+    QCOMPARE(readFile(dir.filePath("binary.cfg")), binary);
+    QVERIFY(QFileInfo(dir.filePath("folder.cfg")).isDir());
+}
+
+void TestProfile::pathsResolveWithoutRegardToCase()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("DATA/CFG/Basic.cfg"), cfg({"[S]", "A=1"})));
+    const QString onDisk = dir.filePath("DATA/CFG/Basic.cfg");
+    for (const char *p : {"./data/cfg/basic.cfg", "./data/Cfg/basic.cfg", ".\\DATA\\cfg\\BASIC.CFG",
+                             "data//cfg/./basic.cfg"})
+        QCOMPARE(GamePaths::resolve(dir.path(), p), onDisk);
+    QCOMPARE(GamePaths::resolve(QString(), dir.path() + "\\data\\cfg\\basic.cfg"), onDisk);
+    // A new file lands in the folder as it is on disk.
+    QCOMPARE(GamePaths::resolve(dir.path(), "./data/cfg/New.cfg"), dir.filePath("DATA/CFG/New.cfg"));
+    // An exact match wins over a case-insensitive one.
+    QVERIFY(writeFile(dir.filePath("DATA/CFG/basic.cfg"), cfg({"[S]", "A=2"})));
+    QCOMPARE(GamePaths::resolve(dir.path(), "./DATA/CFG/basic.cfg"), dir.filePath("DATA/CFG/basic.cfg"));
+    QCOMPARE(GamePaths::resolve(dir.path(), "./DATA/CFG/Basic.cfg"), onDisk);
+
+    // One file whatever the spelling: a write through one name is read through the other.
+    QVERIFY(QFile::remove(dir.filePath("DATA/CFG/basic.cfg")));
+    ProfileSession session(dir.path(), m_gbk);
+    QVERIFY(!session.set("S", "A", "5", "./data/Cfg/basic.cfg"));
+    QCOMPARE(session.get("S", "A", "./data/cfg/basic.cfg"), QString("5"));
+    QVERIFY(!session.commit());
+    QCOMPARE(readFile(onDisk), cfg({"[S]", "A=5"}));
+}
+
+void TestProfile::existenceTest()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("data/cfg/basic.cfg"), "x"));
+    QVERIFY(writeFile(dir.filePath("data/cfg/.hidden.cfg"), "x"));
+    QVERIFY(QDir(dir.path()).mkpath("data/cfg/folder.cfg"));
+    QVERIFY(GamePaths::fileExists(dir.path(), "./DATA/Cfg/Basic.cfg"));
+    QVERIFY(!GamePaths::fileExists(dir.path(), "./data/cfg/.hidden.cfg"));
+    QVERIFY(!GamePaths::fileExists(dir.path(), "./data/cfg/folder.cfg"));
+    QVERIFY(!GamePaths::fileExists(dir.path(), "./data/cfg/missing.cfg"));
+}
+
+void TestProfile::commandLine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data/Cfg/basic.cfg");
+    const QByteArray before = cfg({"[SUBMARINE_AMMO3]", "ForeTube02=0 ;T1", "Year0=1939年9月"});
+    QVERIFY(writeFile(path, before));
+    auto run = [&](const QStringList &args, QByteArray *out = nullptr) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
+        p.waitForFinished();
+        if (out)
+            *out = p.readAllStandardOutput();
+        return p.exitCode();
+    };
+    QByteArray out;
+    QCOMPARE(run({"get", "./data/cfg/basic.cfg", "submarine_ammo3", "year0"}, &out), 0);
+    QCOMPARE(out, QString("1939年9月\n").toUtf8());
+    QCOMPARE(run({"set", "./data/cfg/basic.cfg", "SUBMARINE_AMMO3", "ForeTube02", "5"}), 0);
+    QCOMPARE(run({"get", "./data/Cfg/basic.cfg", "SUBMARINE_AMMO3", "ForeTube02"}, &out), 0);
+    QCOMPARE(out, QByteArray("5\n"));
+    const QByteArray changed = readFile(path);
+    QCOMPARE(run({"set", "./data/cfg/basic.cfg", "SUBMARINE_AMMO3", "A", "1\n[X]"}), 1);
+    QCOMPARE(run({"set", "./data/cfg/basic.cfg", "SUBMARINE_AMMO3", "A", "ü", "--codepage", "ASCII"}), 1);
+    QCOMPARE(run({"get", "./data/cfg/basic.cfg", "S", "A", "--codepage", "NO-SUCH-CODEPAGE"}), 2);
+    QCOMPARE(run({"get", "./data/cfg/basic.cfg"}), 2);
+    QCOMPARE(readFile(path), changed);
+    QCOMPARE(run({"set", "./nofolder/x.cfg", "S", "A", "1"}), 1);
+}
+
+QTEST_GUILESS_MAIN(TestProfile)
+#include "test_profile.moc"
