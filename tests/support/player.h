@@ -1,0 +1,168 @@
+#pragma once
+
+#include "app/form1.h"
+#include "app/messageboxes.h"
+#include "app/settings.h"
+#include "app/toolkit.h"
+#include "support/fixtures.h"
+#include "ui_form1.h"
+
+#include <QAbstractItemView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A game folder of a test's own and the main window over it, driven as a
+// player drives it: through the visible, enabled controls.
+class Game {
+public:
+    explicit Game(const QByteArray &basicCfg)
+    {
+        quietOffscreenPlatform();
+        Fixtures::writeFile(cfgPath(), basicCfg);
+    }
+
+    // The offscreen platform warns of every popup it cannot raise or grab.
+    static void quietOffscreenPlatform()
+    {
+        static QtMessageHandler previous = nullptr;
+        static bool installed = false;
+        if (installed)
+            return;
+        installed = true;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &msg) {
+            if (!msg.startsWith(QLatin1String("This plugin does not support")) && previous)
+                previous(type, context, msg);
+        });
+    }
+
+    QString dir() const { return m_dir.path(); }
+    QString cfgPath() const { return m_dir.filePath(QStringLiteral("data/Cfg/basic.cfg")); }
+    QByteArray cfg() const { return Fixtures::readFile(cfgPath()); }
+
+    Settings settings() const
+    {
+        Settings s;
+        s.gameDir = dir();
+        s.careersDir = m_dir.filePath(QStringLiteral("careers"));
+        return s;
+    }
+
+    // Opens the main window and runs its load, as the start-up check does.
+    Form1 *open()
+    {
+        m_window = std::make_unique<Form1>(settings(), *CodePage::byName(QStringLiteral("GBK")), boxes);
+        m_window->workspace().onWrite = [this](const QString &section, const QString &key, const QString &value) {
+            writes << section + u'/' + key + u'=' + value;
+        };
+        m_window->Form_Load();
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            qWarning("window not exposed");
+        return m_window.get();
+    }
+
+    Form1 *window() const { return m_window.get(); }
+    Ui::Form1 *ui() const { return m_window->ui(); }
+
+    // A control can be used only on the page on top, visible and enabled.
+    bool reachable(QWidget *control)
+    {
+        QWidget *page = control;
+        while (page && !qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
+            page = page->parentWidget();
+        if (page)
+            ui()->SSTab1->setCurrentWidget(page);
+        if (!control->isVisible() || !control->isEnabled()) {
+            qWarning("%s cannot be used now", qPrintable(control->objectName()));
+            return false;
+        }
+        return true;
+    }
+
+    // Opens the list and picks the entry, as a player does.
+    bool choose(DropDown *list, const QString &text)
+    {
+        if (!reachable(list))
+            return false;
+        const int index = list->findText(text, Qt::MatchExactly);
+        if (index < 0) {
+            qWarning("%s has no entry %s", qPrintable(list->objectName()), qPrintable(text));
+            return false;
+        }
+        list->showPopup();
+        QAbstractItemView *view = list->view();
+        const QModelIndex item = view->model()->index(index, list->modelColumn(), list->rootModelIndex());
+        // Picked in the open list with the keyboard: a mouse release that
+        // follows the popup too closely is taken for the click that opened it.
+        view->setCurrentIndex(item);
+        QTest::keyClick(view, Qt::Key_Return);
+        if (view->isVisible()) {
+            qWarning("the list of %s did not close", qPrintable(list->objectName()));
+            list->hidePopup();
+            return false;
+        }
+        return true;
+    }
+
+    bool click(QWidget *control)
+    {
+        if (!reachable(control))
+            return false;
+        // A check box is clicked on its box.
+        const QPoint at = qobject_cast<QCheckBox *>(control) ? QPoint(8, control->height() / 2)
+                                                             : control->rect().center();
+        QTest::mouseClick(control, Qt::LeftButton, {}, at);
+        return true;
+    }
+
+    bool type(QLineEdit *field, const QString &text)
+    {
+        if (!reachable(field))
+            return false;
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+        return true;
+    }
+
+    // The entries a list shows, and the prompts since the last look.
+    static QStringList entries(const QComboBox *list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemText(i);
+        return out;
+    }
+    QStringList prompts() { return boxes.takePrompts(); }
+    QStringList takeWrites()
+    {
+        QStringList out = writes;
+        writes.clear();
+        return out;
+    }
+
+    RecordingMessageBoxes boxes;
+    QStringList writes;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Form1> m_window;
+};
+
+// The value of a key as the file on disk holds it now (empty when missing).
+inline QString valueOnDisk(const Game &game, const QString &section, const QString &key)
+{
+    ProfileSession session(game.dir(), *CodePage::byName(QStringLiteral("GBK")));
+    return session.get(section, key, QStringLiteral("./data/Cfg/basic.cfg"));
+}
+
+inline bool keyOnDisk(const Game &game, const QString &section, const QString &key)
+{
+    return ProfileDocument::parse(game.cfg(), *CodePage::byName(QStringLiteral("GBK")))
+        .value(section, key)
+        .has_value();
+}
