@@ -79,12 +79,14 @@ bool FatiguePage::fatigueDefault()
 
 void FatiguePage::Check1_Click()
 {
-    if (ui->Check1->value() == 1) {
-        // Silent while the window is still loading.
-        if (fatigueOff() && m_timerTicks() >= 3)
-            m_ws.MsgBox(QStringLiteral("恭喜你现在船员不会疲劳了"), QStringLiteral("修改器"));
+    const bool off = ui->Check1->value() == 1;
+    if (!(off ? fatigueOff() : fatigueDefault())) {
+        // The file kept its state; so does the box (without running this again).
+        ui->Check1->setChecked(!off);
         return;
     }
-    if (fatigueDefault())
+    if (!off)
         m_ws.MsgBox(QStringLiteral("已经恢复默认的疲劳度"), QStringLiteral("修改器"));
+    else if (m_timerTicks() >= 3) // silent while the window is still loading
+        m_ws.MsgBox(QStringLiteral("恭喜你现在船员不会疲劳了"), QStringLiteral("修改器"));
 }
