@@ -15,7 +15,7 @@ QFont designFont(const QString &family, qreal pointSize)
     QFont font;
     QStringList families = {family};
     if (family == QLatin1String("宋体"))
-        families << QStringLiteral("SimSun") << QStringLiteral("Noto Serif CJK SC") << QStringLiteral("Noto Sans CJK SC");
+        families << QStringLiteral("SimSun") << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Noto Serif CJK SC");
     else
         families << QStringLiteral("KaiTi") << QStringLiteral("AR PL UKai CN") << QStringLiteral("Noto Serif CJK SC");
     font.setFamilies(families);
@@ -50,6 +50,7 @@ Form1::~Form1() = default;
 
 void Form1::applyDesignFonts()
 {
+    setFont(designFont(QStringLiteral("宋体"), 9));
     m_ui->Label1->setFont(designFont(QStringLiteral("宋体"), 10.5));
     m_ui->Label2->setFont(designFont(QStringLiteral("宋体"), 10.5));
     m_ui->Label41->setFont(designFont(QStringLiteral("楷体_GB2312"), 12));

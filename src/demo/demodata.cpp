@@ -241,7 +241,7 @@ QString writeCareer(const QString &dir, const QString &name, int patrols, int re
     for (int k = 0; k <= patrols && err.isEmpty(); ++k) {
         err = writeFile(base + QStringLiteral("Crew_Career_%1.cfg").arg(k), crewCfg(20 + k));
         if (err.isEmpty())
-            err = writeFile(base + QStringLiteral("Crew_Career_%10.cfg").arg(k), crewCfg(20 + k));
+            err = writeFile(base + QStringLiteral("Crew_Career_") + QString::number(k) + QStringLiteral("0.cfg"), crewCfg(20 + k));
     }
     return err;
 }
