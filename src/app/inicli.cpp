@@ -17,7 +17,9 @@ const char usage[] = "usage: saltmere-edit ini get FILE SECTION KEY [--codepage 
 int runIniCommand(const QStringList &arguments)
 {
     QStringList args;
-    QString codePageName = qEnvironmentVariable("SALTMERE_CODEPAGE", QStringLiteral("GBK"));
+    QString codePageName = qEnvironmentVariable("SALTMERE_CODEPAGE");
+    if (codePageName.isEmpty())
+        codePageName = QStringLiteral("GBK");
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--codepage") && i + 1 < arguments.size())
             codePageName = arguments[++i];
