@@ -1,12 +1,14 @@
 #include "codepage.h"
 
 #include <QStringDecoder>
+#include <QSysInfo>
 #include <QStringEncoder>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #endif
 
@@ -56,12 +58,12 @@ static UINT windowsCodePage(const QString &name)
 }
 #else
 struct CodePage::Converter {
-    iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
+    iconv_t toUtf16 = reinterpret_cast<iconv_t>(-1);
     iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
     ~Converter()
     {
-        if (toUtf8 != reinterpret_cast<iconv_t>(-1))
-            iconv_close(toUtf8);
+        if (toUtf16 != reinterpret_cast<iconv_t>(-1))
+            iconv_close(toUtf16);
         if (fromUtf8 != reinterpret_cast<iconv_t>(-1))
             iconv_close(fromUtf8);
     }
@@ -124,9 +126,10 @@ std::optional<CodePage> CodePage::byName(const QString &name)
         return std::nullopt;
 #else
     const QByteArray n = name.toLatin1();
-    conv->toUtf8 = iconv_open("UTF-8", n.constData());
+    const char *utf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+    conv->toUtf16 = iconv_open(utf16, n.constData());
     conv->fromUtf8 = iconv_open(n.constData(), "UTF-8");
-    if (conv->toUtf8 == reinterpret_cast<iconv_t>(-1) || conv->fromUtf8 == reinterpret_cast<iconv_t>(-1))
+    if (conv->toUtf16 == reinterpret_cast<iconv_t>(-1) || conv->fromUtf8 == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
 #endif
     return CodePage(name, std::move(conv));
@@ -145,10 +148,33 @@ QString CodePage::decode(const QByteArray &bytes) const
                         reinterpret_cast<wchar_t *>(out.data()), n);
     return out;
 #else
-    static const QByteArray replacement = QStringLiteral("\uFFFD").toUtf8();
-    return QString::fromUtf8(*runIconv(m_conv->toUtf8, bytes, &replacement));
+    // Straight into the string: no character takes more UTF-16 units than
+    // bytes in the code pages the game uses (GB18030's four bytes make two).
+    QString out(bytes.size(), Qt::Uninitialized);
+    iconv_t cd = m_conv->toUtf16;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char *src = const_cast<char *>(bytes.constData());
+    size_t srcLeft = size_t(bytes.size());
+    char *dst = reinterpret_cast<char *>(out.data());
+    size_t dstLeft = size_t(out.size()) * 2;
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1))
+            break;
+        if (errno == E2BIG || dstLeft < 2)
+            break;
+        const char16_t replacement = 0xFFFD;
+        std::memcpy(dst, &replacement, 2);
+        dst += 2;
+        dstLeft -= 2;
+        ++src; // skip the byte that is no character
+        --srcLeft;
+    }
+    out.truncate(qsizetype((dst - reinterpret_cast<char *>(out.data())) / 2));
+    return out;
 #endif
 }
+
+bool CodePage::canEncode(const QString &text) const { return isAscii(text) || encode(text).has_value(); }
 
 std::optional<QByteArray> CodePage::encode(const QString &text) const
 {

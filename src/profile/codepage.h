@@ -21,6 +21,7 @@ public:
     QString decode(const QByteArray &bytes) const;
     // Nothing when a character has no representation in the code page.
     std::optional<QByteArray> encode(const QString &text) const;
+    bool canEncode(const QString &text) const;
 
 private:
     struct Converter;

@@ -1,7 +1,10 @@
 #include "profiledocument.h"
 
+#include <cstring>
+
 namespace {
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 QString trimBlanks(const QString &s)
 {
@@ -13,6 +16,16 @@ QString trimBlanks(const QString &s)
     return s.mid(b, e - b);
 }
 
+QByteArrayView trimBlanks(QByteArrayView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
 bool hasLineBreakOrNul(const QString &s)
 {
     for (QChar c : s)
@@ -21,12 +34,24 @@ bool hasLineBreakOrNul(const QString &s)
     return false;
 }
 
+bool isAscii(QByteArrayView s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Sections with more key lines than this get a hash index; smaller ones are
+// searched line by line, which is cheaper than building one.
+constexpr int smallSection = 24;
+
 const QByteArray utf8Bom("\xEF\xBB\xBF");
 } // namespace
 
 ProfileDocument::ProfileDocument(CodePage codePage) : m_codePage(std::move(codePage))
 {
-    m_sections.emplace_back();
+    m_sections.push_back(Section{});
 }
 
 QString ProfileDocument::foldCase(const QString &name)
@@ -38,83 +63,235 @@ QString ProfileDocument::foldCase(const QString &name)
     return out;
 }
 
+// Names are compared as UTF-8 after folding ASCII letters. A name in the file
+// is decoded first unless it is plain ASCII: in GBK the second byte of a
+// character may be an ASCII letter, which must not be folded.
+QByteArrayView ProfileDocument::fold(QByteArrayView raw, NameBuffer &buffer, QByteArray &spill) const
+{
+    const QByteArrayView name = trimBlanks(raw);
+    if (!isAscii(name))
+        return fold(decode(name), buffer, spill);
+    buffer.resize(name.size());
+    char *out = buffer.data();
+    for (const char c : name)
+        *out++ = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    return QByteArrayView(buffer.constData(), buffer.size());
+}
+
+bool ProfileDocument::sameName(QByteArrayView raw, QByteArrayView wanted) const
+{
+    const QByteArrayView name = trimBlanks(raw);
+    if (!isAscii(name)) {
+        NameBuffer buffer;
+        QByteArray spill;
+        return fold(name, buffer, spill) == wanted;
+    }
+    if (name.size() != wanted.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != wanted[i])
+            return false;
+    }
+    return true;
+}
+
+QByteArrayView ProfileDocument::fold(const QString &name, NameBuffer &buffer, QByteArray &spill)
+{
+    qsizetype b = 0, e = name.size();
+    while (b < e && isBlank(name[b]))
+        ++b;
+    while (e > b && isBlank(name[e - 1]))
+        --e;
+    buffer.resize(e - b);
+    char *out = buffer.data();
+    const QChar *in = name.constData();
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c >= 0x80) {
+            spill = foldCase(name.mid(b, e - b)).toUtf8();
+            return spill;
+        }
+        *out++ = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return QByteArrayView(buffer.constData(), buffer.size());
+}
+
+QByteArrayView ProfileDocument::keep(QByteArrayView folded) const
+{
+    constexpr qsizetype chunk = 16 * 1024;
+    if (m_names.empty() || m_names.back().capacity() - m_names.back().size() < folded.size()) {
+        m_names.emplace_back();
+        m_names.back().reserve(qMax(chunk, folded.size()));
+    }
+    QByteArray &names = m_names.back();
+    const qsizetype at = names.size();
+    names.append(folded);
+    return QByteArrayView(names.constData() + at, folded.size());
+}
+
+QString ProfileDocument::decode(QByteArrayView bytes) const
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    return m_codePage.decode(bytes.toByteArray());
+}
+
 ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &codePage)
 {
-    QByteArray body = bytes;
-    std::optional<CodePage> cp;
-    if (body.startsWith(utf8Bom))
-        cp = CodePage::byName(QStringLiteral("UTF-8"));
-    ProfileDocument doc(cp ? *cp : codePage);
-    if (cp) {
+    std::optional<CodePage> utf8;
+    if (bytes.startsWith(utf8Bom))
+        utf8 = CodePage::byName(QStringLiteral("UTF-8"));
+    ProfileDocument doc(utf8 ? *utf8 : codePage);
+    doc.m_source = bytes;
+    qsizetype pos = 0;
+    if (utf8) {
         doc.m_bom = utf8Bom;
-        body.remove(0, utf8Bom.size());
+        pos = utf8Bom.size();
     }
 
+    const char *data = doc.m_source.constData();
+    const qsizetype size = doc.m_source.size();
+    doc.m_lines.reserve(size_t(size / 16 + 16)); // about one line in 16 bytes
     bool eolSeen = false;
-    qsizetype pos = 0;
-    while (pos < body.size()) {
-        qsizetype nl = body.indexOf('\n', pos);
-        QByteArray raw, eol;
-        if (nl < 0) {
-            raw = body.mid(pos);
-            pos = body.size();
+    while (pos < size) {
+        const void *hit = std::memchr(data + pos, '\n', size_t(size - pos));
+        Line line;
+        line.start = qint32(pos);
+        if (!hit) {
+            line.length = qint32(size - pos);
+            pos = size;
         } else {
-            raw = body.mid(pos, nl - pos);
-            eol = "\n";
-            if (raw.endsWith('\r')) {
-                raw.chop(1);
-                eol = "\r\n";
+            const qsizetype nl = static_cast<const char *>(hit) - data;
+            line.length = qint32(nl - pos);
+            line.eol = Eol::Lf;
+            if (line.length > 0 && data[nl - 1] == '\r') {
+                --line.length;
+                line.eol = Eol::CrLf;
             }
             pos = nl + 1;
             if (!eolSeen) {
-                doc.m_eol = eol;
+                doc.m_eol = line.eol;
                 eolSeen = true;
             }
         }
-        doc.addLine(std::move(raw), std::move(eol));
+        line.sourceEol = line.eol;
+        // '[' and '=' never occur as the second byte of a double-byte
+        // character in the code pages the game uses, so raw bytes can be
+        // searched for them; names are decoded before they are compared.
+        const QByteArrayView text(data + line.start, line.length);
+        qsizetype first = 0;
+        while (first < text.size() && isBlank(text[first]))
+            ++first;
+        if (first < text.size() && text[first] == '[') {
+            // ']' can be the second byte of a GBK character: decode unless
+            // the line is plain ASCII.
+            NameBuffer buffer;
+            QByteArray spill;
+            QByteArrayView name;
+            qsizetype open = first, close = -1;
+            if (isAscii(text)) {
+                close = text.lastIndexOf(']');
+                if (close > open)
+                    name = doc.fold(text.sliced(open + 1, close - open - 1), buffer, spill);
+            } else {
+                const QString decoded = doc.decode(text);
+                open = decoded.indexOf(QLatin1Char('['));
+                close = decoded.lastIndexOf(QLatin1Char(']'));
+                if (close > open)
+                    name = fold(decoded.mid(open + 1, close - open - 1), buffer, spill);
+            }
+            if (close > open) {
+                const int index = int(doc.m_sections.size());
+                doc.m_sections.push_back(Section{qint32(doc.m_lines.size()), 0, false});
+                if (!doc.m_sectionIndex.contains(name))
+                    doc.m_sectionIndex.insert(doc.keep(name), index);
+            }
+        }
+        doc.m_lines.push_back(line);
+        ++doc.m_sections.back().count;
     }
     return doc;
 }
 
-void ProfileDocument::addLine(QByteArray raw, QByteArray eol)
+QByteArrayView ProfileDocument::raw(const Line &line) const
 {
-    Line line{std::move(raw), std::move(eol), -1};
-    // '[' and '=' never occur as the second byte of a double-byte character in
-    // the code pages the game uses, so the raw bytes can be searched for them;
-    // names are decoded before they are compared.
+    if (line.edit >= 0)
+        return m_edits[size_t(line.edit)];
+    return QByteArrayView(m_source.constData() + line.start, line.length);
+}
+
+int ProfileDocument::valueStart(QByteArrayView raw)
+{
     qsizetype first = 0;
-    while (first < line.raw.size() && (line.raw[first] == ' ' || line.raw[first] == '\t'))
+    while (first < raw.size() && isBlank(raw[first]))
         ++first;
-    if (first < line.raw.size() && line.raw[first] == '[') {
-        const QString text = m_codePage.decode(line.raw);
-        const qsizetype open = text.indexOf(QLatin1Char('['));
-        const qsizetype close = text.lastIndexOf(QLatin1Char(']'));
-        if (close > open) {
-            const QString name = foldCase(trimBlanks(text.mid(open + 1, close - open - 1)));
-            m_sections.emplace_back();
-            m_sections.back().lines.push_back(std::move(line));
-            if (!m_sectionIndex.contains(name))
-                m_sectionIndex.insert(name, int(m_sections.size() - 1));
-            return;
+    if (first >= raw.size() || raw[first] == ';' || raw[first] == '[')
+        return -1;
+    const qsizetype eq = raw.indexOf('=');
+    return eq < 0 ? -1 : int(eq + 1);
+}
+
+int ProfileDocument::firstBodyLine(int section) const { return section > 0 ? 1 : 0; }
+
+int ProfileDocument::findSection(const QString &name) const
+{
+    if (m_lastSectionIndex >= 0 && name == m_lastSection)
+        return m_lastSectionIndex;
+    NameBuffer buffer;
+    QByteArray spill;
+    const int s = m_sectionIndex.value(fold(name, buffer, spill), -1);
+    if (s >= 0) {
+        m_lastSection = name;
+        m_lastSectionIndex = s;
+    }
+    return s;
+}
+
+int ProfileDocument::findKey(int section, const QString &key) const
+{
+    NameBuffer buffer, other;
+    QByteArray spill, otherSpill;
+    const QByteArrayView wanted = fold(key, buffer, spill);
+    const Section &sec = m_sections[size_t(section)];
+    if (sec.count - firstBodyLine(section) <= smallSection) {
+        for (int i = firstBodyLine(section); i < sec.count; ++i) {
+            const QByteArrayView text = raw(m_lines[size_t(sec.first + i)]);
+            const int start = valueStart(text);
+            if (start >= 0 && sameName(text.first(start - 1), wanted))
+                return i;
         }
-    } else if (first < line.raw.size() && line.raw[first] != ';') {
-        const qsizetype eq = line.raw.indexOf('=');
-        if (eq >= 0) {
-            line.valueStart = int(eq + 1);
-            Section &section = m_sections.back();
-            const QString key = foldCase(trimBlanks(m_codePage.decode(line.raw.left(eq))));
-            const int index = int(section.lines.size());
-            if (!section.keys.contains(key))
-                section.keys.insert(key, index);
-            section.lastKeyLine = index;
+        return -1;
+    }
+    if (!sec.indexed) {
+        sec.indexed = true;
+        for (int i = firstBodyLine(section); i < sec.count; ++i) {
+            const QByteArrayView text = raw(m_lines[size_t(sec.first + i)]);
+            const int start = valueStart(text);
+            if (start < 0)
+                continue;
+            const QByteArrayView name = fold(text.first(start - 1), other, otherSpill);
+            if (!m_keyIndex.contains(KeyRef{section, name}))
+                m_keyIndex.insert(KeyRef{section, keep(name)}, i);
         }
     }
-    m_sections.back().lines.push_back(std::move(line));
+    return m_keyIndex.value(KeyRef{section, wanted}, -1);
+}
+
+int ProfileDocument::lastKeyLine(int section) const
+{
+    const Section &sec = m_sections[size_t(section)];
+    for (int i = sec.count - 1; i >= firstBodyLine(section); --i)
+        if (valueStart(raw(m_lines[size_t(sec.first + i)])) >= 0)
+            return i;
+    return 0;
 }
 
 QString ProfileDocument::valueText(const Line &line) const
 {
-    QString v = trimBlanks(m_codePage.decode(line.raw.mid(line.valueStart)));
+    const QByteArrayView text = raw(line);
+    // Blanks are single bytes that no double-byte character ends with.
+    QString v = decode(trimBlanks(text.sliced(valueStart(text))));
     if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     return v;
@@ -122,14 +299,11 @@ QString ProfileDocument::valueText(const Line &line) const
 
 std::optional<QString> ProfileDocument::value(const QString &section, const QString &key) const
 {
-    const auto s = m_sectionIndex.constFind(foldCase(trimBlanks(section)));
-    if (s == m_sectionIndex.constEnd())
+    const int s = findSection(section);
+    const int k = s > 0 ? findKey(s, key) : -1;
+    if (k < 0)
         return std::nullopt;
-    const Section &sec = m_sections[size_t(*s)];
-    const auto k = sec.keys.constFind(foldCase(trimBlanks(key)));
-    if (k == sec.keys.constEnd())
-        return std::nullopt;
-    return valueText(sec.lines[size_t(*k)]);
+    return valueText(m_lines[size_t(m_sections[size_t(s)].first + k)]);
 }
 
 std::optional<QString> ProfileDocument::check(const QString &section, const QString &key,
@@ -137,35 +311,36 @@ std::optional<QString> ProfileDocument::check(const QString &section, const QStr
 {
     if (hasLineBreakOrNul(value))
         return QStringLiteral("值中含有换行符，写入会破坏文件的行结构");
-    if (trimBlanks(section).isEmpty() || hasLineBreakOrNul(section) || section.contains(QLatin1Char(']')))
+    if (QStringView(section).trimmed().isEmpty() || hasLineBreakOrNul(section) ||
+        section.contains(QLatin1Char(']')))
         return QStringLiteral("节名“%1”不能写入配置文件").arg(section);
-    const QString k = trimBlanks(key);
+    const QStringView k = QStringView(key).trimmed();
     if (k.isEmpty() || hasLineBreakOrNul(key) || key.contains(QLatin1Char('=')) ||
         k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('[')))
         return QStringLiteral("键名“%1”不能写入配置文件").arg(key);
     for (const QString *text : {&section, &key, &value})
-        if (!m_codePage.encode(*text))
+        if (!m_codePage.canEncode(*text))
             return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(*text, m_codePage.name());
     return std::nullopt;
 }
 
-void ProfileDocument::insertLine(Section &section, int at, QByteArray raw)
+void ProfileDocument::insertLine(int section, int at, QByteArray bytes)
 {
-    Line line{std::move(raw), m_eol, -1};
-    const bool atFileEnd = &section == &m_sections.back() && size_t(at) == section.lines.size();
-    if (atFileEnd) {
+    Line line;
+    line.edit = qint32(m_edits.size());
+    m_edits.push_back(std::move(bytes));
+    line.eol = m_eol;
+    const size_t pos = size_t(m_sections[size_t(section)].first + at);
+    if (pos == m_lines.size() && !m_lines.empty() && m_lines.back().eol == Eol::None) {
         // Keep a missing final line break missing: the new last line takes
         // over the old last line's ending.
-        Line *prev = nullptr;
-        for (auto it = m_sections.rbegin(); it != m_sections.rend() && !prev; ++it)
-            if (!it->lines.empty())
-                prev = &it->lines.back();
-        if (prev && prev->eol.isEmpty()) {
-            prev->eol = m_eol;
-            line.eol.clear();
-        }
+        m_lines.back().eol = m_eol;
+        line.eol = Eol::None;
     }
-    section.lines.insert(section.lines.begin() + at, std::move(line));
+    m_lines.insert(m_lines.begin() + qsizetype(pos), line);
+    ++m_sections[size_t(section)].count;
+    for (size_t s = size_t(section) + 1; s < m_sections.size(); ++s)
+        ++m_sections[s].first;
 }
 
 std::optional<QString> ProfileDocument::setValue(const QString &section, const QString &key,
@@ -176,44 +351,80 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
     if (auto why = check(section, key, value))
         return why;
     const QByteArray encoded = *m_codePage.encode(value);
-    const QString sectionName = foldCase(trimBlanks(section));
-    const QString keyName = foldCase(trimBlanks(key));
 
-    auto s = m_sectionIndex.constFind(sectionName);
-    if (s == m_sectionIndex.constEnd()) {
-        m_sections.emplace_back();
-        Section &sec = m_sections.back();
-        insertLine(sec, 0, "[" + *m_codePage.encode(trimBlanks(section)) + "]");
-        s = m_sectionIndex.insert(sectionName, int(m_sections.size() - 1));
+    int s = findSection(section);
+    if (s < 0) {
+        s = int(m_sections.size());
+        m_sections.push_back(Section{qint32(m_lines.size()), 0, false});
+        insertLine(s, 0, "[" + *m_codePage.encode(trimBlanks(section)) + "]");
+        NameBuffer buffer;
+        QByteArray spill;
+        m_sectionIndex.insert(keep(fold(section, buffer, spill)), s);
     }
-    Section &sec = m_sections[size_t(*s)];
-    const auto k = sec.keys.constFind(keyName);
-    if (k != sec.keys.constEnd()) {
-        Line &line = sec.lines[size_t(*k)];
-        qsizetype keep = line.valueStart;
-        while (keep < line.raw.size() && (line.raw[keep] == ' ' || line.raw[keep] == '\t'))
+    const Section &sec = m_sections[size_t(s)];
+    const int k = findKey(s, key);
+    if (k >= 0) {
+        Line &line = m_lines[size_t(sec.first + k)];
+        const QByteArrayView old = raw(line);
+        qsizetype keep = valueStart(old);
+        while (keep < old.size() && isBlank(old[keep]))
             ++keep;
-        QByteArray raw = line.raw.left(keep) + encoded;
+        QByteArray bytes = old.first(keep).toByteArray() + encoded;
+        const bool differs = bytes != old;
         if (changed)
-            *changed = raw != line.raw;
-        line.raw = std::move(raw);
+            *changed = differs;
+        if (!differs)
+            return std::nullopt;
+        if (line.edit < 0) {
+            line.edit = qint32(m_edits.size());
+            m_edits.push_back(std::move(bytes));
+        } else {
+            m_edits[size_t(line.edit)] = std::move(bytes);
+        }
         return std::nullopt;
     }
     // A new key goes right after the section's last key, ahead of any blank
-    // lines or comments that end the section.
-    const int at = sec.lastKeyLine + 1;
-    insertLine(sec, at, *m_codePage.encode(trimBlanks(key)) + "=" + encoded);
-    sec.lines[size_t(at)].valueStart = int(sec.lines[size_t(at)].raw.size() - encoded.size());
-    sec.keys.insert(keyName, at);
-    sec.lastKeyLine = at;
+    // lines or comments that end the section. No key line follows it, so the
+    // line numbers in the section's index stay right.
+    const int at = lastKeyLine(s) + 1;
+    insertLine(s, at, *m_codePage.encode(trimBlanks(key)) + "=" + encoded);
+    if (sec.indexed) {
+        NameBuffer buffer;
+        QByteArray spill;
+        m_keyIndex.insert(KeyRef{s, keep(fold(key, buffer, spill))}, at);
+    }
     return std::nullopt;
 }
 
 QByteArray ProfileDocument::serialize() const
 {
-    QByteArray out = m_bom;
-    for (const Section &sec : m_sections)
-        for (const Line &line : sec.lines)
-            out += line.raw + line.eol;
+    // Unchanged lines are copied from the source in runs, not one by one.
+    QByteArray out;
+    out.reserve(m_source.size() + 256);
+    out += m_bom;
+    qsizetype runStart = -1, runEnd = -1;
+    auto flush = [&] {
+        if (runStart >= 0)
+            out.append(m_source.constData() + runStart, runEnd - runStart);
+        runStart = runEnd = -1;
+    };
+    auto eolBytes = [](Eol eol) { return eol == Eol::CrLf ? 2 : eol == Eol::Lf ? 1 : 0; };
+    for (const Line &line : m_lines) {
+        if (line.edit < 0 && line.eol == line.sourceEol) {
+            if (line.start != runEnd)
+                flush();
+            if (runStart < 0)
+                runStart = line.start;
+            runEnd = line.start + line.length + eolBytes(line.eol);
+            continue;
+        }
+        flush();
+        out += raw(line);
+        if (line.eol == Eol::CrLf)
+            out += "\r\n";
+        else if (line.eol == Eol::Lf)
+            out += '\n';
+    }
+    flush();
     return out;
 }

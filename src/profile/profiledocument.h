@@ -5,11 +5,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <optional>
 #include <vector>
 
-// One profile (INI) file held as its original lines. Lookups follow the rules
+// One profile (INI) file held as its original bytes. Lookups follow the rules
 // the game's files were written for: names match without regard to ASCII case,
 // blanks around names and values do not count, one pair of matching quotes
 // around a value is dropped, the first of duplicate sections and keys wins.
@@ -36,24 +37,56 @@ public:
     static QString foldCase(const QString &name);
 
 private:
+    enum class Eol : char { None, Lf, CrLf }; // None: a last line without a line break
     struct Line {
-        QByteArray raw; // without the line break
-        QByteArray eol; // "\r\n", "\n" or "" for a last line without one
-        int valueStart = -1; // byte after '=' for a key line
+        qint32 start = 0;  // into m_source, unless edited
+        qint32 length = 0; // without the line break
+        qint32 edit = -1;  // index into m_edits once the line is changed or added
+        Eol eol = Eol::None;
+        Eol sourceEol = Eol::None; // as read; a line that keeps it is a plain copy of the source
     };
     struct Section {
-        std::vector<Line> lines; // lines[0] is the header, except in the preamble
-        QHash<QString, int> keys; // folded key -> index into lines; first one wins
-        int lastKeyLine = 0;
+        qint32 first = 0; // its header line; the preamble has none
+        qint32 count = 0; // lines, header included
+        mutable bool indexed = false; // large sections get a key index on first use
     };
+    struct KeyRef {
+        int section;
+        QByteArrayView name; // folded
+        bool operator==(const KeyRef &o) const { return section == o.section && name == o.name; }
+    };
+    friend size_t qHash(const KeyRef &k, size_t seed) { return qHashMulti(seed, k.section, k.name); }
+    using NameBuffer = QVarLengthArray<char, 96>;
 
-    void addLine(QByteArray raw, QByteArray eol);
-    void insertLine(Section &section, int at, QByteArray raw);
+    // A name folded for comparison, written into `buffer` (or `spill` for a
+    // name that is not plain ASCII), so that a lookup needs no allocation.
+    QByteArrayView fold(QByteArrayView raw, NameBuffer &buffer, QByteArray &spill) const;
+    static QByteArrayView fold(const QString &name, NameBuffer &buffer, QByteArray &spill);
+    // Folded names behind the indexes live here, in chunks that never move.
+    QByteArrayView keep(QByteArrayView folded) const;
+    // Whether a key as written in the file is the folded name `wanted`.
+    bool sameName(QByteArrayView raw, QByteArrayView wanted) const;
+
+    QByteArrayView raw(const Line &line) const;
+    QString decode(QByteArrayView bytes) const;
+    static int valueStart(QByteArrayView raw);
+    int firstBodyLine(int section) const;
+    int findSection(const QString &name) const;        // -1 when missing
+    int findKey(int section, const QString &key) const; // line number, -1 when missing
+    int lastKeyLine(int section) const;                 // the header when there is no key
+    void insertLine(int section, int at, QByteArray bytes);
     QString valueText(const Line &line) const;
 
     CodePage m_codePage;
+    QByteArray m_source;
     QByteArray m_bom;
-    QByteArray m_eol = "\r\n";
-    std::vector<Section> m_sections; // m_sections[0] holds the lines before the first header
-    QHash<QString, int> m_sectionIndex; // folded name -> index; first one wins
+    Eol m_eol = Eol::CrLf;
+    std::vector<Line> m_lines;
+    std::vector<QByteArray> m_edits;
+    std::vector<Section> m_sections;            // m_sections[0] holds the lines before the first header
+    QHash<QByteArrayView, int> m_sectionIndex; // folded name -> section; first one wins
+    mutable QString m_lastSection;              // a click reads and writes one section many times
+    mutable int m_lastSectionIndex = -1;
+    mutable QHash<KeyRef, int> m_keyIndex;      // -> line number within the section; first one wins
+    mutable std::vector<QByteArray> m_names;
 };

@@ -41,10 +41,19 @@ ProfileSession::ProfileSession(QString baseDir, CodePage codePage)
 
 ProfileSession::Entry &ProfileSession::load(const QString &file)
 {
-    const QString path = GamePaths::resolve(m_baseDir, file);
+    // One action touches few files, many times: the folder lookups are made once.
+    if (m_last && file == m_lastFile)
+        return *m_last;
+    auto known = m_resolved.constFind(file);
+    if (known == m_resolved.constEnd())
+        known = m_resolved.insert(file, GamePaths::resolve(m_baseDir, file));
+    const QString path = *known;
     auto it = m_files.find(path);
-    if (it != m_files.end())
+    if (it != m_files.end()) {
+        m_lastFile = file;
+        m_last = &*it;
         return *it;
+    }
     Entry entry;
     entry.path = path;
     QFileInfo info(path);
@@ -65,7 +74,9 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
             entry.doc.emplace(ProfileDocument::parse(bytes, m_codePage));
         }
     }
-    return *m_files.insert(path, std::move(entry));
+    m_lastFile = file;
+    m_last = &*m_files.insert(path, std::move(entry));
+    return *m_last;
 }
 
 QString ProfileSession::get(const QString &section, const QString &key, const QString &file)
@@ -109,4 +120,9 @@ std::optional<ProfileError> ProfileSession::commit()
     return std::nullopt;
 }
 
-void ProfileSession::reset() { m_files.clear(); }
+void ProfileSession::reset()
+{
+    m_last = nullptr;
+    m_files.clear();
+    m_resolved.clear();
+}

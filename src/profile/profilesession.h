@@ -49,7 +49,10 @@ private:
 
     QString m_baseDir;
     CodePage m_codePage;
-    QHash<QString, Entry> m_files; // keyed by resolved path
+    QHash<QString, Entry> m_files;     // keyed by resolved path
+    QHash<QString, QString> m_resolved; // path as the caller wrote it -> resolved path
+    QString m_lastFile;                 // the file of the last call, and its entry
+    Entry *m_last = nullptr;
 };
 
 // Writes `bytes` as the file at `path` by way of a temporary file in the same
