@@ -6,17 +6,10 @@ namespace {
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
-}
-
-QByteArrayView trimBlanks(QByteArrayView s)
+// Blanks around names and values do not count. Works on QString,
+// QStringView and QByteArrayView alike.
+template <typename Text>
+Text trimBlanks(const Text &s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && isBlank(s[b]))
@@ -98,18 +91,13 @@ bool ProfileDocument::sameName(QByteArrayView raw, QByteArrayView wanted) const
 
 QByteArrayView ProfileDocument::fold(const QString &name, NameBuffer &buffer, QByteArray &spill)
 {
-    qsizetype b = 0, e = name.size();
-    while (b < e && isBlank(name[b]))
-        ++b;
-    while (e > b && isBlank(name[e - 1]))
-        --e;
-    buffer.resize(e - b);
+    const QStringView trimmed = trimBlanks(QStringView(name));
+    buffer.resize(trimmed.size());
     char *out = buffer.data();
-    const QChar *in = name.constData();
-    for (qsizetype i = b; i < e; ++i) {
-        const char16_t c = in[i].unicode();
+    for (const QChar ch : trimmed) {
+        const char16_t c = ch.unicode();
         if (c >= 0x80) {
-            spill = foldCase(name.mid(b, e - b)).toUtf8();
+            spill = foldCase(trimmed.toString()).toUtf8();
             return spill;
         }
         *out++ = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -228,8 +216,8 @@ int ProfileDocument::valueStart(QByteArrayView raw)
         ++first;
     if (first >= raw.size() || raw[first] == ';' || raw[first] == '[')
         return -1;
-    const qsizetype eq = raw.indexOf('=');
-    return eq < 0 ? -1 : int(eq + 1);
+    const void *eq = std::memchr(raw.data() + first, '=', size_t(raw.size() - first));
+    return eq ? int(static_cast<const char *>(eq) - raw.data() + 1) : -1;
 }
 
 int ProfileDocument::firstBodyLine(int section) const { return section > 0 ? 1 : 0; }
@@ -311,10 +299,10 @@ std::optional<QString> ProfileDocument::check(const QString &section, const QStr
 {
     if (hasLineBreakOrNul(value))
         return QStringLiteral("值中含有换行符，写入会破坏文件的行结构");
-    if (QStringView(section).trimmed().isEmpty() || hasLineBreakOrNul(section) ||
+    if (trimBlanks(QStringView(section)).isEmpty() || hasLineBreakOrNul(section) ||
         section.contains(QLatin1Char(']')))
         return QStringLiteral("节名“%1”不能写入配置文件").arg(section);
-    const QStringView k = QStringView(key).trimmed();
+    const QStringView k = trimBlanks(QStringView(key));
     if (k.isEmpty() || hasLineBreakOrNul(key) || key.contains(QLatin1Char('=')) ||
         k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('[')))
         return QStringLiteral("键名“%1”不能写入配置文件").arg(key);
@@ -369,7 +357,9 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         qsizetype keep = valueStart(old);
         while (keep < old.size() && isBlank(old[keep]))
             ++keep;
-        QByteArray bytes = old.first(keep).toByteArray() + encoded;
+        QByteArray bytes;
+        bytes.reserve(keep + encoded.size());
+        bytes.append(old.first(keep)).append(encoded);
         const bool differs = bytes != old;
         if (changed)
             *changed = differs;
