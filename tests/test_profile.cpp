@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace Fixtures;
 
@@ -234,6 +236,9 @@ void TestProfile::missingFileIsCreatedMissingFolderIsAnError()
 
 void TestProfile::failedReplaceKeepsOldFile()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit");
+#else
     // A file size limit makes the write of the new content fail half-way, as
     // a full disk would; root is bound by it too.
     QTemporaryDir dir;
@@ -261,6 +266,7 @@ void TestProfile::failedReplaceKeepsOldFile()
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(readFile(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"basic.cfg"});
+#endif
 }
 
 void TestProfile::unreadableOrMalformedFileIsNotOverwritten()

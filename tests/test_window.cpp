@@ -188,6 +188,7 @@ private slots:
     void messageBoxShowsLinesAndAnswers();
     void failedSaveReplacesTheSuccessMessage();
     void demoGameFolder();
+    void settingsFromOptionsAndEnvironment();
 };
 
 void TestWindow::startUp_data()
@@ -589,6 +590,33 @@ void TestWindow::demoGameFolder()
     QCOMPARE(session.get("SPECIAL1", "year1", "./data/cfg/basic.cfg"), QString("1944"));
     QCOMPARE(session.get("init", "Patrols", careers + "/王海/patrols.cfg"), QString("12"));
     QVERIFY(!session.get("CREW_MEMBER_0", "name", careers + "\\Lehmann/Crew_Career_10.cfg").isEmpty());
+}
+
+void TestWindow::settingsFromOptionsAndEnvironment()
+{
+    QString error;
+    auto s = Settings::fromArguments({"saltmere-edit"}, &error);
+    QVERIFY(s);
+    QCOMPARE(s->gameDir, QDir::currentPath());
+    QCOMPARE(s->careersDir, QString());
+    QCOMPARE(s->updateUrl, QString());
+    QCOMPARE(s->codePage, QString("GBK"));
+
+    qputenv("SALTMERE_UPDATE_URL", "https://example.invalid/env");
+    qputenv("SALTMERE_CODEPAGE", "BIG5");
+    qputenv("SALTMERE_CAREERS_DIR", "/tmp/careers-from-env");
+    s = Settings::fromArguments({"saltmere-edit", "--game-dir", "/tmp/game", "--update-url", "file:///x.html"}, &error);
+    qunsetenv("SALTMERE_UPDATE_URL");
+    qunsetenv("SALTMERE_CODEPAGE");
+    qunsetenv("SALTMERE_CAREERS_DIR");
+    QVERIFY(s);
+    QCOMPARE(s->gameDir, QString("/tmp/game"));
+    QCOMPARE(s->updateUrl, QString("file:///x.html")); // an option wins over the environment
+    QCOMPARE(s->codePage, QString("BIG5"));
+    QCOMPARE(s->careersDir, QString("/tmp/careers-from-env"));
+
+    QVERIFY(!Settings::fromArguments({"saltmere-edit", "--no-such-option"}, &error));
+    QVERIFY(error.contains("no-such-option"));
 }
 
 QTEST_MAIN(TestWindow)
