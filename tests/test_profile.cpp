@@ -25,6 +25,7 @@ class TestProfile : public QObject {
     ProfileDocument parse(const QByteArray &bytes) { return ProfileDocument::parse(bytes, m_gbk); }
 
 private slots:
+    void codePageRoundTrip();
     void readRules_data();
     void readRules();
     void gbkTrailBytesAreNotFolded();
@@ -41,6 +42,28 @@ private slots:
     void existenceTest();
     void commandLine();
 };
+
+void TestProfile::codePageRoundTrip()
+{
+    // Every CJK ideograph of GBK, with ASCII between, survives a round trip.
+    QString text;
+    for (char16_t c = 0x4E00; c <= 0x9FA5; ++c) {
+        text += QChar(c);
+        if (c % 64 == 0)
+            text += QStringLiteral(" a=1;");
+    }
+    const auto bytes = m_gbk.encode(text);
+    QVERIFY(bytes);
+    QCOMPARE(m_gbk.decode(*bytes), text);
+    // Bytes that form no character read as U+FFFD; the rest still reads.
+    QCOMPARE(m_gbk.decode(QByteArray("a\x81" " b")), QStringLiteral("a\uFFFD b"));
+    QCOMPARE(m_gbk.decode(QByteArray("ab\xB0")), QStringLiteral("ab\uFFFD"));
+    QVERIFY(!m_gbk.encode(QStringLiteral("\U0001F600")));
+    QVERIFY(!CodePage::byName(QStringLiteral("NO-SUCH-CODEPAGE")));
+    const auto utf8 = CodePage::byName(QStringLiteral("UTF-8"));
+    QVERIFY(utf8);
+    QCOMPARE(utf8->decode(*utf8->encode(text)), text);
+}
 
 void TestProfile::readRules_data()
 {

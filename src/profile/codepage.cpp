@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -60,6 +61,12 @@ static UINT windowsCodePage(const QString &name)
 struct CodePage::Converter {
     iconv_t toUtf16 = reinterpret_cast<iconv_t>(-1);
     iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
+    // GBK is two bytes a character above ASCII: its characters are looked up
+    // in a table filled one lead byte at a time, as text needs them, because
+    // a call into iconv costs more than a short name.
+    bool doubleByte = false;
+    std::array<std::unique_ptr<std::array<char16_t, 256>>, 256> table;
+    const std::array<char16_t, 256> &row(unsigned char lead);
     ~Converter()
     {
         if (toUtf16 != reinterpret_cast<iconv_t>(-1))
@@ -107,6 +114,28 @@ std::optional<QByteArray> runIconv(iconv_t cd, const QByteArray &in, const QByte
 } // namespace
 #endif
 
+#ifndef _WIN32
+const std::array<char16_t, 256> &CodePage::Converter::row(unsigned char lead)
+{
+    auto &r = table[lead];
+    if (!r) {
+        r = std::make_unique<std::array<char16_t, 256>>();
+        for (int trail = 0; trail < 256; ++trail) {
+            char in[2] = {char(lead), char(trail)};
+            char16_t out[2] = {0, 0};
+            char *src = in, *dst = reinterpret_cast<char *>(out);
+            size_t srcLeft = 2, dstLeft = sizeof(out);
+            iconv(toUtf16, nullptr, nullptr, nullptr, nullptr);
+            // Only a pair that makes exactly one character goes in the table.
+            const bool one = iconv(toUtf16, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0 &&
+                             dstLeft == sizeof(out) - 2;
+            (*r)[size_t(trail)] = one ? out[0] : 0;
+        }
+    }
+    return *r;
+}
+#endif
+
 CodePage::CodePage(QString name, std::shared_ptr<Converter> conv)
     : m_name(std::move(name)), m_conv(std::move(conv))
 {
@@ -131,6 +160,8 @@ std::optional<CodePage> CodePage::byName(const QString &name)
     conv->fromUtf8 = iconv_open(n.constData(), "UTF-8");
     if (conv->toUtf16 == reinterpret_cast<iconv_t>(-1) || conv->fromUtf8 == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
+    const QString upper = name.toUpper();
+    conv->doubleByte = upper == QLatin1String("GBK") || upper == QLatin1String("CP936");
 #endif
     return CodePage(name, std::move(conv));
 }
@@ -148,6 +179,28 @@ QString CodePage::decode(const QByteArray &bytes) const
                         reinterpret_cast<wchar_t *>(out.data()), n);
     return out;
 #else
+    if (m_conv->doubleByte) {
+        QString out(bytes.size(), Qt::Uninitialized);
+        char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+        const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            if (src[i] < 0x80) {
+                *dst++ = src[i];
+                continue;
+            }
+            const char16_t c = i + 1 < n ? m_conv->row(src[i])[src[i + 1]] : 0;
+            if (!c)
+                break; // not a plain pair: iconv decides
+            *dst++ = c;
+            ++i;
+        }
+        if (i == n) {
+            out.truncate(qsizetype(dst - reinterpret_cast<char16_t *>(out.data())));
+            return out;
+        }
+    }
     // Straight into the string: no character takes more UTF-16 units than
     // bytes in the code pages the game uses (GB18030's four bytes make two).
     QString out(bytes.size(), Qt::Uninitialized);

@@ -39,6 +39,8 @@ bool isAscii(QByteArrayView s)
 // searched line by line, which is cheaper than building one.
 constexpr int smallSection = 24;
 
+std::string_view view(QByteArrayView bytes) { return std::string_view(bytes.data(), size_t(bytes.size())); }
+
 const QByteArray utf8Bom("\xEF\xBB\xBF");
 } // namespace
 
@@ -64,11 +66,11 @@ QByteArrayView ProfileDocument::fold(QByteArrayView raw, NameBuffer &buffer, QBy
     const QByteArrayView name = trimBlanks(raw);
     if (!isAscii(name))
         return fold(decode(name), buffer, spill);
-    buffer.resize(name.size());
-    char *out = buffer.data();
+    char *out = name.size() <= qsizetype(sizeof buffer.data) ? buffer.data : (spill.resize(name.size()), spill.data());
+    char *const begin = out;
     for (const char c : name)
         *out++ = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-    return QByteArrayView(buffer.constData(), buffer.size());
+    return QByteArrayView(begin, out - begin);
 }
 
 bool ProfileDocument::sameName(QByteArrayView raw, QByteArrayView wanted) const
@@ -92,8 +94,9 @@ bool ProfileDocument::sameName(QByteArrayView raw, QByteArrayView wanted) const
 QByteArrayView ProfileDocument::fold(const QString &name, NameBuffer &buffer, QByteArray &spill)
 {
     const QStringView trimmed = trimBlanks(QStringView(name));
-    buffer.resize(trimmed.size());
-    char *out = buffer.data();
+    char *out = trimmed.size() <= qsizetype(sizeof buffer.data) ? buffer.data
+                                                                 : (spill.resize(trimmed.size()), spill.data());
+    char *const begin = out;
     for (const QChar ch : trimmed) {
         const char16_t c = ch.unicode();
         if (c >= 0x80) {
@@ -102,10 +105,10 @@ QByteArrayView ProfileDocument::fold(const QString &name, NameBuffer &buffer, QB
         }
         *out++ = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
-    return QByteArrayView(buffer.constData(), buffer.size());
+    return QByteArrayView(begin, out - begin);
 }
 
-QByteArrayView ProfileDocument::keep(QByteArrayView folded) const
+std::string_view ProfileDocument::keep(QByteArrayView folded) const
 {
     constexpr qsizetype chunk = 16 * 1024;
     if (m_names.empty() || m_names.back().capacity() - m_names.back().size() < folded.size()) {
@@ -115,7 +118,7 @@ QByteArrayView ProfileDocument::keep(QByteArrayView folded) const
     QByteArray &names = m_names.back();
     const qsizetype at = names.size();
     names.append(folded);
-    return QByteArrayView(names.constData() + at, folded.size());
+    return std::string_view(names.constData() + at, size_t(folded.size()));
 }
 
 QString ProfileDocument::decode(QByteArrayView bytes) const
@@ -141,6 +144,7 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
     const char *data = doc.m_source.constData();
     const qsizetype size = doc.m_source.size();
     doc.m_lines.reserve(size_t(size / 16 + 16)); // about one line in 16 bytes
+    doc.m_sectionIndex.reserve(size_t(size / 256 + 16));
     bool eolSeen = false;
     while (pos < size) {
         const void *hit = std::memchr(data + pos, '\n', size_t(size - pos));
@@ -192,8 +196,8 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
             if (close > open) {
                 const int index = int(doc.m_sections.size());
                 doc.m_sections.push_back(Section{qint32(doc.m_lines.size()), 0, false});
-                if (!doc.m_sectionIndex.contains(name))
-                    doc.m_sectionIndex.insert(doc.keep(name), index);
+                if (!doc.m_sectionIndex.count(view(name)))
+                    doc.m_sectionIndex.emplace(doc.keep(name), index);
             }
         }
         doc.m_lines.push_back(line);
@@ -228,7 +232,8 @@ int ProfileDocument::findSection(const QString &name) const
         return m_lastSectionIndex;
     NameBuffer buffer;
     QByteArray spill;
-    const int s = m_sectionIndex.value(fold(name, buffer, spill), -1);
+    const auto it = m_sectionIndex.find(view(fold(name, buffer, spill)));
+    const int s = it == m_sectionIndex.end() ? -1 : it->second;
     if (s >= 0) {
         m_lastSection = name;
         m_lastSectionIndex = s;
@@ -259,11 +264,12 @@ int ProfileDocument::findKey(int section, const QString &key) const
             if (start < 0)
                 continue;
             const QByteArrayView name = fold(text.first(start - 1), other, otherSpill);
-            if (!m_keyIndex.contains(KeyRef{section, name}))
-                m_keyIndex.insert(KeyRef{section, keep(name)}, i);
+            if (!m_keyIndex.count(KeyRef{section, view(name)}))
+                m_keyIndex.emplace(KeyRef{section, keep(name)}, i);
         }
     }
-    return m_keyIndex.value(KeyRef{section, wanted}, -1);
+    const auto it = m_keyIndex.find(KeyRef{section, view(wanted)});
+    return it == m_keyIndex.end() ? -1 : it->second;
 }
 
 int ProfileDocument::lastKeyLine(int section) const
@@ -299,6 +305,11 @@ std::optional<QString> ProfileDocument::check(const QString &section, const QStr
 {
     if (hasLineBreakOrNul(value))
         return QStringLiteral("值中含有换行符，写入会破坏文件的行结构");
+    if (!m_codePage.canEncode(value))
+        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(value, m_codePage.name());
+    // A click writes many values under the same names: those are checked once.
+    if (section == m_lastChecked[0] && key == m_lastChecked[1])
+        return std::nullopt;
     if (trimBlanks(QStringView(section)).isEmpty() || hasLineBreakOrNul(section) ||
         section.contains(QLatin1Char(']')))
         return QStringLiteral("节名“%1”不能写入配置文件").arg(section);
@@ -306,9 +317,11 @@ std::optional<QString> ProfileDocument::check(const QString &section, const QStr
     if (k.isEmpty() || hasLineBreakOrNul(key) || key.contains(QLatin1Char('=')) ||
         k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('[')))
         return QStringLiteral("键名“%1”不能写入配置文件").arg(key);
-    for (const QString *text : {&section, &key, &value})
+    for (const QString *text : {&section, &key})
         if (!m_codePage.canEncode(*text))
             return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(*text, m_codePage.name());
+    m_lastChecked[0] = section;
+    m_lastChecked[1] = key;
     return std::nullopt;
 }
 
@@ -347,7 +360,7 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         insertLine(s, 0, "[" + *m_codePage.encode(trimBlanks(section)) + "]");
         NameBuffer buffer;
         QByteArray spill;
-        m_sectionIndex.insert(keep(fold(section, buffer, spill)), s);
+        m_sectionIndex.emplace(keep(fold(section, buffer, spill)), s);
     }
     const Section &sec = m_sections[size_t(s)];
     const int k = findKey(s, key);
@@ -381,7 +394,7 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
     if (sec.indexed) {
         NameBuffer buffer;
         QByteArray spill;
-        m_keyIndex.insert(KeyRef{s, keep(fold(key, buffer, spill))}, at);
+        m_keyIndex.emplace(KeyRef{s, keep(fold(key, buffer, spill))}, at);
     }
     return std::nullopt;
 }

@@ -3,11 +3,11 @@
 #include "codepage.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
-#include <QVarLengthArray>
 
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One profile (INI) file held as its original bytes. Lookups follow the rules
@@ -52,18 +52,26 @@ private:
     };
     struct KeyRef {
         int section;
-        QByteArrayView name; // folded
+        std::string_view name; // folded
         bool operator==(const KeyRef &o) const { return section == o.section && name == o.name; }
     };
-    friend size_t qHash(const KeyRef &k, size_t seed) { return qHashMulti(seed, k.section, k.name); }
-    using NameBuffer = QVarLengthArray<char, 96>;
+    // std's hash of short names is several times faster here than QHash's.
+    struct KeyRefHash {
+        size_t operator()(const KeyRef &k) const
+        {
+            return std::hash<std::string_view>()(k.name) ^ (size_t(k.section) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    struct NameBuffer {
+        char data[96];
+    };
 
     // A name folded for comparison, written into `buffer` (or `spill` for a
     // name that is not plain ASCII), so that a lookup needs no allocation.
     QByteArrayView fold(QByteArrayView raw, NameBuffer &buffer, QByteArray &spill) const;
     static QByteArrayView fold(const QString &name, NameBuffer &buffer, QByteArray &spill);
     // Folded names behind the indexes live here, in chunks that never move.
-    QByteArrayView keep(QByteArrayView folded) const;
+    std::string_view keep(QByteArrayView folded) const;
     // Whether a key as written in the file is the folded name `wanted`.
     bool sameName(QByteArrayView raw, QByteArrayView wanted) const;
 
@@ -84,9 +92,10 @@ private:
     std::vector<Line> m_lines;
     std::vector<QByteArray> m_edits;
     std::vector<Section> m_sections;            // m_sections[0] holds the lines before the first header
-    QHash<QByteArrayView, int> m_sectionIndex; // folded name -> section; first one wins
+    std::unordered_map<std::string_view, int> m_sectionIndex; // folded name -> section; first one wins
     mutable QString m_lastSection;              // a click reads and writes one section many times
     mutable int m_lastSectionIndex = -1;
-    mutable QHash<KeyRef, int> m_keyIndex;      // -> line number within the section; first one wins
+    mutable QString m_lastChecked[2];           // the last section and key found fit to write
+    mutable std::unordered_map<KeyRef, int, KeyRefHash> m_keyIndex; // -> line within the section; first one wins
     mutable std::vector<QByteArray> m_names;
 };
