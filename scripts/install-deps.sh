@@ -3,7 +3,7 @@
 # editor. Safe to run again; skips apt when everything is in place.
 set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          qt6-webengine-dev libgtest-dev libbenchmark-dev fonts-noto-cjk xvfb xauth)
+          qt6-webengine-dev libbenchmark-dev fonts-noto-cjk xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -300,29 +300,44 @@ std::optional<QString> ProfileDocument::value(const QString &section, const QStr
     return valueText(m_lines[size_t(m_sections[size_t(s)].first + k)]);
 }
 
-std::optional<QString> ProfileDocument::check(const QString &section, const QString &key,
-                                              const QString &value) const
+std::optional<QString> ProfileDocument::checkValue(const QString &value) const
 {
     if (hasLineBreakOrNul(value))
         return QStringLiteral("值中含有换行符，写入会破坏文件的行结构");
     if (!m_codePage.canEncode(value))
         return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(value, m_codePage.name());
-    // A click writes many values under the same names: those are checked once.
-    if (section == m_lastChecked[0] && key == m_lastChecked[1])
-        return std::nullopt;
+    return std::nullopt;
+}
+
+std::optional<QString> ProfileDocument::checkSection(const QString &section) const
+{
     if (trimBlanks(QStringView(section)).isEmpty() || hasLineBreakOrNul(section) ||
         section.contains(QLatin1Char(']')))
         return QStringLiteral("节名“%1”不能写入配置文件").arg(section);
+    if (!m_codePage.canEncode(section))
+        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(section, m_codePage.name());
+    return std::nullopt;
+}
+
+std::optional<QString> ProfileDocument::checkKey(const QString &key) const
+{
     const QStringView k = trimBlanks(QStringView(key));
     if (k.isEmpty() || hasLineBreakOrNul(key) || key.contains(QLatin1Char('=')) ||
         k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('[')))
         return QStringLiteral("键名“%1”不能写入配置文件").arg(key);
-    for (const QString *text : {&section, &key})
-        if (!m_codePage.canEncode(*text))
-            return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(*text, m_codePage.name());
-    m_lastChecked[0] = section;
-    m_lastChecked[1] = key;
+    if (!m_codePage.canEncode(key))
+        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(key, m_codePage.name());
     return std::nullopt;
+}
+
+std::optional<QString> ProfileDocument::check(const QString &section, const QString &key,
+                                              const QString &value) const
+{
+    if (auto why = checkValue(value))
+        return why;
+    if (auto why = checkSection(section))
+        return why;
+    return checkKey(key);
 }
 
 void ProfileDocument::insertLine(int section, int at, QByteArray bytes)
@@ -349,12 +364,16 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
 {
     if (changed)
         *changed = true;
-    if (auto why = check(section, key, value))
+    if (auto why = checkValue(value))
         return why;
     const QByteArray encoded = *m_codePage.encode(value);
 
     int s = findSection(section);
     if (s < 0) {
+        if (auto why = checkSection(section))
+            return why;
+        if (auto why = checkKey(key))
+            return why;
         s = int(m_sections.size());
         m_sections.push_back(Section{qint32(m_lines.size()), 0, false});
         insertLine(s, 0, "[" + *m_codePage.encode(trimBlanks(section)) + "]");
@@ -386,6 +405,8 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         }
         return std::nullopt;
     }
+    if (auto why = checkKey(key))
+        return why;
     // A new key goes right after the section's last key, ahead of any blank
     // lines or comments that end the section. No key line follows it, so the
     // line numbers in the section's index stay right.

@@ -84,6 +84,11 @@ private:
     int lastKeyLine(int section) const;                 // the header when there is no key
     void insertLine(int section, int at, QByteArray bytes);
     QString valueText(const Line &line) const;
+    // Names are checked only where a line is added: a section or key that is
+    // already in the file is not written again.
+    std::optional<QString> checkValue(const QString &value) const;
+    std::optional<QString> checkSection(const QString &section) const;
+    std::optional<QString> checkKey(const QString &key) const;
 
     CodePage m_codePage;
     QByteArray m_source;
@@ -95,7 +100,6 @@ private:
     std::unordered_map<std::string_view, int> m_sectionIndex; // folded name -> section; first one wins
     mutable QString m_lastSection;              // a click reads and writes one section many times
     mutable int m_lastSectionIndex = -1;
-    mutable QString m_lastChecked[2];           // the last section and key found fit to write
     mutable std::unordered_map<KeyRef, int, KeyRefHash> m_keyIndex; // -> line within the section; first one wins
     mutable std::vector<QByteArray> m_names;
 };
