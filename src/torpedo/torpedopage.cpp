@@ -12,18 +12,20 @@ TorpedoPage::TorpedoPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent)
                {ui->Combo7, ui->Combo8, QStringLiteral("ForeResExtra"), QStringLiteral("额外鱼雷")},
                {ui->Combo19, ui->Combo18, QStringLiteral("ForeResExtern"), QStringLiteral("仓外鱼雷")}}
 {
-    ws.on(ui->Combo1, &DropDown::clickEvent, this, &TorpedoPage::Combo1_Click);
-    ws.on(ui->Combo2, &DropDown::clickEvent, this, &TorpedoPage::Combo2_Click);
-    ws.on(ui->Combo3, &DropDown::clickEvent, this, &TorpedoPage::Combo3_Click);
-    ws.on(ui->Combo4, &DropDown::clickEvent, this, &TorpedoPage::Combo4_Click);
-    ws.on(ui->Combo5, &DropDown::clickEvent, this, &TorpedoPage::Combo5_Click);
-    ws.on(ui->Combo6, &DropDown::clickEvent, this, &TorpedoPage::Combo6_Click);
-    ws.on(ui->Combo7, &DropDown::clickEvent, this, &TorpedoPage::Combo7_Click);
-    ws.on(ui->Combo8, &DropDown::clickEvent, this, &TorpedoPage::Combo8_Click);
-    ws.on(ui->Combo14, &DropDown::clickEvent, this, &TorpedoPage::Combo14_Click);
-    ws.on(ui->Combo17, &DropDown::clickEvent, this, &TorpedoPage::Combo17_Click);
-    ws.on(ui->Combo18, &DropDown::clickEvent, this, &TorpedoPage::Combo18_Click);
-    ws.on(ui->Combo19, &DropDown::clickEvent, this, &TorpedoPage::Combo19_Click);
+    struct Wiring {
+        DropDown *Ui::Form1::*list;
+        void (TorpedoPage::*handler)();
+    };
+    static const Wiring wiring[] = {
+        {&Ui::Form1::Combo1, &TorpedoPage::Combo1_Click},   {&Ui::Form1::Combo2, &TorpedoPage::Combo2_Click},
+        {&Ui::Form1::Combo3, &TorpedoPage::Combo3_Click},   {&Ui::Form1::Combo4, &TorpedoPage::Combo4_Click},
+        {&Ui::Form1::Combo5, &TorpedoPage::Combo5_Click},   {&Ui::Form1::Combo6, &TorpedoPage::Combo6_Click},
+        {&Ui::Form1::Combo7, &TorpedoPage::Combo7_Click},   {&Ui::Form1::Combo8, &TorpedoPage::Combo8_Click},
+        {&Ui::Form1::Combo14, &TorpedoPage::Combo14_Click}, {&Ui::Form1::Combo17, &TorpedoPage::Combo17_Click},
+        {&Ui::Form1::Combo18, &TorpedoPage::Combo18_Click}, {&Ui::Form1::Combo19, &TorpedoPage::Combo19_Click},
+    };
+    for (const Wiring &w : wiring)
+        ws.on(ui->*w.list, &DropDown::clickEvent, this, w.handler);
 }
 
 QString TorpedoPage::section() const { return QStringLiteral("SUBMARINE_AMMO") + QString::number(BoatIndex); }
