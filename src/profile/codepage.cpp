@@ -14,7 +14,7 @@
 #endif
 
 namespace {
-bool isAscii(const QByteArray &bytes)
+bool isAscii(QByteArrayView bytes)
 {
     for (char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -166,10 +166,10 @@ std::optional<CodePage> CodePage::byName(const QString &name)
     return CodePage(name, std::move(conv));
 }
 
-QString CodePage::decode(const QByteArray &bytes) const
+QString CodePage::decode(QByteArrayView bytes) const
 {
     if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
+        return QString::fromLatin1(bytes.data(), bytes.size());
     if (!m_conv)
         return QString::fromUtf8(bytes);
 #ifdef _WIN32

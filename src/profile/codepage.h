@@ -18,7 +18,7 @@ public:
     QString name() const { return m_name; }
 
     // Bytes that do not form a character decode as U+FFFD.
-    QString decode(const QByteArray &bytes) const;
+    QString decode(QByteArrayView bytes) const;
     // Nothing when a character has no representation in the code page.
     std::optional<QByteArray> encode(const QString &text) const;
     bool canEncode(const QString &text) const;

@@ -123,9 +123,7 @@ std::string_view ProfileDocument::keep(QByteArrayView folded) const
 
 QString ProfileDocument::decode(QByteArrayView bytes) const
 {
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    return m_codePage.decode(bytes.toByteArray());
+    return m_codePage.decode(bytes);
 }
 
 ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &codePage)
@@ -241,11 +239,31 @@ int ProfileDocument::findSection(const QString &name) const
     return s;
 }
 
+QByteArrayView ProfileDocument::foldKey(const QString &key) const
+{
+    for (const FoldedKey &k : m_foldedKeys)
+        if (k.length >= 0 && k.key == key)
+            return QByteArrayView(k.folded, k.length);
+    NameBuffer buffer;
+    QByteArray spill;
+    const QByteArrayView folded = fold(key, buffer, spill);
+    if (folded.size() > qsizetype(sizeof FoldedKey::folded))
+        return {}; // a name this long is not worth keeping; callers fold it themselves
+    FoldedKey &slot = m_foldedKeys[m_nextFoldedKey];
+    m_nextFoldedKey = (m_nextFoldedKey + 1) % int(std::size(m_foldedKeys));
+    slot.key = key;
+    std::memcpy(slot.folded, folded.data(), size_t(folded.size()));
+    slot.length = int(folded.size());
+    return QByteArrayView(slot.folded, slot.length);
+}
+
 int ProfileDocument::findKey(int section, const QString &key) const
 {
     NameBuffer buffer, other;
     QByteArray spill, otherSpill;
-    const QByteArrayView wanted = fold(key, buffer, spill);
+    QByteArrayView wanted = foldKey(key);
+    if (wanted.isNull())
+        wanted = fold(key, buffer, spill);
     const Section &sec = m_sections[size_t(section)];
     if (sec.count - firstBodyLine(section) <= smallSection) {
         for (int i = firstBodyLine(section); i < sec.count; ++i) {
@@ -298,6 +316,22 @@ std::optional<QString> ProfileDocument::value(const QString &section, const QStr
     if (k < 0)
         return std::nullopt;
     return valueText(m_lines[size_t(m_sections[size_t(s)].first + k)]);
+}
+
+QByteArray &ProfileDocument::appendEncoded(QByteArray &bytes, const QString &value) const
+{
+    // Values are mostly plain ASCII numbers: those need no conversion.
+    const qsizetype at = bytes.size();
+    bytes.resize(at + value.size());
+    char *out = bytes.data() + at;
+    for (const QChar c : value) {
+        if (c.unicode() >= 0x80) {
+            bytes.truncate(at);
+            return bytes.append(*m_codePage.encode(value));
+        }
+        *out++ = char(c.unicode());
+    }
+    return bytes;
 }
 
 std::optional<QString> ProfileDocument::checkValue(const QString &value) const
@@ -366,8 +400,6 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         *changed = true;
     if (auto why = checkValue(value))
         return why;
-    const QByteArray encoded = *m_codePage.encode(value);
-
     int s = findSection(section);
     if (s < 0) {
         if (auto why = checkSection(section))
@@ -390,8 +422,7 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         while (keep < old.size() && isBlank(old[keep]))
             ++keep;
         QByteArray bytes;
-        bytes.reserve(keep + encoded.size());
-        bytes.append(old.first(keep)).append(encoded);
+        appendEncoded(bytes.append(old.first(keep)), value);
         const bool differs = bytes != old;
         if (changed)
             *changed = differs;
@@ -411,7 +442,8 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
     // lines or comments that end the section. No key line follows it, so the
     // line numbers in the section's index stay right.
     const int at = lastKeyLine(s) + 1;
-    insertLine(s, at, *m_codePage.encode(trimBlanks(key)) + "=" + encoded);
+    QByteArray line = *m_codePage.encode(trimBlanks(key)) + "=";
+    insertLine(s, at, appendEncoded(line, value));
     if (sec.indexed) {
         NameBuffer buffer;
         QByteArray spill;

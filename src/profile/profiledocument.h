@@ -87,6 +87,8 @@ private:
     // Names are checked only where a line is added: a section or key that is
     // already in the file is not written again.
     std::optional<QString> checkValue(const QString &value) const;
+    // The value in the file's code page, after `bytes`; it has been checked.
+    QByteArray &appendEncoded(QByteArray &bytes, const QString &value) const;
     std::optional<QString> checkSection(const QString &section) const;
     std::optional<QString> checkKey(const QString &key) const;
 
@@ -100,6 +102,14 @@ private:
     std::unordered_map<std::string_view, int> m_sectionIndex; // folded name -> section; first one wins
     mutable QString m_lastSection;              // a click reads and writes one section many times
     mutable int m_lastSectionIndex = -1;
+    struct FoldedKey {
+        QString key;
+        char folded[40];
+        int length = -1; // -1: empty slot
+    };
+    mutable FoldedKey m_foldedKeys[4];          // and the same few keys in section after section
+    mutable int m_nextFoldedKey = 0;
+    QByteArrayView foldKey(const QString &key) const;
     mutable std::unordered_map<KeyRef, int, KeyRefHash> m_keyIndex; // -> line within the section; first one wins
     mutable std::vector<QByteArray> m_names;
 };
