@@ -39,6 +39,12 @@ ProfileSession::ProfileSession(QString baseDir, CodePage codePage)
 {
 }
 
+namespace {
+// The game's profile files are tens of kilobytes; anything this large is not
+// one, and line offsets are kept in 32 bits.
+constexpr qint64 maxProfileSize = 64 * 1024 * 1024;
+} // namespace
+
 ProfileSession::Entry &ProfileSession::load(const QString &file)
 {
     // One action touches few files, many times: the folder lookups are made once.
@@ -63,6 +69,8 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
         QFile in(path);
         if (info.isDir()) {
             entry.unreadable = QStringLiteral("这是一个文件夹");
+        } else if (info.size() > maxProfileSize) {
+            entry.unreadable = QStringLiteral("文件太大，不是本程序能够修改的配置文件");
         } else if (!in.open(QIODevice::ReadOnly)) {
             entry.unreadable = QStringLiteral("无法读取：%1").arg(in.errorString());
         } else {
