@@ -77,10 +77,8 @@ struct CodePage::Converter {
 };
 
 namespace {
-// Runs one conversion. On a byte sequence that cannot be converted it either
-// emits `replacement` and skips one input byte, or, without a replacement,
-// gives up.
-std::optional<QByteArray> runIconv(iconv_t cd, const QByteArray &in, const QByteArray *replacement)
+// Converts from UTF-8; nothing when a character has no form in the target.
+std::optional<QByteArray> encodeWith(iconv_t cd, const QByteArray &in)
 {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     QByteArray out;
@@ -95,18 +93,9 @@ std::optional<QByteArray> runIconv(iconv_t cd, const QByteArray &in, const QByte
         used = static_cast<size_t>(dst - out.data());
         if (r != static_cast<size_t>(-1))
             break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (!replacement)
+        if (errno != E2BIG)
             return std::nullopt;
-        out.resize(used);
-        out.append(*replacement);
-        used = static_cast<size_t>(out.size());
-        out.resize(out.size() + static_cast<qsizetype>(srcLeft) * 2 + 16);
-        ++src;
-        --srcLeft;
+        out.resize(out.size() * 2);
     }
     out.resize(static_cast<qsizetype>(used));
     return out;
@@ -256,6 +245,6 @@ std::optional<QByteArray> CodePage::encode(const QString &text) const
     const QByteArray in = utf8.encode(text);
     if (utf8.hasError())
         return std::nullopt;
-    return runIconv(m_conv->fromUtf8, in, nullptr);
+    return encodeWith(m_conv->fromUtf8, in);
 #endif
 }
