@@ -76,19 +76,25 @@ QByteArrayView ProfileDocument::fold(QByteArrayView raw, NameBuffer &buffer, QBy
 bool ProfileDocument::sameName(QByteArrayView raw, QByteArrayView wanted) const
 {
     const QByteArrayView name = trimBlanks(raw);
-    if (!isAscii(name)) {
-        NameBuffer buffer;
-        QByteArray spill;
-        return fold(name, buffer, spill) == wanted;
-    }
-    if (name.size() != wanted.size())
+    // Byte by byte while both are ASCII; a name in the file with other bytes
+    // is decoded first.
+    if (name.size() == wanted.size()) {
+        qsizetype i = 0;
+        for (; i < name.size(); ++i) {
+            const char c = name[i];
+            if (static_cast<unsigned char>(c) >= 0x80)
+                break;
+            if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != wanted[i])
+                return false;
+        }
+        if (i == name.size())
+            return true;
+    } else if (isAscii(name)) {
         return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != wanted[i])
-            return false;
     }
-    return true;
+    NameBuffer buffer;
+    QByteArray spill;
+    return fold(name, buffer, spill) == wanted;
 }
 
 QByteArrayView ProfileDocument::fold(const QString &name, NameBuffer &buffer, QByteArray &spill)
