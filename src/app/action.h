@@ -27,8 +27,6 @@ class Workspace {
 public:
     Workspace(ProfileSession session, MessageBoxes &boxes, QWidget *window);
 
-    QString baseDir() const { return m_session.baseDir(); }
-
     QString GetINI(const QString &section, const QString &key, const QString &file);
     // False when the value was not stored (the player has been told).
     bool WriteINI(const QString &section, const QString &key, const QString &value, const QString &file);

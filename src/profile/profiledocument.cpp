@@ -370,16 +370,6 @@ std::optional<QString> ProfileDocument::checkKey(const QString &key) const
     return std::nullopt;
 }
 
-std::optional<QString> ProfileDocument::check(const QString &section, const QString &key,
-                                              const QString &value) const
-{
-    if (auto why = checkValue(value))
-        return why;
-    if (auto why = checkSection(section))
-        return why;
-    return checkKey(key);
-}
-
 void ProfileDocument::insertLine(int section, int at, QByteArray bytes)
 {
     Line line;

@@ -24,11 +24,9 @@ public:
     // Nothing when the section or the key is missing.
     std::optional<QString> value(const QString &section, const QString &key) const;
 
-    // Why a value cannot be stored, or nothing when it can. The file is not
-    // touched by a refused edit.
-    std::optional<QString> check(const QString &section, const QString &key, const QString &value) const;
-    // Stores the value; returns the reason when it was refused. `changed`
-    // tells whether the file's bytes are now different.
+    // Stores the value; returns the reason when it was refused, and then the
+    // file is not touched. `changed` tells whether the file's bytes are now
+    // different.
     std::optional<QString> setValue(const QString &section, const QString &key, const QString &value,
                                     bool *changed = nullptr);
 

@@ -23,9 +23,6 @@ class ProfileSession {
 public:
     ProfileSession(QString baseDir, CodePage codePage);
 
-    QString baseDir() const { return m_baseDir; }
-    const CodePage &codePage() const { return m_codePage; }
-
     // The value, or the empty text for a missing file, section or key.
     QString get(const QString &section, const QString &key, const QString &file);
     // Stores a value in memory; the file changes at commit().
