@@ -211,7 +211,7 @@ void TestProfile::refusedValuesLeaveFileUnchanged()
     ProfileSession session(dir.path(), m_gbk);
     const auto error = session.set(section, key, value, "a.cfg");
     QVERIFY(error);
-    QVERIFY(error->message().contains("a.cfg"));
+    QVERIFY(error->file.contains("a.cfg"));
     QVERIFY(!session.hasChanges());
     QVERIFY(!session.commit());
     QCOMPARE(readFile(dir.filePath("a.cfg")), before);
@@ -248,7 +248,7 @@ void TestProfile::missingFileIsCreatedMissingFolderIsAnError()
     QVERIFY(!session.set("S", "A", "1", "nofolder/new.cfg"));
     const auto error = session.commit();
     QVERIFY(error);
-    QVERIFY(error->message().contains("new.cfg"));
+    QVERIFY(error->file.contains("new.cfg"));
 
     // A path whose parent is a file fails for root too.
     session.reset();
@@ -281,7 +281,7 @@ void TestProfile::failedReplaceKeepsOldFile()
         ProfileSession session(dir.path(), m_gbk);
         session.set("S", "Key1", "changed", "basic.cfg");
         const auto error = session.commit();
-        _exit(error && error->message().contains("basic.cfg") ? 0 : 1);
+        _exit(error && error->file.contains("basic.cfg") ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);

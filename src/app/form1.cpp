@@ -1,6 +1,7 @@
 #include "form1.h"
 
-#include "app/documents.h"
+#include "host/documents.h"
+#include "ui/designfont.h"
 #include "basecfg/deckgunpage.h"
 #include "basecfg/equipmentpage.h"
 #include "basecfg/fatiguepage.h"
@@ -9,21 +10,6 @@
 #include "ui_form1.h"
 
 #include <QTimer>
-
-QFont designFont(const QString &family, qreal pointSize)
-{
-    QFont font;
-    QStringList families = {family};
-    if (family == QLatin1String("宋体"))
-        families << QStringLiteral("SimSun") << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Noto Serif CJK SC");
-    else
-        families << QStringLiteral("KaiTi") << QStringLiteral("AR PL UKai CN") << QStringLiteral("Noto Serif CJK SC");
-    font.setFamilies(families);
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
-}
 
 Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &boxes, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/action.h"
-#include "app/settings.h"
+#include "ui/workspace.h"
+#include "host/settings.h"
 
 #include <QWidget>
 
@@ -50,7 +50,3 @@ private:
     EquipmentPage *m_equipment;
     FatiguePage *m_fatigue;
 };
-
-// The font a control is designed with, with the fonts that stand in for it
-// where the Windows font is missing.
-QFont designFont(const QString &family, qreal pointSize);

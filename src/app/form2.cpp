@@ -1,6 +1,6 @@
 #include "form2.h"
 
-#include "app/form1.h"
+#include "ui/designfont.h"
 #include "ui_form2.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "app/inicli.h"
-#include "app/messageboxes.h"
-#include "app/settings.h"
+#include "host/inicli.h"
+#include "ui/messageboxes.h"
+#include "host/settings.h"
 #include "app/startup.h"
 
 #include <QApplication>

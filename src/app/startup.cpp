@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "app/action.h"
+#include "profile/gamefiles.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "profile/gamepaths.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/messageboxes.h"
-#include "app/settings.h"
+#include "ui/messageboxes.h"
+#include "host/settings.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "deckgunpage.h"
 
-#include "app/action.h"
+#include "ui/workspace.h"
 #include "profile/numbers.h"
 #include "ui_form1.h"
 

@@ -1,6 +1,6 @@
 #include "equipmentpage.h"
 
-#include "app/action.h"
+#include "ui/workspace.h"
 #include "ui_form1.h"
 
 EquipmentPage::EquipmentPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent)

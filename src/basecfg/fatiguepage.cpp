@@ -1,6 +1,6 @@
 #include "fatiguepage.h"
 
-#include "app/action.h"
+#include "ui/workspace.h"
 #include "ui_form1.h"
 
 namespace {

@@ -7,11 +7,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-QString ProfileError::message() const
-{
-    return QStringLiteral("无法修改文件 %1：\r%2").arg(QDir::toNativeSeparators(file), reason);
-}
-
 std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile out(path);

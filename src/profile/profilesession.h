@@ -8,11 +8,11 @@
 
 #include <optional>
 
-// What went wrong with one profile file, in words for the player.
+// What went wrong with one profile file: the file as found on disk, and the
+// reason in words for the player.
 struct ProfileError {
     QString file;
     QString reason;
-    QString message() const;
 };
 
 // The profile files touched by one user action. The first read of a file

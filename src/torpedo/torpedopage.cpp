@@ -1,6 +1,6 @@
 #include "torpedopage.h"
 
-#include "app/action.h"
+#include "ui/workspace.h"
 #include "profile/numbers.h"
 #include "torpedo/catalogue.h"
 #include "ui_form1.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/form1.h"
-#include "app/messageboxes.h"
-#include "app/settings.h"
-#include "app/toolkit.h"
+#include "ui/messageboxes.h"
+#include "host/settings.h"
+#include "ui/toolkit.h"
 #include "support/fixtures.h"
 #include "ui_form1.h"
 

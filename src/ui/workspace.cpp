@@ -1,4 +1,6 @@
-#include "action.h"
+#include "workspace.h"
+
+#include <QDir>
 
 Workspace::Workspace(ProfileSession session, MessageBoxes &boxes, QWidget *window)
     : m_session(std::move(session)), m_boxes(boxes), m_window(window)
@@ -30,7 +32,9 @@ void Workspace::fail(const ProfileError &error)
     // Whatever this action changed and did not save yet is dropped whole.
     m_session.reset();
     m_failed = true;
-    m_boxes.show(m_window, error.message(), QStringLiteral("错误"), MessageBoxes::Buttons::Ok);
+    const QString prompt =
+        QStringLiteral("无法修改文件 %1：\r%2").arg(QDir::toNativeSeparators(error.file), error.reason);
+    m_boxes.show(m_window, prompt, QStringLiteral("错误"), MessageBoxes::Buttons::Ok);
 }
 
 bool Workspace::saveChanges()

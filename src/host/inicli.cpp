@@ -49,7 +49,7 @@ int runIniCommand(const QStringList &arguments)
     if (!error)
         error = session.commit();
     if (error) {
-        printErr(error->message().replace(QLatin1Char('\r'), QLatin1Char(' ')));
+        printErr(QStringLiteral("无法修改文件 %1：%2").arg(QDir::toNativeSeparators(error->file), error->reason));
         return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/messageboxes.h"
+#include "profile/gamefiles.h"
+#include "ui/messageboxes.h"
 #include "profile/profilesession.h"
 
 #include <QObject>
@@ -8,13 +9,6 @@
 #include <functional>
 
 class QWidget;
-
-namespace GameFiles {
-// The base configuration, as the editors name it, and as the start-up check
-// and the fatigue marker name it; one file on a case-insensitive system.
-inline const QString basicCfg = QStringLiteral("./data/Cfg/basic.cfg");
-inline const QString basicCfgLower = QStringLiteral("./data/cfg/basic.cfg");
-} // namespace GameFiles
 
 // The shared ground of the main window's handlers: one edit session per
 // player action. The handler Qt dispatches opens it; the handlers it sets off
