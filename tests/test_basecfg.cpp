@@ -120,7 +120,7 @@ void TestBaseCfg::stockFieldsAndSaveButton()
     Game game(baseCfg());
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(game.choose(ui->Combo9, "10.5cm SK C/32"));
-    QCOMPARE(game.window()->deckGun()->GunIndex, 0);
+    QCOMPARE(ui->Combo9->text(), QString("10.5cm SK C/32"));
     QCOMPARE((QList<bool>{ui->Text1->isVisible(), ui->Text2->isVisible(), ui->Text3->isVisible(),
                           ui->Text4->isVisible(), ui->Label21->isVisible()}),
              (QList<bool>{true, true, true, false, false}));
@@ -237,7 +237,7 @@ void TestBaseCfg::coatingsUseSpecialSectionsAndTenPieces()
     Game game(baseCfg());
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(game.choose(ui->Combo12, "反雷达涂层"));
-    QCOMPARE(game.window()->equipment()->EquipCategory, QString("8"));
+    QVERIFY(ui->Combo13->isEnabled());
     QCOMPARE(ui->List1->count(), 1);
     QCOMPARE(ui->List1->item(0)->text(), QString("A"));
     QVERIFY(game.choose(ui->Combo13, "1945"));
@@ -279,7 +279,7 @@ void TestBaseCfg::failedSaveIsToldInsteadOfSuccess()
     QVERIFY(prompts[0].contains("basic.cfg"));
 
     // Neither fatigue message follows a write that did not happen.
-    game.window()->TimerTicks = 5;
+    game.tick(5);
     QVERIFY(game.click(ui->Check1));
     QCOMPARE(ui->Check1->value(), 0); // the box goes back to what the file says
     ui->Check1->setChecked(true);
@@ -297,7 +297,7 @@ void TestBaseCfg::fatigueOffAndBack()
     Game game(baseCfg());
     Form1 *w = game.open();
     QCOMPARE(w->ui()->Check1->value(), 0);
-    w->TimerTicks = 3;
+    game.tick(3);
     QVERIFY(game.click(w->ui()->Check1));
     QCOMPARE(game.prompts(), QStringList{"恭喜你现在船员不会疲劳了"});
     const QString sec = "FATIGUE_COEF";
@@ -350,7 +350,7 @@ void TestBaseCfg::fatigueMessageWaitsForThreeTicks()
 {
     Game game(baseCfg());
     Form1 *w = game.open();
-    w->TimerTicks = 2;
+    game.tick(2);
     QVERIFY(game.click(w->ui()->Check1));
     QCOMPARE(game.prompts(), QStringList());
     QCOMPARE(fatigueKey(game, "SpecificFactor60"), QString("-5"));

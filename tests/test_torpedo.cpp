@@ -83,7 +83,7 @@ void TestTorpedo::eachBoatReadsItsOwnSection()
     Game game(loadouts());
     game.open();
     QVERIFY(game.choose(game.ui()->Combo1, boatNames[boat]));
-    QCOMPARE(game.window()->torpedo()->BoatIndex, boat);
+    QCOMPARE(game.ui()->Combo1->text(), boatNames[boat]);
     const QString first = Game::entries(game.ui()->Combo2).value(0);
     if (boat == 3)
         QCOMPARE(first, QString("1939年9月"));
@@ -122,7 +122,7 @@ void TestTorpedo::forwardTubeShowsAndWritesTypes()
     QCOMPARE(ui->Combo4->text(), QString("T I Fat I"));
     QVERIFY(game.choose(ui->Combo4, "T I (g7a)"));
     QCOMPARE(ammo(game, "ForeTube02"), QString("0"));
-    QCOMPARE(game.window()->torpedo()->ForeTubeCode, QString("0"));
+    QCOMPARE(ui->Combo4->text(), QString("T I (g7a)"));
 
     // A code outside the catalogue shows no name; a type chosen then is written.
     QVERIFY(game.choose(ui->Combo3, "第4鱼雷管"));
@@ -144,8 +144,8 @@ void TestTorpedo::periodRunsTheReserveCountForThatPeriod()
     game.takeWrites();
     QVERIFY(game.choose(ui->Combo2, "1941年1月"));
     QCOMPARE(ui->Combo14->text(), QString("5"));
-    QCOMPARE(game.window()->torpedo()->ReserveCount, 5);
-    QCOMPARE(game.window()->torpedo()->PeriodIndex, 1);
+    QCOMPARE(ui->Combo5->count(), 5);
+    QCOMPARE(ammo(game, "ForeResIntern11"), QString("0")); // the period's own keys
     // The count is written back unchanged, the period's empty slots below it
     // get "0" and its slots from the count to 10 are cleared.
     const QString s = "SUBMARINE_AMMO3/";
@@ -218,7 +218,7 @@ void TestTorpedo::externalCountFillsButNeverClears()
     // An external slot at position 4 uses the same key form as the others.
     QVERIFY(game.choose(ui->Combo17, "5"));
     QVERIFY(game.choose(ui->Combo19, "第5仓外鱼雷管"));
-    QCOMPARE(game.window()->torpedo()->ExternSlotText, QString("4"));
+    QCOMPARE(ui->Combo18->text(), QString("T I (g7a)")); // ForeResExtern14 was filled with "0"
     QVERIFY(game.choose(ui->Combo18, "T V (g7es)"));
     QCOMPARE(ammo(game, "ForeResExtern14"), QString("6"));
 }

@@ -251,7 +251,7 @@ void TestWindow::loadSetsFatigueBoxFromMarker()
     const QByteArray before = game.cfg();
     Form1 *w = game.open();
     QCOMPARE(w->ui()->Check1->value(), checked);
-    QCOMPARE(w->TimerTicks, 0);
+    QCOMPARE(w->timerTicks(), 0);
     QCOMPARE(game.prompts(), QStringList()); // silent at tick 0
     if (checked) {
         // The fatigue handler ran inside the load.
@@ -271,10 +271,10 @@ void TestWindow::timerStopsAt101()
     QCOMPARE(w->Timer1()->interval(), 1000);
     QVERIFY(w->Timer1()->isActive());
     w->Timer1()->setInterval(1);
-    QTRY_COMPARE_WITH_TIMEOUT(w->TimerTicks, 101, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->timerTicks(), 101, 5000);
     QVERIFY(!w->Timer1()->isActive());
     QTest::qWait(20);
-    QCOMPARE(w->TimerTicks, 101);
+    QCOMPARE(w->timerTicks(), 101);
 }
 
 void TestWindow::everyControlAsDesigned()
@@ -400,7 +400,7 @@ void TestWindow::careerListing()
     QCOMPARE(Game::entries(w->ui()->Combo15), (QStringList{"Alpha", "王海"}));
     QCOMPARE(w->ui()->Combo15->listIndex(), -1);
     QVERIFY(!w->ui()->Combo15->isEnabled());
-    QVERIFY(w->CareersFolder.endsWith(QDir::separator()));
+    QVERIFY(w->careersFolder().endsWith(QDir::separator()));
 
     QCOMPARE(Documents::listCareers(careers + "/missing/"), QStringList());
     QCOMPARE(Documents::listCareers(QString()), QStringList());
@@ -455,12 +455,12 @@ void TestWindow::listsRunHandlersOnlyWhenChosen()
 
     // Choosing in code runs the handler before the call returns.
     ui->Combo14->setListIndex(6);
-    QCOMPARE(page->ReserveCount, 7);
+    QCOMPARE(ui->Combo5->count(), 7);
     QCOMPARE(game.takeWrites().value(0), QString("SUBMARINE_AMMO3/ForeResIntern=7"));
 
     // A pick-only list's text chooses the entry; an unknown text chooses none.
     ui->Combo14->setText("9");
-    QCOMPARE(page->ReserveCount, 9);
+    QCOMPARE(ui->Combo5->count(), 9);
     game.takeWrites();
     ui->Combo14->setText("16");
     QCOMPARE(ui->Combo14->listIndex(), -1);

@@ -24,13 +24,15 @@ public:
     ~Form1() override;
 
     void Form_Load();
+    // One tick of Timer1: counts the seconds since load, up to 101.
+    void Timer1_Timer();
 
     Ui::Form1 *ui() const { return m_ui.get(); }
     Workspace &workspace() { return m_workspace; }
     QTimer *Timer1() const { return m_timer; }
 
-    QString CareersFolder;
-    qint32 TimerTicks = 0;
+    QString careersFolder() const { return CareersFolder; }
+    qint32 timerTicks() const { return TimerTicks; }
 
     TorpedoPage *torpedo() const { return m_torpedo; }
     DeckGunPage *deckGun() const { return m_deckGun; }
@@ -38,8 +40,10 @@ public:
     FatiguePage *fatigue() const { return m_fatigue; }
 
 private:
-    void Timer1_Timer();
     void applyDesignFonts();
+
+    QString CareersFolder;
+    qint32 TimerTicks = 0;
 
     std::unique_ptr<Ui::Form1> m_ui;
     Settings m_settings;

@@ -23,14 +23,14 @@ public:
     void Text1_Click();
     void Command2_Click();
 
+    // The year and month list entries that a stored date names, if any.
     static std::optional<int> Subyear(const QString &year);
     static std::optional<int> SubMouth(const QString &month);
-
-    qint32 GunIndex = 0;
 
 private:
     QString section() const;
 
     Ui::Form1 *ui;
     Workspace &m_ws;
+    qint32 GunIndex = 0; // the gun whose AMMO_TYPE section the date and stock handlers use
 };

@@ -25,15 +25,15 @@ bool EquipmentPage::special() const { return ui->Combo12->listIndex() > 6; }
 
 QString EquipmentPage::section() const
 {
-    return special() ? QStringLiteral("SPECIAL") + QString::number(EquipCategory.toInt() - 7)
-                     : QStringLiteral("EQUIP") + EquipCategory;
+    const int category = ui->Combo12->listIndex();
+    return special() ? QStringLiteral("SPECIAL") + QString::number(category - 7)
+                     : QStringLiteral("EQUIP") + QString::number(category);
 }
 
 void EquipmentPage::Combo12_Click()
 {
     ui->List1->clearList();
     ui->Combo13->setEnabled(true);
-    EquipCategory = QString::number(ui->Combo12->listIndex());
     for (const QString &n : pieceNumbers(special())) {
         const QString name = m_ws.GetINI(section(), QStringLiteral("name") + n, GameFiles::basicCfg);
         if (!name.isEmpty())

@@ -24,8 +24,6 @@ public:
     // then "00".."99" in an EQUIP section; "0".."9" in a SPECIAL section.
     static QStringList pieceNumbers(bool special);
 
-    QString EquipCategory;
-
 private:
     bool special() const;
     QString section() const;

@@ -19,6 +19,12 @@
 class ProfileDocument {
 public:
     explicit ProfileDocument(CodePage codePage);
+    // The indexes keep views into storage of the document's own: a copy would
+    // share it, and outlive it. Moving hands the storage over whole.
+    ProfileDocument(const ProfileDocument &) = delete;
+    ProfileDocument &operator=(const ProfileDocument &) = delete;
+    ProfileDocument(ProfileDocument &&) noexcept = default;
+    ProfileDocument &operator=(ProfileDocument &&) noexcept = default;
     static ProfileDocument parse(const QByteArray &bytes, const CodePage &codePage);
 
     // Nothing when the section or the key is missing.

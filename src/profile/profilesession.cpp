@@ -52,8 +52,8 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
     auto it = m_files.find(path);
     if (it != m_files.end()) {
         m_lastFile = file;
-        m_last = &*it;
-        return *it;
+        m_last = &it->second;
+        return it->second;
     }
     Entry entry;
     entry.path = path;
@@ -78,7 +78,7 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
         }
     }
     m_lastFile = file;
-    m_last = &*m_files.insert(path, std::move(entry));
+    m_last = &m_files.insert_or_assign(path, std::move(entry)).first->second;
     return *m_last;
 }
 
@@ -105,7 +105,7 @@ std::optional<ProfileError> ProfileSession::set(const QString &section, const QS
 
 bool ProfileSession::hasChanges() const
 {
-    for (const Entry &e : m_files)
+    for (const auto &[path, e] : m_files)
         if (e.dirty)
             return true;
     return false;
@@ -113,7 +113,7 @@ bool ProfileSession::hasChanges() const
 
 std::optional<ProfileError> ProfileSession::commit()
 {
-    for (Entry &e : m_files) {
+    for (auto &[path, e] : m_files) {
         if (!e.dirty)
             continue;
         if (auto why = saveFileAtomically(e.path, e.doc->serialize()))

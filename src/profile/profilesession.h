@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <map>
 #include <optional>
 
 // What went wrong with one profile file: the file as found on disk, and the
@@ -22,6 +23,10 @@ struct ProfileError {
 class ProfileSession {
 public:
     ProfileSession(QString baseDir, CodePage codePage);
+    ProfileSession(const ProfileSession &) = delete;
+    ProfileSession &operator=(const ProfileSession &) = delete;
+    ProfileSession(ProfileSession &&) noexcept = default;
+    ProfileSession &operator=(ProfileSession &&) noexcept = default;
 
     // The value, or the empty text for a missing file, section or key.
     QString get(const QString &section, const QString &key, const QString &file);
@@ -46,7 +51,7 @@ private:
 
     QString m_baseDir;
     CodePage m_codePage;
-    QHash<QString, Entry> m_files;     // keyed by resolved path
+    std::map<QString, Entry> m_files;  // keyed by resolved path
     QHash<QString, QString> m_resolved; // path as the caller wrote it -> resolved path
     QString m_lastFile;                 // the file of the last call, and its entry
     Entry *m_last = nullptr;

@@ -90,38 +90,34 @@ void TorpedoPage::Combo2_Click()
     P4(count(read(QStringLiteral("ForeResExtern"))));
 }
 
-QString TorpedoPage::slotChosen(const Group &group)
+void TorpedoPage::slotChosen(const Group &group)
 {
     group.typeList->setEnabled(true);
     const QString slot = QString::number(group.slotList->listIndex());
     group.typeList->setText(zyulei(read(slotKey(group, slot))));
-    return slot;
 }
 
-bool TorpedoPage::typeChosen(const Group &group, const QString &slot, QString &code)
+void TorpedoPage::typeChosen(const Group &group)
 {
-    // After a new period or count the slot list has no choice; the slot kept
-    // from before may belong to another period, so nothing is written then.
-    if (group.slotList->listIndex() < 0) {
+    // After a new period or count the slot list has no choice; a slot from
+    // before may belong to another period, so nothing is written then.
+    const int slot = group.slotList->listIndex();
+    if (slot < 0) {
         m_ws.MsgBox(QStringLiteral("请先选择潜艇"), QStringLiteral("错误"));
-        return false;
+        return;
     }
-    code = QString::number(group.typeList->listIndex());
-    return write(slotKey(group, slot), code);
+    write(slotKey(group, QString::number(slot)), QString::number(group.typeList->listIndex()));
 }
 
-void TorpedoPage::Combo3_Click() { ForeTubeIndex = slotChosen(m_groups[Forward]).toInt(); }
-void TorpedoPage::Combo5_Click() { ReserveSlotIndex = slotChosen(m_groups[Reserve]).toInt(); }
-void TorpedoPage::Combo7_Click() { ExtraSlotIndex = slotChosen(m_groups[Extra]).toInt(); }
-void TorpedoPage::Combo19_Click() { ExternSlotText = slotChosen(m_groups[External]); }
+void TorpedoPage::Combo3_Click() { slotChosen(m_groups[Forward]); }
+void TorpedoPage::Combo5_Click() { slotChosen(m_groups[Reserve]); }
+void TorpedoPage::Combo7_Click() { slotChosen(m_groups[Extra]); }
+void TorpedoPage::Combo19_Click() { slotChosen(m_groups[External]); }
 
-void TorpedoPage::Combo4_Click() { typeChosen(m_groups[Forward], QString::number(ForeTubeIndex), ForeTubeCode); }
-void TorpedoPage::Combo6_Click()
-{
-    typeChosen(m_groups[Reserve], QString::number(ReserveSlotIndex), ReserveTypeCode);
-}
-void TorpedoPage::Combo8_Click() { typeChosen(m_groups[Extra], QString::number(ExtraSlotIndex), ExtraTypeCode); }
-void TorpedoPage::Combo18_Click() { typeChosen(m_groups[External], ExternSlotText, ExternTypeCode); }
+void TorpedoPage::Combo4_Click() { typeChosen(m_groups[Forward]); }
+void TorpedoPage::Combo6_Click() { typeChosen(m_groups[Reserve]); }
+void TorpedoPage::Combo8_Click() { typeChosen(m_groups[Extra]); }
+void TorpedoPage::Combo18_Click() { typeChosen(m_groups[External]); }
 
 void TorpedoPage::fillSlots(const Group &group, qint32 from, qint32 to)
 {
@@ -135,12 +131,12 @@ void TorpedoPage::fillSlots(const Group &group, qint32 from, qint32 to)
 void TorpedoPage::Combo14_Click()
 {
     const Group &group = m_groups[Reserve];
-    ReserveCount = ui->Combo14->listIndex() + 1;
+    const qint32 n = ui->Combo14->listIndex() + 1;
     if (!write(group.keyWord, ui->Combo14->text()))
         return;
-    fillSlotList(group.slotList, QStringLiteral("备用鱼雷管"), ReserveCount);
-    fillSlots(group, 0, ReserveCount - 1);
-    for (qint32 s = ReserveCount; s <= 10; ++s) {
+    fillSlotList(group.slotList, QStringLiteral("备用鱼雷管"), n);
+    fillSlots(group, 0, n - 1);
+    for (qint32 s = n; s <= 10; ++s) {
         const QString key = slotKey(group, QString::number(s));
         if (!read(key).isEmpty() && !write(key, QString()))
             return;

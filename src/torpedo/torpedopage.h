@@ -30,22 +30,12 @@ public:
     void Combo18_Click();
     void Combo19_Click();
 
+    // Refill the forward, reserve, extra and external slot lists with n
+    // numbered entries each, nothing chosen.
     void P1(qint32 n);
     void P2(qint32 n);
     void P3(qint32 n);
     void P4(qint32 n);
-
-    qint32 BoatIndex = 0;
-    qint32 PeriodIndex = 0;
-    qint32 ForeTubeIndex = 0;
-    QString ForeTubeCode;
-    qint32 ReserveSlotIndex = 0;
-    QString ReserveTypeCode;
-    qint32 ExtraSlotIndex = 0;
-    QString ExtraTypeCode;
-    QString ExternSlotText;
-    QString ExternTypeCode;
-    qint32 ReserveCount = 0;
 
 private:
     // One group of slots: its lists, its key word and its wording.
@@ -62,12 +52,15 @@ private:
     QString read(const QString &key);
     bool write(const QString &key, const QString &value);
     void fillSlotList(DropDown *list, const QString &wording, qint32 n);
-    QString slotChosen(const Group &group);
-    bool typeChosen(const Group &group, const QString &slot, QString &code);
+    void slotChosen(const Group &group);
+    void typeChosen(const Group &group);
     void fillSlots(const Group &group, qint32 from, qint32 to);
     static qint32 count(const QString &value);
 
     Ui::Form1 *ui;
     Workspace &m_ws;
     Group m_groups[4];
+    // The boat type and period whose section and keys the slot handlers use.
+    qint32 BoatIndex = 0;
+    qint32 PeriodIndex = 0;
 };

@@ -66,6 +66,12 @@ public:
     }
 
     Form1 *window() const { return m_window.get(); }
+    // Seconds pass on the window's timer.
+    void tick(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            m_window->Timer1_Timer();
+    }
     Ui::Form1 *ui() const { return m_window->ui(); }
 
     // A control can be used only on the page on top, visible and enabled.
