@@ -7,28 +7,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile out(path);
-    // Unbuffered: a buffered QFileDevice can report a short write (a full
-    // disk, a size limit) as success at commit and leave a truncated file.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return out.errorString();
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString why = QStringLiteral("写入中断（磁盘已满或文件大小受限？）：%1").arg(out.errorString());
-            out.cancelWriting();
-            return why;
-        }
-        done += n;
-    }
-    if (!out.commit())
-        return out.errorString();
-    return std::nullopt;
-}
-
 ProfileSession::ProfileSession(QString baseDir, CodePage codePage)
     : m_baseDir(std::move(baseDir)), m_codePage(std::move(codePage))
 {
@@ -57,24 +35,18 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
     }
     Entry entry;
     entry.path = path;
-    QFileInfo info(path);
-    if (!info.exists()) {
+    if (!QFileInfo::exists(path)) {
         entry.doc.emplace(m_codePage);
     } else {
-        QFile in(path);
-        if (info.isDir()) {
-            entry.unreadable = QStringLiteral("这是一个文件夹");
-        } else if (info.size() > maxProfileSize) {
-            entry.unreadable = QStringLiteral("文件太大，不是本程序能够修改的配置文件");
-        } else if (!in.open(QIODevice::ReadOnly)) {
-            entry.unreadable = QStringLiteral("无法读取：%1").arg(in.errorString());
-        } else {
-            const QByteArray bytes = in.readAll();
-            if (in.error() != QFileDevice::NoError)
-                entry.unreadable = QStringLiteral("无法读取：%1").arg(in.errorString());
-            else if (bytes.contains('\0'))
+        // Only a regular file is read: a folder, a device or a pipe is refused
+        // at once rather than read without end or replaced by a file.
+        QString why;
+        if (const auto bytes = readWholeFile(path, maxProfileSize, &why)) {
+            if (bytes->contains('\0'))
                 entry.unreadable = QStringLiteral("文件不是本程序能够修改的配置文件格式");
-            entry.doc.emplace(ProfileDocument::parse(bytes, m_codePage));
+            entry.doc.emplace(ProfileDocument::parse(*bytes, m_codePage));
+        } else {
+            entry.unreadable = why;
         }
     }
     m_lastFile = file;
@@ -90,15 +62,15 @@ QString ProfileSession::get(const QString &section, const QString &key, const QS
     return e.doc->value(section, key).value_or(QString());
 }
 
-std::optional<ProfileError> ProfileSession::set(const QString &section, const QString &key,
+std::optional<FileError> ProfileSession::set(const QString &section, const QString &key,
                                                 const QString &value, const QString &file)
 {
     Entry &e = load(file);
     if (!e.unreadable.isEmpty())
-        return ProfileError{e.path, e.unreadable};
+        return FileError{e.path, e.unreadable};
     bool changed = false;
     if (auto why = e.doc->setValue(section, key, value, &changed))
-        return ProfileError{e.path, *why};
+        return FileError{e.path, *why};
     e.dirty = e.dirty || changed;
     return std::nullopt;
 }
@@ -111,13 +83,13 @@ bool ProfileSession::hasChanges() const
     return false;
 }
 
-std::optional<ProfileError> ProfileSession::commit()
+std::optional<FileError> ProfileSession::commit()
 {
     for (auto &[path, e] : m_files) {
         if (!e.dirty)
             continue;
         if (auto why = saveFileAtomically(e.path, e.doc->serialize()))
-            return ProfileError{e.path, *why};
+            return FileError{e.path, *why};
         e.dirty = false;
     }
     return std::nullopt;

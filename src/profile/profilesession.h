@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codepage.h"
+#include "fileio.h"
 #include "profiledocument.h"
 
 #include <QHash>
@@ -9,12 +10,6 @@
 #include <map>
 #include <optional>
 
-// What went wrong with one profile file: the file as found on disk, and the
-// reason in words for the player.
-struct ProfileError {
-    QString file;
-    QString reason;
-};
 
 // The profile files touched by one user action. The first read of a file
 // parses it; later reads see earlier writes; commit() replaces each changed
@@ -31,13 +26,13 @@ public:
     // The value, or the empty text for a missing file, section or key.
     QString get(const QString &section, const QString &key, const QString &file);
     // Stores a value in memory; the file changes at commit().
-    std::optional<ProfileError> set(const QString &section, const QString &key, const QString &value,
+    std::optional<FileError> set(const QString &section, const QString &key, const QString &value,
                                     const QString &file);
 
     bool hasChanges() const;
     // Writes every changed file. Stops at the first failure; the files already
     // written stay written, the rest keep their old content.
-    std::optional<ProfileError> commit();
+    std::optional<FileError> commit();
     void reset();
 
 private:
@@ -56,7 +51,3 @@ private:
     QString m_lastFile;                 // the file of the last call, and its entry
     Entry *m_last = nullptr;
 };
-
-// Writes `bytes` as the file at `path` by way of a temporary file in the same
-// folder, so the old content stays whole until the new one is complete.
-std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes);

@@ -27,7 +27,7 @@ bool Workspace::WriteINI(const QString &section, const QString &key, const QStri
     return true;
 }
 
-void Workspace::fail(const ProfileError &error)
+void Workspace::fail(const FileError &error)
 {
     // Whatever this action changed and did not save yet is dropped whole.
     m_session.reset();

@@ -55,7 +55,7 @@ public:
 
 private:
     bool saveChanges();
-    void fail(const ProfileError &error);
+    void fail(const FileError &error);
 
     ProfileSession m_session;
     MessageBoxes &m_boxes;

@@ -1,0 +1,131 @@
+#include "fileio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace {
+// Unbuffered: a buffered QFileDevice can report a short write (a full disk, a
+// size limit) as success at commit and leave a truncated file.
+std::optional<QString> writeWhole(QSaveFile &out, const QByteArray &bytes)
+{
+    if (!QFileInfo(QFileInfo(out.fileName()).path()).isDir())
+        return QStringLiteral("文件夹不存在");
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return out.errorString();
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString why = QStringLiteral("写入中断（磁盘已满或文件大小受限？）：%1").arg(out.errorString());
+            out.cancelWriting();
+            return why;
+        }
+        done += n;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    if (auto why = writeWhole(out, bytes))
+        return why;
+    if (!out.commit())
+        return out.errorString();
+    return std::nullopt;
+}
+
+std::optional<FileError> replaceFilesAtomically(const std::vector<std::pair<QString, QByteArray>> &files)
+{
+    struct Pending {
+        QString path;
+        std::unique_ptr<QSaveFile> out;
+        std::optional<QByteArray> old; // nothing: the file did not exist
+    };
+    std::vector<Pending> pending;
+    for (const auto &[path, bytes] : files) {
+        Pending p{path, std::make_unique<QSaveFile>(path), std::nullopt};
+        if (QFileInfo::exists(path)) {
+            QString why;
+            p.old = readWholeFile(path, qint64(1) << 31, &why);
+            if (!p.old)
+                return FileError{path, why};
+        }
+        if (auto why = writeWhole(*p.out, bytes))
+            return FileError{path, *why};
+        pending.push_back(std::move(p));
+    }
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (pending[i].out->commit())
+            continue;
+        FileError error{pending[i].path, pending[i].out->errorString()};
+        for (size_t j = i + 1; j < pending.size(); ++j)
+            pending[j].out->cancelWriting();
+        for (size_t j = 0; j < i; ++j) {
+            const Pending &done = pending[j];
+            const bool undone = done.old ? !saveFileAtomically(done.path, *done.old) : QFile::remove(done.path);
+            if (!undone)
+                error.reason += QStringLiteral("；%1 已被替换，未能改回原样").arg(QDir::toNativeSeparators(done.path));
+        }
+        return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize, QString *why)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *why = QStringLiteral("文件不存在");
+        return std::nullopt;
+    }
+    if (!info.isFile()) {
+        *why = info.isDir() ? QStringLiteral("这是一个文件夹") : QStringLiteral("不是普通文件");
+        return std::nullopt;
+    }
+    if (info.size() > maxSize) {
+        *why = QStringLiteral("文件太大");
+        return std::nullopt;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("无法读取：%1").arg(in.errorString());
+        return std::nullopt;
+    }
+    QByteArray bytes = in.read(maxSize + 1);
+    if (in.error() != QFileDevice::NoError || bytes.size() > maxSize) {
+        *why = bytes.size() > maxSize ? QStringLiteral("文件太大") : QStringLiteral("无法读取：%1").arg(in.errorString());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte, QString *why)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *why = info.exists() ? QStringLiteral("不是普通文件") : QStringLiteral("文件不存在");
+        return std::nullopt;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("无法读取：%1").arg(in.errorString());
+        return std::nullopt;
+    }
+    const qint64 size = lastByte + 1;
+    QByteArray bytes;
+    if (in.seek(offset))
+        bytes = in.read(size);
+    if (bytes.size() != size) {
+        *why = in.error() != QFileDevice::NoError
+                   ? QStringLiteral("无法读取：%1").arg(in.errorString())
+                   : QStringLiteral("文件太短：需要至少 %1 字节，只有 %2 字节").arg(offset + size).arg(in.size());
+        return std::nullopt;
+    }
+    return bytes;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// What went wrong with one file: the file as found on disk, and the reason in
+// words for the player.
+struct FileError {
+    QString file;
+    QString reason;
+};
+
+// Every write of a game or save file goes through here: a temporary file in
+// the same folder, written whole and flushed, then renamed over the target,
+// so the old content stays whole until the new one is complete. A missing
+// folder is not created.
+std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Replaces several files as one change: every temporary file is written whole
+// before the first rename, and should a later rename fail, the files already
+// replaced get their old bytes back (or are removed, when they were new).
+std::optional<FileError> replaceFilesAtomically(const std::vector<std::pair<QString, QByteArray>> &files);
+
+// The whole content of a regular file of at most `maxSize` bytes.
+std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize, QString *why);
+
+// Bytes offset .. offset + lastByte of a file; fails when it holds fewer.
+std::optional<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte, QString *why);
