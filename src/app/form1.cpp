@@ -5,6 +5,7 @@
 #include "basecfg/deckgunpage.h"
 #include "basecfg/equipmentpage.h"
 #include "basecfg/fatiguepage.h"
+#include "career/careerpage.h"
 #include "profile/numbers.h"
 #include "torpedo/torpedopage.h"
 #include "ui_form1.h"
@@ -24,6 +25,7 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     m_deckGun = new DeckGunPage(m_ui.get(), m_workspace, this);
     m_equipment = new EquipmentPage(m_ui.get(), m_workspace, this);
     m_fatigue = new FatiguePage(m_ui.get(), m_workspace, [this] { return TimerTicks; }, this);
+    m_career = new CareerPage(m_ui.get(), m_workspace, this);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -49,6 +51,7 @@ void Form1::Form_Load()
     TimerTicks = 0;
     m_ui->WebBrowser1->navigate(m_settings.updateUrl);
     CareersFolder = Documents::careersFolder(m_settings.gameDir, m_settings.careersDir);
+    m_career->setCareersFolder(CareersFolder);
     for (const QString &career : Documents::listCareers(CareersFolder))
         m_ui->Combo15->addEntry(career);
 

@@ -15,6 +15,7 @@ class TorpedoPage;
 class DeckGunPage;
 class EquipmentPage;
 class FatiguePage;
+class CareerPage;
 
 // The main window: four pages of editors over the game's files.
 class Form1 : public QWidget {
@@ -38,6 +39,7 @@ public:
     DeckGunPage *deckGun() const { return m_deckGun; }
     EquipmentPage *equipment() const { return m_equipment; }
     FatiguePage *fatigue() const { return m_fatigue; }
+    CareerPage *career() const { return m_career; }
 
 private:
     void applyDesignFonts();
@@ -53,4 +55,5 @@ private:
     DeckGunPage *m_deckGun;
     EquipmentPage *m_equipment;
     FatiguePage *m_fatigue;
+    CareerPage *m_career;
 };

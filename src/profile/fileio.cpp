@@ -50,7 +50,8 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<std::pair<QStr
     std::vector<Pending> pending;
     for (const auto &[path, bytes] : files) {
         Pending p{path, std::make_unique<QSaveFile>(path), std::nullopt};
-        if (QFileInfo::exists(path)) {
+        // A lone file needs no way back: its rename is the whole change.
+        if (files.size() > 1 && QFileInfo::exists(path)) {
             QString why;
             p.old = readWholeFile(path, qint64(1) << 31, &why);
             if (!p.old)

@@ -38,6 +38,9 @@ public:
 
     QByteArray serialize() const;
 
+    // Why the value cannot be stored in this file, if it cannot.
+    std::optional<QString> checkValue(const QString &value) const;
+
     static QString foldCase(const QString &name);
 
 private:
@@ -90,7 +93,6 @@ private:
     QString valueText(const Line &line) const;
     // Names are checked only where a line is added: a section or key that is
     // already in the file is not written again.
-    std::optional<QString> checkValue(const QString &value) const;
     // The value in the file's code page, after `bytes`; it has been checked.
     QByteArray &appendEncoded(QByteArray &bytes, const QString &value) const;
     std::optional<QString> checkSection(const QString &section) const;

@@ -23,10 +23,7 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
     // One action touches few files, many times: the folder lookups are made once.
     if (m_last && file == m_lastFile)
         return *m_last;
-    auto known = m_resolved.constFind(file);
-    if (known == m_resolved.constEnd())
-        known = m_resolved.insert(file, GamePaths::resolve(m_baseDir, file));
-    const QString path = *known;
+    const QString path = resolve(file);
     auto it = m_files.find(path);
     if (it != m_files.end()) {
         m_lastFile = file;
@@ -75,6 +72,31 @@ std::optional<FileError> ProfileSession::set(const QString &section, const QStri
     return std::nullopt;
 }
 
+std::optional<FileError> ProfileSession::check(const QString &value, const QString &file)
+{
+    Entry &e = load(file);
+    if (!e.unreadable.isEmpty())
+        return FileError{e.path, e.unreadable};
+    if (auto why = e.doc->checkValue(value))
+        return FileError{e.path, *why};
+    return std::nullopt;
+}
+
+QString ProfileSession::resolve(const QString &file)
+{
+    auto known = m_resolved.constFind(file);
+    if (known == m_resolved.constEnd())
+        known = m_resolved.insert(file, GamePaths::resolve(m_baseDir, file));
+    return *known;
+}
+
+void ProfileSession::forget(const QString &file)
+{
+    m_files.erase(resolve(file));
+    m_last = nullptr;
+    m_lastFile.clear();
+}
+
 bool ProfileSession::hasChanges() const
 {
     for (const auto &[path, e] : m_files)
@@ -85,13 +107,14 @@ bool ProfileSession::hasChanges() const
 
 std::optional<FileError> ProfileSession::commit()
 {
-    for (auto &[path, e] : m_files) {
-        if (!e.dirty)
-            continue;
-        if (auto why = saveFileAtomically(e.path, e.doc->serialize()))
-            return FileError{e.path, *why};
+    std::vector<std::pair<QString, QByteArray>> changed;
+    for (const auto &[path, e] : m_files)
+        if (e.dirty)
+            changed.emplace_back(path, e.doc->serialize());
+    if (auto error = replaceFilesAtomically(changed))
+        return error;
+    for (auto &[path, e] : m_files)
         e.dirty = false;
-    }
     return std::nullopt;
 }
 

@@ -29,9 +29,17 @@ public:
     std::optional<FileError> set(const QString &section, const QString &key, const QString &value,
                                     const QString &file);
 
+    // Why the value cannot be stored in the file, if it cannot; nothing changes.
+    std::optional<FileError> check(const QString &value, const QString &file);
+
+    // The file as found on disk (names matched without regard to case).
+    QString resolve(const QString &file);
+    // Drops what the session holds of a file that is about to be replaced whole.
+    void forget(const QString &file);
+
     bool hasChanges() const;
-    // Writes every changed file. Stops at the first failure; the files already
-    // written stay written, the rest keep their old content.
+    // Writes every changed file, as one change: on a failure every file keeps
+    // its old content.
     std::optional<FileError> commit();
     void reset();
 

@@ -15,6 +15,14 @@ void DropDown::settle()
         setEditText(m_designText);
 }
 
+int DropDown::listIndex() const
+{
+    const int index = currentIndex();
+    if (index >= 0 && isEditable() && currentText() != itemText(index))
+        return -1;
+    return index;
+}
+
 void DropDown::setListIndex(int index)
 {
     setCurrentIndex(index);

@@ -24,7 +24,9 @@ public:
     QString designText() const { return m_designText; }
     void setDesignText(const QString &text) { m_designText = text; }
 
-    int listIndex() const { return currentIndex(); }
+    // The chosen entry; none (-1) on an editable list whose text the player
+    // has changed since, as typed text chooses nothing.
+    int listIndex() const;
     void setListIndex(int index);
     // The chosen entry's text, or an editable list's edit text.
     QString text() const { return currentText(); }

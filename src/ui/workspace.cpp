@@ -1,6 +1,7 @@
 #include "workspace.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 Workspace::Workspace(ProfileSession session, MessageBoxes &boxes, QWidget *window)
     : m_session(std::move(session)), m_boxes(boxes), m_window(window)
@@ -27,14 +28,54 @@ bool Workspace::WriteINI(const QString &section, const QString &key, const QStri
     return true;
 }
 
-void Workspace::fail(const FileError &error)
+void Workspace::fail(const FileError &error, const QString &what)
+{
+    failWith(QStringLiteral("%1 %2：\r%3").arg(what, QDir::toNativeSeparators(error.file), error.reason));
+}
+
+void Workspace::failWith(const QString &prompt)
 {
     // Whatever this action changed and did not save yet is dropped whole.
     m_session.reset();
     m_failed = true;
-    const QString prompt =
-        QStringLiteral("无法修改文件 %1：\r%2").arg(QDir::toNativeSeparators(error.file), error.reason);
     m_boxes.show(m_window, prompt, QStringLiteral("错误"), MessageBoxes::Buttons::Ok);
+}
+
+bool Workspace::fileExists(const QString &file)
+{
+    const QFileInfo info(m_session.resolve(file));
+    return info.isFile() && !info.isHidden();
+}
+
+QString Workspace::fileName(const QString &file) { return QFileInfo(m_session.resolve(file)).fileName(); }
+
+std::optional<QByteArray> Workspace::readFile(const QString &file, qint64 maxSize)
+{
+    if (m_failed)
+        return std::nullopt;
+    const QString path = m_session.resolve(file);
+    QString why;
+    auto bytes = readWholeFile(path, maxSize, &why);
+    if (!bytes)
+        fail(FileError{path, why}, QStringLiteral("无法读取文件"));
+    return bytes;
+}
+
+bool Workspace::replaceFiles(const std::vector<std::pair<QString, QByteArray>> &files)
+{
+    Scope scope(*this);
+    if (!saveChanges())
+        return false;
+    std::vector<std::pair<QString, QByteArray>> resolved;
+    for (const auto &[file, bytes] : files) {
+        resolved.emplace_back(m_session.resolve(file), bytes);
+        m_session.forget(file);
+    }
+    if (auto error = replaceFilesAtomically(resolved)) {
+        fail(*error, QStringLiteral("无法写入文件"));
+        return false;
+    }
+    return true;
 }
 
 bool Workspace::saveChanges()

@@ -7,6 +7,9 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -27,6 +30,30 @@ public:
     MessageBoxes::Answer MsgBox(const QString &prompt, const QString &title,
                                 MessageBoxes::Buttons buttons = MessageBoxes::Buttons::Ok);
     bool failed() const { return m_failed; }
+
+    // Why the value cannot be stored in the file, if it cannot; nothing changes.
+    std::optional<FileError> checkValue(const QString &value, const QString &file)
+    {
+        return m_session.check(value, file);
+    }
+    // The file as found on disk (names matched without regard to case).
+    QString resolvePath(const QString &file) { return m_session.resolve(file); }
+
+    // Whole files, for what is copied rather than edited (backups, packs).
+    // The existence test: a regular, visible file (names without regard to case).
+    bool fileExists(const QString &file);
+    // The file's name as it is on disk.
+    QString fileName(const QString &file);
+    // The content of a file, or nothing when it cannot be read (the player
+    // has been told).
+    std::optional<QByteArray> readFile(const QString &file, qint64 maxSize = qint64(1) << 30);
+    // Replaces files whole as one change, after saving what the action has
+    // changed so far; the action's edits then read the new content. False when
+    // nothing was replaced (the player has been told).
+    bool replaceFiles(const std::vector<std::pair<QString, QByteArray>> &files);
+    // Tells the player what failed, in a box titled "错误"; the rest of the
+    // action writes and shows nothing more.
+    void failWith(const QString &prompt);
 
     // Told of every value a handler stores, also one that leaves the file as
     // it was; for tests that follow what a click wrote.
@@ -55,7 +82,7 @@ public:
 
 private:
     bool saveChanges();
-    void fail(const FileError &error);
+    void fail(const FileError &error, const QString &what = QStringLiteral("无法修改文件"));
 
     ProfileSession m_session;
     MessageBoxes &m_boxes;

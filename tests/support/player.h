@@ -40,6 +40,7 @@ public:
     }
 
     QString dir() const { return m_dir.path(); }
+    QString careersDir() const { return m_dir.filePath(QStringLiteral("careers")); }
     QString cfgPath() const { return m_dir.filePath(QStringLiteral("data/Cfg/basic.cfg")); }
     QByteArray cfg() const { return Fixtures::readFile(cfgPath()); }
 
@@ -47,7 +48,7 @@ public:
     {
         Settings s;
         s.gameDir = dir();
-        s.careersDir = m_dir.filePath(QStringLiteral("careers"));
+        s.careersDir = careersDir();
         return s;
     }
 
@@ -112,6 +113,19 @@ public:
             return false;
         }
         return true;
+    }
+
+    // Clicks a line of a list box.
+    bool chooseLine(ListBox *list, int row)
+    {
+        if (!reachable(list) || row < 0 || row >= list->count()) {
+            qWarning("%s has no line %d", qPrintable(list->objectName()), row);
+            return false;
+        }
+        QListWidgetItem *item = list->item(row);
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        return list->currentRow() == row;
     }
 
     bool click(QWidget *control)

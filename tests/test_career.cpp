@@ -1,0 +1,525 @@
+#include "career/careerpage.h"
+#include "support/player.h"
+
+#include <QFileInfo>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+const QString modeAfter = QStringLiteral("任务完成后待在基地中");
+const QString modeBefore = QStringLiteral("任务出发前待在基地中");
+
+QByteArray basicCfg() { return Fixtures::cfg({"[FATIGUE_COEF]", "SpecificFactor60=-0.0000003"}); }
+
+// The keys of a record section as the game writes them, marked with its index.
+QStringList record(const QString &section, int k)
+{
+    return {"[" + section + "]",
+            "startyear=" + QString::number(1939 + k),
+            "PromotionsNb=" + QString::number(k % 10),
+            "NbMedalsWounded=" + QString::number(k + 1),
+            "NbMedalsUboat=2",
+            "NbMedalsFront=3",
+            "NbMedalsKnights=4",
+            "NbMedalsGerman=5",
+            "NbMedals1stCross=6",
+            "NbMedals2ndCross=7",
+            "AssignQual=YES",
+            ""};
+}
+
+// A career folder of the test's game: careers.cfg with renown per record,
+// patrols.cfg with `count` and `records` records, Patrols_0.cfg with
+// `records0` records (DeltaRenown), in the given folder name.
+struct Career {
+    QString dir;
+
+    Career(const Game &game, const QString &name, const QString &count, int records, int records0)
+        : dir(game.careersDir() + "/" + name)
+    {
+        QStringList careers, patrols{"[init]", "Patrols=" + count, ""}, patrols0;
+        for (int k = 0; k < records; ++k) {
+            careers << "[" + CareerPage::recordSection("CAREER ", k) + "]" << "Renown=" + QString::number(1000 * k)
+                    << "";
+            patrols << record(CareerPage::recordSection("PATROL ", k), k);
+        }
+        for (int k = 0; k < records0; ++k)
+            patrols0 << record(CareerPage::recordSection("PATROL ", k), k)
+                     << "DeltaRenown=" + QString::number(10 * k);
+        write("careers.cfg", careers);
+        write("patrols.cfg", patrols);
+        write("Patrols_0.cfg", patrols0);
+    }
+    QString path(const QString &file) const { return dir + "/" + file; }
+    void write(const QString &file, const QStringList &lines) const { Fixtures::writeFile(path(file), Fixtures::cfg(lines)); }
+    QByteArray bytes(const QString &file) const { return Fixtures::readFile(path(file)); }
+    QString value(const QString &file, const QString &section, const QString &key) const
+    {
+        ProfileSession session(dir, *CodePage::byName("GBK"));
+        return session.get(section, key, file);
+    }
+};
+
+// A crew file: named members 0..named-1, then the given extra lines.
+QByteArray crew(int named, const QStringList &extra = {})
+{
+    QStringList lines;
+    for (int i = 0; i < named; ++i)
+        lines << QStringLiteral("[CREW_MEMBER_%1]").arg(i) << QStringLiteral("name=水兵%1").arg(i) << "Type=1"
+              << "HitPoints=40" << "";
+    return Fixtures::cfg(lines + extra);
+}
+
+QStringList listLines(const ListBox *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// The record fields Text5 .. Text13 as shown.
+QStringList fields(Ui::Form1 *ui)
+{
+    QStringList out;
+    for (TextBox *box : {ui->Text5, ui->Text6, ui->Text7, ui->Text8, ui->Text9, ui->Text10, ui->Text11, ui->Text12,
+                         ui->Text13})
+        out << box->text();
+    return out;
+}
+} // namespace
+
+class TestCareer : public QObject {
+    Q_OBJECT
+private slots:
+    void listing_data();
+    void listing();
+    void modeChangeEmptiesTheListAndDisablesTheButtons();
+    void recordAfterPatrolUsesCareerAndPatrolSections();
+    void recordBeforePatrolUsesPatrols0Only();
+    void checks_data();
+    void checks();
+    void onlyTheFirstFailingFieldIsReported();
+    void assignQual_data();
+    void assignQual();
+    void valueTheFileCannotHoldWritesNothing();
+    void typedModeMatchesNeither();
+    void crewApplyAndRestore();
+    void crewApplyScan();
+    void crewBeforePatrolNamesRecordTwoAsTwenty();
+    void crewFailures();
+    void careerFilesFoundWithoutRegardToCase();
+};
+
+void TestCareer::listing_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("after, 3 of 3") << modeAfter << "3" << 3 << 3;
+    QTest::newRow("before, 3: one more is tried") << modeBefore << "3" << 4 << 4;
+    QTest::newRow("before, 3 with 3 records") << modeBefore << "3" << 3 << 3;
+    QTest::newRow("after, 12: PATROL 010 and 011") << modeAfter << "12" << 12 << 12;
+    QTest::newRow("before, 10: PATROL 010") << modeBefore << "10" << 12 << 11;
+    QTest::newRow("after, gap ends the list") << modeAfter << "5" << 2 << 2;
+    QTest::newRow("after, 0") << modeAfter << "0" << 3 << 0;
+    QTest::newRow("before, 0: record 0 only") << modeBefore << "0" << 3 << 1;
+    QTest::newRow("after, negative") << modeAfter << "-2" << 3 << 0;
+    QTest::newRow("before, negative") << modeBefore << "-2" << 3 << 0;
+    QTest::newRow("after, no number") << modeAfter << "x" << 3 << 0;
+    QTest::newRow("before, no number") << modeBefore << "" << 3 << 1;
+}
+
+void TestCareer::listing()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, count);
+    QFETCH(int, records);
+    QFETCH(int, lines);
+    Game game(basicCfg());
+    const Career career(game, "Alpha", count, records, records);
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(!ui->Combo15->isEnabled()); // a mode comes first
+    QVERIFY(game.choose(ui->Combo21, mode));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+
+    QStringList expected;
+    const QString suffix = mode == modeAfter ? "  任务完成后待在基地中" : "  任务出发前待在基地中";
+    for (int k = 0; k < lines; ++k)
+        expected << "完成巡逻" + QString::number(k + 1) + "次" + suffix;
+    QCOMPARE(listLines(ui->List2), expected);
+    for (QPushButton *b : {ui->Command4, ui->Command9, ui->Command10})
+        QVERIFY(!b->isEnabled());
+    QCOMPARE(game.prompts(), QStringList());
+}
+
+void TestCareer::modeChangeEmptiesTheListAndDisablesTheButtons()
+{
+    Game game(basicCfg());
+    const Career career(game, "Alpha", "3", 3, 2);
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QVERIFY(game.chooseLine(ui->List2, 1));
+    for (QPushButton *b : {ui->Command4, ui->Command9, ui->Command10})
+        QVERIFY(b->isEnabled());
+    const QStringList shown = fields(ui);
+
+    QVERIFY(game.choose(ui->Combo21, modeBefore));
+    QCOMPARE(ui->List2->count(), 0);
+    for (QPushButton *b : {ui->Command4, ui->Command9, ui->Command10})
+        QVERIFY(!b->isEnabled());
+    QCOMPARE(fields(ui), shown); // the fields keep what they showed
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QCOMPARE(ui->List2->count(), 2);
+    QVERIFY(ui->List2->item(0)->text().endsWith("  任务出发前待在基地中"));
+}
+
+void TestCareer::recordAfterPatrolUsesCareerAndPatrolSections()
+{
+    Game game(basicCfg());
+    const Career career(game, "Alpha", "13", 13, 13);
+    const QByteArray patrols0 = career.bytes("Patrols_0.cfg");
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QVERIFY(game.chooseLine(ui->List2, 12));
+    QCOMPARE(fields(ui), (QStringList{"12000", "2", "13", "2", "3", "4", "5", "6", "7"}));
+    QCOMPARE(ui->Check2->value(), 1);
+
+    QVERIFY(game.type(ui->Text5, "300000"));
+    QVERIFY(game.type(ui->Text6, " 7.5"));
+    QVERIFY(game.type(ui->Text13, "99"));
+    QVERIFY(game.click(ui->Check2));
+    QVERIFY(game.click(ui->Command4));
+    QCOMPARE(game.prompts(), QStringList{"存档修改成功！"});
+    QCOMPARE(game.boxes.shown.isEmpty(), true);
+
+    QCOMPARE(career.value("careers.cfg", "CAREER 012", "Renown"), QString("300000"));
+    QCOMPARE(career.value("careers.cfg", "CAREER 011", "Renown"), QString("11000"));
+    QVERIFY(career.bytes("patrols.cfg").contains("PromotionsNb= 7.5\r\n")); // stored as typed
+    QCOMPARE(career.value("patrols.cfg", "PATROL 012", "NbMedals2ndCross"), QString("99"));
+    QCOMPARE(career.value("patrols.cfg", "PATROL 012", "NbMedalsWounded"), QString("13"));
+    QCOMPARE(career.value("patrols.cfg", "PATROL 012", "AssignQual"), QString("No"));
+    QCOMPARE(career.value("patrols.cfg", "PATROL 011", "AssignQual"), QString("YES"));
+    QCOMPARE(career.bytes("Patrols_0.cfg"), patrols0);
+}
+
+void TestCareer::recordBeforePatrolUsesPatrols0Only()
+{
+    Game game(basicCfg());
+    const Career career(game, "Alpha", "4", 5, 5);
+    const QByteArray careers = career.bytes("careers.cfg"), patrols = career.bytes("patrols.cfg");
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeBefore));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QVERIFY(game.chooseLine(ui->List2, 4));
+    QCOMPARE(ui->Text5->text(), QString("40")); // DeltaRenown
+    QVERIFY(game.type(ui->Text5, "55"));
+    QVERIFY(game.type(ui->Text8, "0"));
+    QVERIFY(game.click(ui->Command4));
+    QCOMPARE(game.prompts(), QStringList{"存档修改成功！"});
+    QCOMPARE(career.value("Patrols_0.cfg", "PATROL 004", "DeltaRenown"), QString("55"));
+    QCOMPARE(career.value("Patrols_0.cfg", "PATROL 004", "NbMedalsUboat"), QString("0"));
+    QVERIFY(!career.bytes("Patrols_0.cfg").contains("\nRenown="));
+    QCOMPARE(career.bytes("careers.cfg"), careers);
+    QCOMPARE(career.bytes("patrols.cfg"), patrols);
+}
+
+void TestCareer::checks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("prompt"); // empty: passes
+
+    const QString renown = "“声望”数据输入错误！\r请输入0-300000之间的数\r所有数据未保存！";
+    const QString promotions = "“晋升”数据输入错误！\r请输入0-99之间的数\r所有数据未保存！";
+    QTest::newRow("renown 300000") << "Text5" << "300000" << "";
+    QTest::newRow("renown 0") << "Text5" << "0" << "";
+    QTest::newRow("renown 300000.5") << "Text5" << "300000.5" << renown;
+    QTest::newRow("renown 300001") << "Text5" << "300001" << renown;
+    QTest::newRow("renown -1") << "Text5" << "-1" << renown;
+    QTest::newRow("renown empty") << "Text5" << "" << renown;
+    QTest::newRow("renown text") << "Text5" << "abc" << renown;
+    QTest::newRow("renown exponent") << "Text5" << "1e3" << renown;
+    QTest::newRow("renown thousands") << "Text5" << "1,000" << renown;
+    QTest::newRow("promotions 99") << "Text6" << "99" << "";
+    QTest::newRow("promotions 100") << "Text6" << "100" << promotions;
+    QTest::newRow("knights 99.5") << "Text10" << "99.5"
+                                   << "“骑士十字勋章”数据输入错误！\r请输入0-99之间的数\r所有数据未保存！";
+    QTest::newRow("2nd cross nan") << "Text13" << "nan"
+                                    << "“二级铁十字勋章”数据输入错误！\r请输入0-99之间的数\r所有数据未保存！";
+}
+
+void TestCareer::checks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, prompt);
+    Game game(basicCfg());
+    const Career career(game, "Alpha", "1", 1, 1);
+    const QByteArray careers = career.bytes("careers.cfg"), patrols = career.bytes("patrols.cfg");
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(game.type(game.window()->findChild<TextBox *>(field), text));
+    QVERIFY(game.click(ui->Command4));
+    if (prompt.isEmpty()) {
+        QCOMPARE(game.prompts(), QStringList{"存档修改成功！"});
+        return;
+    }
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QCOMPARE(game.boxes.shown[0].prompt, prompt);
+    QCOMPARE(game.boxes.shown[0].title, QString("你出错啦！"));
+    QCOMPARE(career.bytes("careers.cfg"), careers);
+    QCOMPARE(career.bytes("patrols.cfg"), patrols);
+}
+
+void TestCareer::onlyTheFirstFailingFieldIsReported()
+{
+    Game game(basicCfg());
+    const Career career(game, "Alpha", "1", 1, 1);
+    const QByteArray patrols = career.bytes("patrols.cfg");
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(game.type(ui->Text6, "5")); // changed, and must not be written
+    QVERIFY(game.type(ui->Text12, "100"));
+    QVERIFY(game.type(ui->Text8, "x"));
+    QVERIFY(game.click(ui->Command4));
+    QCOMPARE(game.prompts(), QStringList{"“U艇战斗徽章”数据输入错误！\r请输入0-99之间的数\r所有数据未保存！"});
+    QCOMPARE(career.bytes("patrols.cfg"), patrols);
+}
+
+void TestCareer::assignQual_data()
+{
+    QTest::addColumn<QString>("stored"); // "-": no such key
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("No") << "No" << 0 << "No";
+    QTest::newRow("no") << "no" << 1 << "YES";
+    QTest::newRow("missing") << "-" << 1 << "YES";
+    QTest::newRow("empty") << "" << 1 << "YES";
+}
+
+void TestCareer::assignQual()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, box);
+    QFETCH(QString, saved);
+    Game game(basicCfg());
+    Career career(game, "Alpha", "1", 1, 1);
+    QStringList lines = record("PATROL 000", 0);
+    lines.removeAll("AssignQual=YES");
+    if (stored != "-")
+        lines.insert(1, "AssignQual=" + stored);
+    career.write("patrols.cfg", QStringList{"[init]", "Patrols=1", ""} + lines);
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QVERIFY(game.chooseLine(ui->List2, 0));
+    QCOMPARE(ui->Check2->value(), box);
+    QVERIFY(game.click(ui->Command4));
+    QCOMPARE(career.value("patrols.cfg", "PATROL 000", "AssignQual"), saved);
+}
+
+void TestCareer::valueTheFileCannotHoldWritesNothing()
+{
+    Game game(basicCfg());
+    Career career(game, "Alpha", "1", 1, 1);
+    // The hidden count holds bytes that are no character: they read as U+FFFD,
+    // which the code page cannot store back.
+    QByteArray patrols = career.bytes("patrols.cfg");
+    patrols.replace("NbMedalsWounded=1", "NbMedalsWounded=\xff");
+    Fixtures::writeFile(career.path("patrols.cfg"), patrols);
+    const QByteArray careers = career.bytes("careers.cfg");
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(game.type(ui->Text5, "77"));
+    QVERIFY(game.click(ui->Command4));
+    const QStringList prompts = game.prompts();
+    QCOMPARE(prompts.size(), 1);
+    QVERIFY2(prompts[0].startsWith("“负伤勋章”无法保存") && prompts[0].endsWith("所有数据未保存！"),
+             qPrintable(prompts[0]));
+    QCOMPARE(career.bytes("careers.cfg"), careers); // the renown, written first, is not stored either
+    QCOMPARE(career.bytes("patrols.cfg"), patrols);
+}
+
+void TestCareer::typedModeMatchesNeither()
+{
+    Game game(basicCfg());
+    const Career career(game, "Alpha", "2", 2, 2);
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QCOMPARE(ui->List2->count(), 2);
+    QVERIFY(game.type(ui->Combo21->lineEdit(), "abc"));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QCOMPARE(ui->List2->count(), 0);
+    QCOMPARE(game.prompts(), QStringList());
+}
+
+void TestCareer::crewApplyAndRestore()
+{
+    Game game(basicCfg());
+    Career career(game, "Alpha", "1", 1, 1);
+    const QByteArray original = crew(3);
+    Fixtures::writeFile(career.path("Crew_Career_0.cfg"), original);
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QVERIFY(game.chooseLine(ui->List2, 0));
+
+    // Restore before any apply: nothing to put back, the message all the same.
+    QVERIFY(game.click(ui->Command10));
+    QCOMPARE(game.prompts(), QStringList{"已经恢复原始数据"});
+    QCOMPARE(ui->Label11->text(), QString());
+    QCOMPARE(career.bytes("Crew_Career_0.cfg"), original);
+
+    QVERIFY(game.click(ui->Command9));
+    QCOMPARE(game.prompts(), QStringList{"船员无敌只代表累计轻微伤害不会死亡"});
+    QCOMPARE(career.bytes("Crew_Career_0.caa"), original);
+    QCOMPARE(career.value("Crew_Career_0.cfg", "CREW_MEMBER_2", "HitPoints"), QString("999999"));
+    const QByteArray applied = career.bytes("Crew_Career_0.cfg");
+
+    // A second apply keeps the first backup.
+    QVERIFY(game.click(ui->Command9));
+    QCOMPARE(career.bytes("Crew_Career_0.caa"), original);
+    QCOMPARE(career.bytes("Crew_Career_0.cfg"), applied);
+    game.prompts();
+
+    QVERIFY(game.click(ui->Command10));
+    QCOMPARE(game.prompts(), QStringList{"已经恢复原始数据"});
+    QCOMPARE(career.bytes("Crew_Career_0.cfg"), original);
+    QCOMPARE(career.bytes("Crew_Career_0.caa"), original);
+    QCOMPARE(ui->Label11->text(), QString("Crew_Career_0.caa"));
+
+    // With the backup and no crew file, the crew file comes back from it.
+    QVERIFY(QFile::remove(career.path("Crew_Career_0.cfg")));
+    QVERIFY(game.click(ui->Command10));
+    QCOMPARE(career.bytes("Crew_Career_0.cfg"), original);
+}
+
+void TestCareer::crewApplyScan()
+{
+    Game game(basicCfg());
+    Career career(game, "Alpha", "1", 1, 1);
+    // Members 0..11 named, 12 with a type only, 13 named, then a gap, then 15.
+    const QByteArray before =
+        crew(12, {"[CREW_MEMBER_12]", "Type=2", "HitPoints=5", "", "[CREW_MEMBER_13]", "name=Late", "HitPoints=6", "",
+                  "[CREW_MEMBER_15]", "name=Lost", "HitPoints=7", ""});
+    Fixtures::writeFile(career.path("Crew_Career_0.cfg"), before);
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QVERIFY(game.chooseLine(ui->List2, 0));
+    game.takeWrites();
+    QVERIFY(game.click(ui->Command9));
+    for (int i : {0, 5, 11, 13})
+        QCOMPARE(career.value("Crew_Career_0.cfg", QStringLiteral("CREW_MEMBER_%1").arg(i), "HitPoints"),
+                 QString("999999"));
+    QCOMPARE(career.value("Crew_Career_0.cfg", "CREW_MEMBER_12", "HitPoints"), QString("5"));
+    QCOMPARE(career.value("Crew_Career_0.cfg", "CREW_MEMBER_15", "HitPoints"), QString("7"));
+    QCOMPARE(game.takeWrites().size(), 13);
+    // Every other byte stays: only the HitPoints values changed.
+    QByteArray expected = before;
+    expected.replace("HitPoints=40", "HitPoints=999999").replace("HitPoints=6\r", "HitPoints=999999\r");
+    QCOMPARE(career.bytes("Crew_Career_0.cfg"), expected);
+}
+
+void TestCareer::crewBeforePatrolNamesRecordTwoAsTwenty()
+{
+    Game game(basicCfg());
+    Career career(game, "Alpha", "3", 3, 3);
+    Fixtures::writeFile(career.path("Crew_Career_20.cfg"), crew(1));
+    Fixtures::writeFile(career.path("Crew_Career_2.cfg"), crew(1));
+    const QByteArray two = career.bytes("Crew_Career_2.cfg");
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeBefore));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+    QVERIFY(game.chooseLine(ui->List2, 2));
+    QVERIFY(game.click(ui->Command9));
+    QCOMPARE(career.value("Crew_Career_20.cfg", "CREW_MEMBER_0", "HitPoints"), QString("999999"));
+    QVERIFY(QFileInfo::exists(career.path("Crew_Career_20.caa")));
+    QCOMPARE(career.bytes("Crew_Career_2.cfg"), two);
+    QVERIFY(!QFileInfo::exists(career.path("Crew_Career_2.caa")));
+}
+
+void TestCareer::crewFailures()
+{
+    Game game(basicCfg());
+    Career career(game, "Alpha", "2", 2, 2);
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "Alpha"));
+
+    // No crew file: told, and nothing is created.
+    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(game.click(ui->Command9));
+    QStringList prompts = game.prompts();
+    QCOMPARE(prompts.size(), 1);
+    QVERIFY2(prompts[0].contains("Crew_Career_0.cfg"), qPrintable(prompts[0]));
+    QCOMPARE(game.boxes.shown.isEmpty(), true);
+    QVERIFY(!QFileInfo::exists(career.path("Crew_Career_0.cfg")));
+    QVERIFY(!QFileInfo::exists(career.path("Crew_Career_0.caa")));
+
+    // A backup that cannot be written (a folder stands in its place): the crew
+    // file is not changed and no note follows.
+    const QByteArray original = crew(2);
+    Fixtures::writeFile(career.path("Crew_Career_1.cfg"), original);
+    QVERIFY(QDir().mkpath(career.path("Crew_Career_1.caa")));
+    QVERIFY(game.chooseLine(ui->List2, 1));
+    QVERIFY(game.click(ui->Command9));
+    prompts = game.prompts();
+    QCOMPARE(prompts.size(), 1);
+    QVERIFY2(prompts[0].contains("Crew_Career_1.caa"), qPrintable(prompts[0]));
+    QCOMPARE(career.bytes("Crew_Career_1.cfg"), original);
+
+#ifndef _WIN32
+    if (geteuid() == 0)
+        QSKIP("root writes into a read-only folder");
+    // A crew file in a folder that cannot be written: told, file unchanged.
+    QVERIFY(QDir(career.path("Crew_Career_1.caa")).removeRecursively());
+    Fixtures::writeFile(career.path("Crew_Career_1.caa"), original);
+    QFile::setPermissions(career.dir, QFile::ReadOwner | QFile::ExeOwner);
+    QVERIFY(game.click(ui->Command9));
+    QFile::setPermissions(career.dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    prompts = game.prompts();
+    QCOMPARE(prompts.size(), 1);
+    QVERIFY2(prompts[0].contains("Crew_Career_1.cfg"), qPrintable(prompts[0]));
+    QCOMPARE(career.bytes("Crew_Career_1.cfg"), original);
+#endif
+}
+
+void TestCareer::careerFilesFoundWithoutRegardToCase()
+{
+    Game game(basicCfg());
+    Career career(game, "中文生涯", "1", 1, 1);
+    QVERIFY(QFile::rename(career.path("patrols.cfg"), career.path("PATROLS.CFG")));
+    const QByteArray original = crew(1);
+    Fixtures::writeFile(career.path("crew_career_0.cfg"), original);
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo21, modeAfter));
+    QVERIFY(game.choose(ui->Combo15, "中文生涯"));
+    QCOMPARE(ui->List2->count(), 1);
+    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(game.type(ui->Text6, "9"));
+    QVERIFY(game.click(ui->Command4));
+    QCOMPARE(career.value("PATROLS.CFG", "PATROL 000", "PromotionsNb"), QString("9"));
+    QVERIFY(game.click(ui->Command9));
+    QCOMPARE(career.value("crew_career_0.cfg", "CREW_MEMBER_0", "HitPoints"), QString("999999"));
+    QStringList files = QDir(career.dir).entryList(QDir::Files);
+    files.sort();
+    QCOMPARE(files, (QStringList{"Crew_Career_0.caa", "PATROLS.CFG", "Patrols_0.cfg", "careers.cfg", "crew_career_0.cfg"}));
+}
+
+QTEST_MAIN(TestCareer)
+#include "test_career.moc"
