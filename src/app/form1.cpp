@@ -6,7 +6,7 @@
 #include "basecfg/equipmentpage.h"
 #include "basecfg/fatiguepage.h"
 #include "career/careerpage.h"
-#include "profile/numbers.h"
+#include "upgrades/upgradepage.h"
 #include "torpedo/torpedopage.h"
 #include "ui_form1.h"
 
@@ -26,6 +26,7 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     m_equipment = new EquipmentPage(m_ui.get(), m_workspace, this);
     m_fatigue = new FatiguePage(m_ui.get(), m_workspace, [this] { return TimerTicks; }, this);
     m_career = new CareerPage(m_ui.get(), m_workspace, this);
+    m_upgrades = new UpgradePage(m_ui.get(), m_workspace, this);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -54,13 +55,7 @@ void Form1::Form_Load()
     m_career->setCareersFolder(CareersFolder);
     for (const QString &career : Documents::listCareers(CareersFolder))
         m_ui->Combo15->addEntry(career);
-
-    // Fatigue counts as off unless the marker holds the default; a marker that
-    // is missing or no number says nothing, and nothing is rewritten on it.
-    const auto marker = Numbers::parseNumber(
-        m_workspace.GetINI(QStringLiteral("FATIGUE_COEF"), QStringLiteral("SpecificFactor60"), GameFiles::basicCfgLower));
-    if (marker)
-        m_ui->Check1->setValue(*marker == -3e-07 ? 0 : 1);
+    m_fatigue->followMarker();
 }
 
 void Form1::Timer1_Timer()

@@ -16,6 +16,7 @@ class DeckGunPage;
 class EquipmentPage;
 class FatiguePage;
 class CareerPage;
+class UpgradePage;
 
 // The main window: four pages of editors over the game's files.
 class Form1 : public QWidget {
@@ -56,4 +57,5 @@ private:
     EquipmentPage *m_equipment;
     FatiguePage *m_fatigue;
     CareerPage *m_career;
+    UpgradePage *m_upgrades;
 };

@@ -1,6 +1,8 @@
 #include "fatiguepage.h"
 
 #include "ui/workspace.h"
+#include "profile/numbers.h"
+#include "replace/packlayout.h"
 #include "ui_form1.h"
 
 namespace {
@@ -45,6 +47,7 @@ FatiguePage::FatiguePage(Ui::Form1 *ui_, Workspace &ws, std::function<qint32()> 
     : QObject(parent), ui(ui_), m_ws(ws), m_timerTicks(std::move(timerTicks))
 {
     ws.on(ui->Check1, &CheckBox::clickEvent, this, &FatiguePage::Check1_Click);
+    ws.on(ui->Command1, &QPushButton::clicked, this, &FatiguePage::Command1_Click);
 }
 
 bool FatiguePage::rewriteExisting(const QStringList &keys, const QString &value)
@@ -89,4 +92,23 @@ void FatiguePage::Check1_Click()
         m_ws.MsgBox(QStringLiteral("已经恢复默认的疲劳度"), QStringLiteral("修改器"));
     else if (m_timerTicks() >= 3) // silent while the window is still loading
         m_ws.MsgBox(QStringLiteral("恭喜你现在船员不会疲劳了"), QStringLiteral("修改器"));
+}
+
+void FatiguePage::followMarker()
+{
+    const auto marker = Numbers::parseNumber(
+        m_ws.GetINI(section, QStringLiteral("SpecificFactor60"), GameFiles::basicCfgLower));
+    if (marker)
+        ui->Check1->setValue(*marker == -3e-07 ? 0 : 1);
+}
+
+void FatiguePage::Command1_Click()
+{
+    if (m_ws.MsgBox(QStringLiteral("您确定要恢复默认的Basic.cfg文件么？"), QStringLiteral("注意"),
+                    MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok) {
+        m_ws.MsgBox(QStringLiteral("以放弃"), QStringLiteral("修改器"));
+        return;
+    }
+    if (m_ws.replaceFromPack(QStringLiteral("./bakset.dat"), {PackLayout::defaults[0]}))
+        followMarker(); // reads, and the fatigue handler writes, the restored file
 }

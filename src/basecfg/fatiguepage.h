@@ -17,6 +17,12 @@ public:
     FatiguePage(Ui::Form1 *ui, Workspace &ws, std::function<qint32()> timerTicks, QObject *parent);
 
     void Check1_Click();
+    // Puts the default base configuration back from the pack beside the game.
+    void Command1_Click();
+    // Sets Check1 from the file's fatigue marker: cleared for the default,
+    // checked for any other number; a marker that is missing or no number
+    // says nothing, and nothing runs on it.
+    void followMarker();
 
 private:
     bool fatigueOff();

@@ -1,5 +1,7 @@
 #include "workspace.h"
 
+#include "replace/blockcopy.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -59,6 +61,33 @@ std::optional<QByteArray> Workspace::readFile(const QString &file, qint64 maxSiz
     if (!bytes)
         fail(FileError{path, why}, QStringLiteral("无法读取文件"));
     return bytes;
+}
+
+bool Workspace::replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks)
+{
+    if (m_failed)
+        return false;
+    const QString packPath = m_session.resolve(pack);
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (const PackBlock &block : blocks) {
+        FileError error;
+        auto bytes = readBlock(block.lastByte, block.offset, packPath, &error);
+        if (!bytes) {
+            fail(error, QStringLiteral("无法读取文件"));
+            return false;
+        }
+        // A missing folder means this is not the game's folder as it should
+        // be; it is not made up here.
+        const QString target = QString::fromLatin1(block.target);
+        const QString folder = QFileInfo(m_session.resolve(target)).path();
+        if (!QFileInfo(folder).isDir()) {
+            failWith(QStringLiteral("找不到文件夹 %1：\r游戏目录不完整，%2 没有替换")
+                         .arg(QDir::toNativeSeparators(folder), QFileInfo(target).fileName()));
+            return false;
+        }
+        files.emplace_back(target, std::move(*bytes));
+    }
+    return replaceFiles(files);
 }
 
 bool Workspace::replaceFiles(const std::vector<std::pair<QString, QByteArray>> &files)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "profile/gamefiles.h"
+#include "replace/packlayout.h"
 #include "ui/messageboxes.h"
 #include "profile/profilesession.h"
 
@@ -51,6 +52,10 @@ public:
     // changed so far; the action's edits then read the new content. False when
     // nothing was replaced (the player has been told).
     bool replaceFiles(const std::vector<std::pair<QString, QByteArray>> &files);
+    // Writes blocks of a pack as the whole of their target files, as one
+    // change: every block is read and every target folder found first. False
+    // when nothing was replaced (the player has been told).
+    bool replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks);
     // Tells the player what failed, in a box titled "错误"; the rest of the
     // action writes and shows nothing more.
     void failWith(const QString &prompt);
