@@ -5,6 +5,9 @@
 #include "demo/demodata.h"
 #include "profile/codepage.h"
 #include "profile/profilesession.h"
+#include "replace/blockcopy.h"
+
+#include <QSaveFile>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,8 +100,38 @@ void BM_CrewInvincible(benchmark::State &state)
     }
 }
 
+// A pack of the size of the largest armour pack, and its largest block.
+constexpr qint32 packSize = 82979, blockOffset = 69192, blockLastByte = 13786;
+
+// Copying that many bytes into a new file and renaming it over the target.
+void BM_BlockFloor(benchmark::State &state)
+{
+    Fixture fx(QStringLiteral("UboatD.dat"), DemoData::placeholder(QStringLiteral("pack"), packSize));
+    const QString target = fx.dir.filePath(QStringLiteral("target.zon"));
+    for (auto _ : state) {
+        QFile in(fx.path);
+        if (!in.open(QIODevice::ReadOnly) || !in.seek(blockOffset))
+            state.SkipWithError("read failed");
+        const QByteArray block = in.read(blockLastByte + 1);
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly) || out.write(block) != block.size() || !out.commit())
+            state.SkipWithError("write failed");
+    }
+}
+
+void BM_BlockReplace(benchmark::State &state)
+{
+    Fixture fx(QStringLiteral("UboatD.dat"), DemoData::placeholder(QStringLiteral("pack"), packSize));
+    const QString target = fx.dir.filePath(QStringLiteral("target.zon"));
+    for (auto _ : state)
+        if (CopyFileBlock(blockLastByte, blockOffset, fx.path, target))
+            state.SkipWithError("copy failed");
+}
+
 } // namespace
 
+BENCHMARK(BM_BlockFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlockReplace)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FatigueSwitchOff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrewFloor)->Unit(benchmark::kMicrosecond);
