@@ -11,6 +11,8 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -41,6 +43,12 @@ private slots:
     void pathsResolveWithoutRegardToCase();
     void existenceTest();
     void commandLine();
+    void commandRefusesWhatIsNoRegularFile_data();
+    void commandRefusesWhatIsNoRegularFile();
+    void saveKeepsModeAndOwner();
+    void codePagesThatCannotHoldProfiles_data();
+    void codePagesThatCannotHoldProfiles();
+    void commandOptionsEndAtDoubleDash();
 };
 
 void TestProfile::codePageRoundTrip()
@@ -372,6 +380,158 @@ void TestProfile::commandLine()
     QCOMPARE(run({"get", "./data/cfg/basic.cfg"}), 2);
     QCOMPARE(readFile(path), changed);
     QCOMPARE(run({"set", "./nofolder/x.cfg", "S", "A", "1"}), 1);
+}
+
+namespace {
+struct Run {
+    int code = -1;
+    QByteArray out, err;
+};
+Run runIni(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
+    Run r;
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        return r; // hung
+    }
+    r.code = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+} // namespace
+
+void TestProfile::commandRefusesWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("character device") << "device";
+    QTest::newRow("read-only file") << "read-only";
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+} // namespace
+
+void TestProfile::commandRefusesWhatIsNoRegularFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.cfg");
+    const QByteArray bytes = cfg({"[S]", "k=1"});
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "device") {
+        if (geteuid() != 0)
+            QSKIP("only root makes a device node");
+        QCOMPARE(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)), 0); // like /dev/null
+    } else {
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    const struct stat before = statOf(path);
+    const Run get = runIni(dir.path(), {"get", "x.cfg", "S", "k"});
+    const Run set = runIni(dir.path(), {"set", "x.cfg", "S", "k", "2"});
+    if (kind == "read-only") {
+        QCOMPARE(get.code, 0); // a read-only file reads as any other
+        QCOMPARE(get.out, QByteArray("1\n"));
+        QVERIFY2(QString::fromUtf8(set.err).contains("只读"), set.err.constData());
+        QCOMPARE(readFile(path), bytes);
+    } else {
+        QCOMPARE(get.code, 1);
+        QVERIFY(!get.err.isEmpty());
+    }
+    QCOMPARE(set.code, 1);
+    const struct stat after = statOf(path);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+}
+
+void TestProfile::saveKeepsModeAndOwner()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.cfg");
+    QVERIFY(writeFile(path, cfg({"[S]", "k=1"})));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root)
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 1234, 4321), 0);
+    const struct stat before = statOf(path);
+    ProfileSession session(dir.path(), m_gbk);
+    QVERIFY(!session.set("S", "k", "2", "x.cfg"));
+    QVERIFY(!session.commit());
+    const struct stat after = statOf(path);
+    QVERIFY(after.st_ino != before.st_ino); // replaced, not written in place
+    QCOMPARE(after.st_mode & 07777, 0640u);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(session.get("S", "k", "x.cfg"), QString("2"));
+}
+
+#else
+void TestProfile::commandRefusesWhatIsNoRegularFile() { QSKIP("FIFOs, devices and modes are Unix's"); }
+void TestProfile::saveKeepsModeAndOwner() { QSKIP("FIFOs, devices and modes are Unix's"); }
+#endif
+
+void TestProfile::codePagesThatCannotHoldProfiles_data()
+{
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("code"); // of `set`
+    QTest::newRow("UTF-7") << "UTF-7" << "中文" << 2;
+    QTest::newRow("ISO-2022-CN") << "ISO-2022-CN" << "中文" << 2;
+    QTest::newRow("UTF-16") << "UTF-16" << "a" << 2;
+    QTest::newRow("Shift_JIS: a backslash is a yen") << "SHIFT_JIS" << "¥" << 2;
+    QTest::newRow("GB18030") << "GB18030" << "中文€" << 0;
+    QTest::newRow("Big5 lacks a simplified character") << "BIG5" << "这" << 1;
+    QTest::newRow("CP1252") << "CP1252" << "é€" << 0;
+    QTest::newRow("GBK") << "GBK" << "中文" << 0;
+}
+
+void TestProfile::codePagesThatCannotHoldProfiles()
+{
+    QFETCH(QString, codePage);
+    QFETCH(QString, value);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const QByteArray bytes = cfg({"[S]", "k=1"});
+    QVERIFY(writeFile(dir.filePath("x.cfg"), bytes));
+    QCOMPARE(runIni(dir.path(), {"set", "--codepage", codePage, "x.cfg", "S", "k", value}).code, code);
+    if (code != 0) {
+        QCOMPARE(readFile(dir.filePath("x.cfg")), bytes);
+        return;
+    }
+    const Run get = runIni(dir.path(), {"get", "x.cfg", "S", "k", "--codepage=" + codePage});
+    QCOMPARE(QString::fromUtf8(get.out), value + "\n");
+}
+
+void TestProfile::commandOptionsEndAtDoubleDash()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("x.cfg"), cfg({"[S]", "k=1"})));
+    QCOMPARE(runIni(dir.path(), {"set", "x.cfg", "S", "k", "--", "--codepage=x"}).code, 0);
+    QCOMPARE(runIni(dir.path(), {"set", "--", "x.cfg", "S", "j", "-qmljsdebugger=x"}).code, 0);
+    QCOMPARE(runIni(dir.path(), {"get", "x.cfg", "S", "k"}).out, QByteArray("--codepage=x\n"));
+    QCOMPARE(runIni(dir.path(), {"get", "x.cfg", "S", "j"}).out, QByteArray("-qmljsdebugger=x\n"));
+    // A missing file, section or key is an empty value.
+    const Run missing = runIni(dir.path(), {"get", "none.cfg", "S", "k"});
+    QCOMPARE(missing.code, 0);
+    QCOMPARE(missing.out, QByteArray("\n"));
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

@@ -15,8 +15,12 @@
 int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "ini") == 0) {
-        QCoreApplication app(argc, argv);
-        return runIniCommand(QCoreApplication::arguments().mid(2));
+        // No application object: Qt would take arguments such as
+        // "-qmljsdebugger=…" for itself, and a key or value may look like one.
+        QStringList args;
+        for (int i = 2; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        return runIniCommand(args);
     }
 #ifdef SALTMERE_WEBENGINE
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

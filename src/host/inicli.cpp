@@ -1,5 +1,6 @@
 #include "inicli.h"
 
+#include "host/settings.h"
 #include "profile/codepage.h"
 #include "profile/profilesession.h"
 
@@ -10,23 +11,37 @@
 namespace {
 void printErr(const QString &text) { std::fprintf(stderr, "saltmere-edit ini: %s\n", text.toUtf8().constData()); }
 
-const char usage[] = "usage: saltmere-edit ini get FILE SECTION KEY [--codepage NAME]\n"
-                     "       saltmere-edit ini set FILE SECTION KEY VALUE [--codepage NAME]\n";
+QString describe(const FileError &error, const char *what)
+{
+    return QStringLiteral("%1 %2：%3").arg(QString::fromUtf8(what), QDir::toNativeSeparators(error.file), error.reason);
+}
+
+const char usage[] = "usage: saltmere-edit ini get [--codepage NAME] [--] FILE SECTION KEY\n"
+                     "       saltmere-edit ini set [--codepage NAME] [--] FILE SECTION KEY VALUE\n";
 } // namespace
 
 int runIniCommand(const QStringList &arguments)
 {
+    // Parsed here, not by Qt: a key or value may look like an option, and
+    // "--" ends the options.
     QStringList args;
-    QString codePageName = qEnvironmentVariable("SALTMERE_CODEPAGE");
-    if (codePageName.isEmpty())
-        codePageName = QStringLiteral("GBK");
+    QString codePageName;
+    bool options = true;
     for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--codepage") && i + 1 < arguments.size())
-            codePageName = arguments[++i];
-        else if (arguments[i].startsWith(QLatin1String("--codepage=")))
-            codePageName = arguments[i].mid(11);
-        else
-            args << arguments[i];
+        const QString &a = arguments[i];
+        if (options && a == QLatin1String("--")) {
+            options = false;
+        } else if (options && a == QLatin1String("--codepage")) {
+            if (++i == arguments.size()) {
+                std::fputs(usage, stderr);
+                return 2;
+            }
+            codePageName = arguments[i];
+        } else if (options && a.startsWith(QLatin1String("--codepage="))) {
+            codePageName = a.mid(11);
+        } else {
+            args << a;
+        }
     }
     const bool get = args.size() == 4 && args[0] == QLatin1String("get");
     const bool set = args.size() == 5 && args[0] == QLatin1String("set");
@@ -34,22 +49,29 @@ int runIniCommand(const QStringList &arguments)
         std::fputs(usage, stderr);
         return 2;
     }
+    codePageName = Settings::codePageName(codePageName);
     const auto codePage = CodePage::byName(codePageName);
     if (!codePage) {
-        printErr(QStringLiteral("unknown code page %1").arg(codePageName));
+        printErr(QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(codePageName));
         return 2;
     }
     ProfileSession session(QDir::currentPath(), *codePage);
+    // A missing file, section or key is an empty value; a file that is there
+    // and cannot be read is an error.
+    if (auto error = session.readError(args[1])) {
+        printErr(describe(*error, "无法读取文件"));
+        return 1;
+    }
     if (get) {
-        const QString value = session.get(args[2], args[3], args[1]);
-        std::fprintf(stdout, "%s\n", value.toUtf8().constData());
+        const QByteArray value = session.get(args[2], args[3], args[1]).toUtf8() + '\n';
+        std::fwrite(value.constData(), 1, size_t(value.size()), stdout);
         return 0;
     }
     auto error = session.set(args[2], args[3], args[4], args[1]);
     if (!error)
         error = session.commit();
     if (error) {
-        printErr(QStringLiteral("无法修改文件 %1：%2").arg(QDir::toNativeSeparators(error->file), error->reason));
+        printErr(describe(*error, "无法修改文件"));
         return 1;
     }
     return 0;

@@ -39,8 +39,12 @@ std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QS
     if (!careers.isEmpty())
         s.careersDir = QDir(careers).absolutePath();
     s.updateUrl = pick(updateUrl, "SALTMERE_UPDATE_URL");
-    const QString cp = pick(codePage, "SALTMERE_CODEPAGE");
-    if (!cp.isEmpty())
-        s.codePage = cp;
+    s.codePage = codePageName(parser.value(codePage));
     return s;
+}
+
+QString Settings::codePageName(const QString &given)
+{
+    QString name = given.isEmpty() ? qEnvironmentVariable("SALTMERE_CODEPAGE") : given;
+    return name.isEmpty() ? QStringLiteral("GBK") : name;
 }

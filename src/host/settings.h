@@ -13,6 +13,9 @@ struct Settings {
     QString updateUrl;  // the update and feedback page
     QString codePage = QStringLiteral("GBK");
 
+    // The code page named on the command line, else SALTMERE_CODEPAGE, else GBK.
+    static QString codePageName(const QString &given);
+
     // Exits with the help text for --help; nothing with an error text.
     static std::optional<Settings> fromArguments(const QStringList &arguments, QString *error);
 };

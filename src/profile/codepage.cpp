@@ -152,20 +152,53 @@ std::optional<CodePage> CodePage::byName(const QString &name)
     const QString upper = name.toUpper();
     conv->doubleByte = upper == QLatin1String("GBK") || upper == QLatin1String("CP936");
 #endif
-    return CodePage(name, std::move(conv));
+    CodePage cp(name, std::move(conv));
+    if (!cp.suitable())
+        return std::nullopt;
+    return cp;
+}
+
+bool CodePage::suitable() const
+{
+    // Every ASCII byte stands for itself, both ways: the file's structure
+    // ("[", "]", "=", line breaks) is read and written as bytes.
+    QByteArray ascii;
+    for (int c = 1; c < 0x80; ++c)
+        ascii += char(c);
+    if (decodeRaw(ascii) != QString::fromLatin1(ascii) || encodeRaw(QString::fromLatin1(ascii)) != ascii)
+        return false;
+    // No state carries from one character to the next: two characters encode
+    // as each one does alone.
+    const QString probes = QStringLiteral("中文é¥Я");
+    for (int i = 0; i + 1 < probes.size(); ++i) {
+        const auto a = encodeRaw(probes.mid(i, 1)), b = encodeRaw(probes.mid(i + 1, 1)),
+                   ab = encodeRaw(probes.mid(i, 2));
+        if (a && b && ab && *a + *b != *ab)
+            return false;
+    }
+    return true;
 }
 
 QString CodePage::decode(QByteArrayView bytes) const
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes.data(), bytes.size());
+    return decodeRaw(bytes);
+}
+
+QString CodePage::decodeRaw(QByteArrayView bytes) const
+{
     if (!m_conv)
         return QString::fromUtf8(bytes);
 #ifdef _WIN32
+    // Without MB_ERR_INVALID_CHARS, bytes that are no character become U+FFFD.
     const int n = MultiByteToWideChar(m_conv->cp, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    if (n <= 0)
+        return QString(bytes.isEmpty() ? 0 : 1, QChar(0xFFFD));
     QString out(n, Qt::Uninitialized);
-    MultiByteToWideChar(m_conv->cp, 0, bytes.constData(), int(bytes.size()),
-                        reinterpret_cast<wchar_t *>(out.data()), n);
+    if (MultiByteToWideChar(m_conv->cp, 0, bytes.constData(), int(bytes.size()),
+                            reinterpret_cast<wchar_t *>(out.data()), n) != n)
+        return QString(1, QChar(0xFFFD));
     return out;
 #else
     if (m_conv->doubleByte) {
@@ -222,6 +255,18 @@ std::optional<QByteArray> CodePage::encode(const QString &text) const
 {
     if (isAscii(text))
         return text.toLatin1();
+    auto out = encodeRaw(text);
+    // A converter may put a look-alike in place of a character it lacks
+    // ("¥" as "\" in Shift_JIS): only text that reads back as written counts.
+    if (out && decodeRaw(*out) != text)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QByteArray> CodePage::encodeRaw(const QString &text) const
+{
+    if (text.isEmpty())
+        return QByteArray();
     if (!m_conv) {
         QStringEncoder enc(QStringEncoder::Utf8);
         QByteArray out = enc.encode(text);
@@ -230,14 +275,19 @@ std::optional<QByteArray> CodePage::encode(const QString &text) const
         return out;
     }
 #ifdef _WIN32
+    // GB18030 and UTF-8 take neither the best-fit flag nor the default
+    // character; for them the read-back check in encode() does that work.
+    const bool plain = m_conv->cp == 54936 || m_conv->cp == 65001;
+    const DWORD flags = plain ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
+    BOOL *used = plain ? nullptr : &usedDefault;
     const auto *src = reinterpret_cast<const wchar_t *>(text.utf16());
-    const int n = WideCharToMultiByte(m_conv->cp, WC_NO_BEST_FIT_CHARS, src, int(text.size()), nullptr, 0,
-                                      nullptr, &usedDefault);
+    const int n = WideCharToMultiByte(m_conv->cp, flags, src, int(text.size()), nullptr, 0, nullptr, used);
+    if (n <= 0)
+        return std::nullopt;
     QByteArray out(n, Qt::Uninitialized);
-    WideCharToMultiByte(m_conv->cp, WC_NO_BEST_FIT_CHARS, src, int(text.size()), out.data(), n, nullptr,
-                        &usedDefault);
-    if (usedDefault)
+    if (WideCharToMultiByte(m_conv->cp, flags, src, int(text.size()), out.data(), n, nullptr, used) != n ||
+        usedDefault)
         return std::nullopt;
     return out;
 #else

@@ -7,20 +7,79 @@
 
 #include <memory>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
+// The common reasons in the player's language, the system's words after them
+// where they add something.
+QString reasonFor(const QString &system, const QString &path)
+{
+    struct Known {
+        const char *system;
+        const char *reason;
+    };
+    static const Known known[] = {
+        {"Permission denied", "没有权限"},        {"Read-only file system", "文件系统是只读的"},
+        {"No space left", "磁盘已满"},            {"No such file or directory", "文件或文件夹不存在"},
+        {"File too large", "文件太大"},           {"Is a directory", "这是一个文件夹"},
+        {"Disk quota exceeded", "磁盘配额已满"},
+    };
+    for (const Known &k : known) {
+        if (!system.contains(QLatin1String(k.system), Qt::CaseInsensitive))
+            continue;
+        QString reason = QString::fromUtf8(k.reason);
+        const QString folder = QFileInfo(path).path();
+        if (qstrcmp(k.system, "Permission denied") == 0 && !QFileInfo(folder).isWritable())
+            reason = QStringLiteral("文件夹 %1 不能写入").arg(QDir::toNativeSeparators(folder));
+        return reason + QStringLiteral("（%1）").arg(system);
+    }
+    return system;
+}
+
+#ifndef _WIN32
+// The replacement keeps the old file's mode, and its owner and group as far
+// as this user may set them.
+void keepOwnerAndMode(int fd, const struct stat &old)
+{
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        // Neither may be kept: the file becomes this user's, as any new file.
+    }
+    fchmod(fd, old.st_mode & 07777);
+}
+#endif
+
 // Unbuffered: a buffered QFileDevice can report a short write (a full disk, a
 // size limit) as success at commit and leave a truncated file.
 std::optional<QString> writeWhole(QSaveFile &out, const QByteArray &bytes)
 {
-    if (!QFileInfo(QFileInfo(out.fileName()).path()).isDir())
+    const QString path = out.fileName();
+    if (!QFileInfo(QFileInfo(path).path()).isDir())
         return QStringLiteral("文件夹不存在");
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        return target.isDir() ? QStringLiteral("这是一个文件夹") : QStringLiteral("不是普通文件");
+    // No write permission at all is the player's read-only mark, as the
+    // attribute is on Windows: kept also where root could write anyway.
+    const QFileDevice::Permissions writable =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (target.exists() && !(target.permissions() & writable))
+        return QStringLiteral("文件是只读的");
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return out.errorString();
+        return reasonFor(out.errorString(), path);
+#ifndef _WIN32
+    struct stat old;
+    if (target.exists() && ::stat(QFile::encodeName(path).constData(), &old) == 0)
+        keepOwnerAndMode(out.handle(), old);
+#endif
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
         if (n <= 0) {
-            const QString why = QStringLiteral("写入中断（磁盘已满或文件大小受限？）：%1").arg(out.errorString());
+            const QString why =
+                QStringLiteral("写入中断（磁盘已满或文件大小受限？）：%1").arg(reasonFor(out.errorString(), path));
             out.cancelWriting();
             return why;
         }
@@ -36,7 +95,7 @@ std::optional<QString> saveFileAtomically(const QString &path, const QByteArray 
     if (auto why = writeWhole(out, bytes))
         return why;
     if (!out.commit())
-        return out.errorString();
+        return reasonFor(out.errorString(), path);
     return std::nullopt;
 }
 
@@ -64,7 +123,7 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<std::pair<QStr
     for (size_t i = 0; i < pending.size(); ++i) {
         if (pending[i].out->commit())
             continue;
-        FileError error{pending[i].path, pending[i].out->errorString()};
+        FileError error{pending[i].path, reasonFor(pending[i].out->errorString(), pending[i].path)};
         for (size_t j = i + 1; j < pending.size(); ++j)
             pending[j].out->cancelWriting();
         for (size_t j = 0; j < i; ++j) {

@@ -72,6 +72,14 @@ std::optional<FileError> ProfileSession::set(const QString &section, const QStri
     return std::nullopt;
 }
 
+std::optional<FileError> ProfileSession::readError(const QString &file)
+{
+    Entry &e = load(file);
+    if (!e.doc)
+        return FileError{e.path, e.unreadable};
+    return std::nullopt;
+}
+
 std::optional<FileError> ProfileSession::check(const QString &value, const QString &file)
 {
     Entry &e = load(file);

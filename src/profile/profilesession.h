@@ -29,6 +29,9 @@ public:
     std::optional<FileError> set(const QString &section, const QString &key, const QString &value,
                                     const QString &file);
 
+    // Why a file that exists cannot be read as a profile file (a folder, a
+    // device, no permission, too large); nothing for a readable or missing one.
+    std::optional<FileError> readError(const QString &file);
     // Why the value cannot be stored in the file, if it cannot; nothing changes.
     std::optional<FileError> check(const QString &value, const QString &file);
 

@@ -13,6 +13,13 @@ Workspace::Workspace(ProfileSession session, MessageBoxes &boxes, QWidget *windo
 QString Workspace::GetINI(const QString &section, const QString &key, const QString &file)
 {
     Scope scope(*this); // outside an action a read stands alone
+    // A file that is there but cannot be read is not taken as empty: a later
+    // write would act on a value the file does not hold.
+    if (auto error = m_session.readError(file)) {
+        if (!m_failed)
+            fail(*error, QStringLiteral("无法读取文件"));
+        return QString();
+    }
     return m_session.get(section, key, file);
 }
 
