@@ -49,6 +49,7 @@ private slots:
     void codePagesThatCannotHoldProfiles_data();
     void codePagesThatCannotHoldProfiles();
     void commandOptionsEndAtDoubleDash();
+    void concurrentSavesLoseNothing();
 };
 
 void TestProfile::codePageRoundTrip()
@@ -532,6 +533,27 @@ void TestProfile::commandOptionsEndAtDoubleDash()
     const Run missing = runIni(dir.path(), {"get", "none.cfg", "S", "k"});
     QCOMPARE(missing.code, 0);
     QCOMPARE(missing.out, QByteArray("\n"));
+}
+
+void TestProfile::concurrentSavesLoseNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("x.cfg"), cfg({"[S]", "a=0", "b=0"})));
+    int lost = 0;
+    for (int round = 1; round <= 200; ++round) {
+        QProcess first, second;
+        for (QProcess *p : {&first, &second})
+            p->setWorkingDirectory(dir.path());
+        const QString n = QString::number(round);
+        first.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "a", n});
+        second.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "b", n});
+        QVERIFY(first.waitForFinished(10000) && second.waitForFinished(10000));
+        QCOMPARE(first.exitCode() + second.exitCode(), 0);
+        ProfileSession session(dir.path(), m_gbk);
+        if (session.get("S", "a", "x.cfg") != n || session.get("S", "b", "x.cfg") != n)
+            ++lost;
+    }
+    QCOMPARE(lost, 0);
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

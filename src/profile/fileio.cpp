@@ -8,6 +8,9 @@
 #include <memory>
 
 #ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -136,6 +139,62 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<std::pair<QStr
     }
     return std::nullopt;
 }
+
+#ifdef _WIN32
+FileLock::~FileLock() = default;
+
+std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *)
+{
+    return readWholeFile(path, maxSize, why);
+}
+#else
+FileLock::~FileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Checked before the open: opening a pipe would wait for a writer.
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return readWholeFile(path, maxSize, why); // says why
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return readWholeFile(path, maxSize, why);
+        FileLock held(fd);
+        struct stat opened, now;
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+            return readWholeFile(path, maxSize, why);
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (::stat(name.constData(), &now) != 0 || now.st_ino != opened.st_ino || now.st_dev != opened.st_dev)
+            continue; // replaced while we waited: lock the new file
+        if (now.st_size > maxSize) {
+            *why = QStringLiteral("文件太大");
+            return std::nullopt;
+        }
+        QFile in;
+        if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            *why = QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path));
+            return std::nullopt;
+        }
+        QByteArray bytes = in.read(maxSize + 1);
+        if (in.error() != QFileDevice::NoError || bytes.size() > maxSize) {
+            *why = bytes.size() > maxSize ? QStringLiteral("文件太大")
+                                          : QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path));
+            return std::nullopt;
+        }
+        *lock = std::move(held);
+        return bytes;
+    }
+    *why = QStringLiteral("文件一直在被别的程序替换");
+    return std::nullopt;
+}
+#endif
 
 std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize, QString *why)
 {

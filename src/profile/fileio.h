@@ -25,6 +25,32 @@ std::optional<QString> saveFileAtomically(const QString &path, const QByteArray 
 // replaced get their old bytes back (or are removed, when they were new).
 std::optional<FileError> replaceFilesAtomically(const std::vector<std::pair<QString, QByteArray>> &files);
 
+// An advisory lock on a file, held until this is destroyed.
+class FileLock {
+public:
+    FileLock() = default;
+    explicit FileLock(int fd) : m_fd(fd) {}
+    FileLock(FileLock &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileLock &operator=(FileLock &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    ~FileLock();
+
+private:
+    int m_fd = -1;
+};
+
+// Reads a regular file as readWholeFile() does, holding an exclusive advisory
+// lock on it: a save between this read and the replace made under the lock
+// cannot be lost to another process doing the same. The file read is the one
+// at `path` once the lock is held (another writer's rename may have put a new
+// file there while this one waited).
+std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock);
+
 // The whole content of a regular file of at most `maxSize` bytes.
 std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize, QString *why);
 

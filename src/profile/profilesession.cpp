@@ -38,7 +38,7 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
         // Only a regular file is read: a folder, a device or a pipe is refused
         // at once rather than read without end or replaced by a file.
         QString why;
-        if (const auto bytes = readWholeFile(path, maxProfileSize, &why)) {
+        if (const auto bytes = readAndLock(path, maxProfileSize, &why, &entry.lock)) {
             if (bytes->contains('\0'))
                 entry.unreadable = QStringLiteral("文件不是本程序能够修改的配置文件格式");
             entry.doc.emplace(ProfileDocument::parse(*bytes, m_codePage));

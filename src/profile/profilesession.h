@@ -51,6 +51,7 @@ private:
         QString path;
         std::optional<ProfileDocument> doc;
         QString unreadable; // why the file cannot be edited
+        FileLock lock;      // held from the read to the end of the action
         bool dirty = false;
     };
     Entry &load(const QString &file);
