@@ -27,7 +27,8 @@ const RecordField recordFields[] = {
     {&Ui::Form1::Text12, "NbMedals1stCross", 99, "“一级铁十字勋章”数据输入错误！"},
     {&Ui::Form1::Text13, "NbMedals2ndCross", 99, "“二级铁十字勋章”数据输入错误！"},
 };
-const QString assignQual = QStringLiteral("AssignQual");
+// The tenth field, shown in Check2 rather than a text box.
+const RecordField assignQualField{nullptr, "AssignQual", 0, "“是否可以学习技能”"};
 const QString stateSuffix[2] = {QStringLiteral("  任务完成后待在基地中"), QStringLiteral("  任务出发前待在基地中")};
 
 // The field's name, as its check message quotes it.
@@ -136,8 +137,8 @@ void CareerPage::List2_Click()
         const Place at = placeOf(field, m, k, CareersFile, PatrolsFile, Patrols0File);
         (ui->*field.box)->setText(m_ws.GetINI(at.section, at.key, at.file));
     }
-    const Place patrol = placeOf(recordFields[1], m, k, CareersFile, PatrolsFile, Patrols0File);
-    ui->Check2->setValue(m_ws.GetINI(patrol.section, assignQual, patrol.file) == QLatin1String("No") ? 0 : 1);
+    const Place patrol = placeOf(assignQualField, m, k, CareersFile, PatrolsFile, Patrols0File);
+    ui->Check2->setValue(m_ws.GetINI(patrol.section, patrol.key, patrol.file) == QLatin1String("No") ? 0 : 1);
 }
 
 void CareerPage::Command4_Click()
@@ -174,8 +175,8 @@ void CareerPage::Command4_Click()
         if (!m_ws.WriteINI(at.section, at.key, (ui->*field.box)->text(), at.file))
             return;
     }
-    const Place patrol = placeOf(recordFields[1], m, k, CareersFile, PatrolsFile, Patrols0File);
-    if (!m_ws.WriteINI(patrol.section, assignQual,
+    const Place patrol = placeOf(assignQualField, m, k, CareersFile, PatrolsFile, Patrols0File);
+    if (!m_ws.WriteINI(patrol.section, patrol.key,
                        ui->Check2->value() == 0 ? QStringLiteral("No") : QStringLiteral("YES"), patrol.file))
         return;
     m_ws.MsgBox(QStringLiteral("存档修改成功！"), QStringLiteral("恭喜"));
@@ -192,8 +193,7 @@ void CareerPage::Command9_Click()
         }
         // The backup keeps the crew as it was before the first press.
         if (!m_ws.fileExists(backup)) {
-            const auto bytes = m_ws.readFile(crew);
-            if (!bytes || !m_ws.replaceFiles({{backup, *bytes}}))
+            if (!m_ws.copyFile(crew, backup))
                 return;
         }
         for (int i = 0; i <= 999; ++i) {
@@ -220,8 +220,7 @@ void CareerPage::Command10_Click()
         if (present) {
             // The crew file is replaced, never deleted first: a failed copy
             // must not lose the player's crew.
-            const auto bytes = m_ws.readFile(backup);
-            if (!bytes || !m_ws.replaceFiles({{crew, *bytes}}))
+            if (!m_ws.copyFile(backup, crew))
                 return;
         }
     }

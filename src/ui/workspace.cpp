@@ -70,6 +70,12 @@ std::optional<QByteArray> Workspace::readFile(const QString &file, qint64 maxSiz
     return bytes;
 }
 
+bool Workspace::copyFile(const QString &source, const QString &target)
+{
+    const auto bytes = readFile(source);
+    return bytes && replaceFiles({{target, *bytes}});
+}
+
 bool Workspace::replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks)
 {
     if (m_failed)

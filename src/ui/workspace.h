@@ -56,6 +56,8 @@ public:
     // change: every block is read and every target folder found first. False
     // when nothing was replaced (the player has been told).
     bool replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks);
+    // Replaces `target` with a byte-exact copy of `source`, atomically.
+    bool copyFile(const QString &source, const QString &target);
     // Tells the player what failed, in a box titled "错误"; the rest of the
     // action writes and shows nothing more.
     void failWith(const QString &prompt);
