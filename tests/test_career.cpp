@@ -89,6 +89,12 @@ QStringList fields(Ui::Form1 *ui)
         out << box->text();
     return out;
 }
+// Chooses the save state, the career and the record line, as a player does.
+bool pickRecord(Game &game, const QString &mode, const QString &career, int line)
+{
+    Ui::Form1 *ui = game.ui();
+    return game.choose(ui->Combo21, mode) && game.choose(ui->Combo15, career) && game.chooseLine(ui->List2, line);
+}
 } // namespace
 
 class TestCareer : public QObject {
@@ -162,9 +168,7 @@ void TestCareer::modeChangeEmptiesTheListAndDisablesTheButtons()
     Game game(basicCfg());
     const Career career(game, "Alpha", "3", 3, 2);
     Ui::Form1 *ui = game.open()->ui();
-    QVERIFY(game.choose(ui->Combo21, modeAfter));
-    QVERIFY(game.choose(ui->Combo15, "Alpha"));
-    QVERIFY(game.chooseLine(ui->List2, 1));
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 1));
     for (QPushButton *b : {ui->Command4, ui->Command9, ui->Command10})
         QVERIFY(b->isEnabled());
     const QStringList shown = fields(ui);
@@ -185,9 +189,7 @@ void TestCareer::recordAfterPatrolUsesCareerAndPatrolSections()
     const Career career(game, "Alpha", "13", 13, 13);
     const QByteArray patrols0 = career.bytes("Patrols_0.cfg");
     Ui::Form1 *ui = game.open()->ui();
-    QVERIFY(game.choose(ui->Combo21, modeAfter));
-    QVERIFY(game.choose(ui->Combo15, "Alpha"));
-    QVERIFY(game.chooseLine(ui->List2, 12));
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 12));
     QCOMPARE(fields(ui), (QStringList{"12000", "2", "13", "2", "3", "4", "5", "6", "7"}));
     QCOMPARE(ui->Check2->value(), 1);
 
@@ -215,9 +217,7 @@ void TestCareer::recordBeforePatrolUsesPatrols0Only()
     const Career career(game, "Alpha", "4", 5, 5);
     const QByteArray careers = career.bytes("careers.cfg"), patrols = career.bytes("patrols.cfg");
     Ui::Form1 *ui = game.open()->ui();
-    QVERIFY(game.choose(ui->Combo21, modeBefore));
-    QVERIFY(game.choose(ui->Combo15, "Alpha"));
-    QVERIFY(game.chooseLine(ui->List2, 4));
+    QVERIFY(pickRecord(game, modeBefore, "Alpha", 4));
     QCOMPARE(ui->Text5->text(), QString("40")); // DeltaRenown
     QVERIFY(game.type(ui->Text5, "55"));
     QVERIFY(game.type(ui->Text8, "0"));
@@ -264,9 +264,7 @@ void TestCareer::checks()
     const Career career(game, "Alpha", "1", 1, 1);
     const QByteArray careers = career.bytes("careers.cfg"), patrols = career.bytes("patrols.cfg");
     Ui::Form1 *ui = game.open()->ui();
-    QVERIFY(game.choose(ui->Combo21, modeAfter));
-    QVERIFY(game.choose(ui->Combo15, "Alpha"));
-    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.type(game.window()->findChild<TextBox *>(field), text));
     QVERIFY(game.click(ui->Command4));
     if (prompt.isEmpty()) {
@@ -286,9 +284,7 @@ void TestCareer::onlyTheFirstFailingFieldIsReported()
     const Career career(game, "Alpha", "1", 1, 1);
     const QByteArray patrols = career.bytes("patrols.cfg");
     Ui::Form1 *ui = game.open()->ui();
-    QVERIFY(game.choose(ui->Combo21, modeAfter));
-    QVERIFY(game.choose(ui->Combo15, "Alpha"));
-    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.type(ui->Text6, "5")); // changed, and must not be written
     QVERIFY(game.type(ui->Text12, "100"));
     QVERIFY(game.type(ui->Text8, "x"));
@@ -321,9 +317,7 @@ void TestCareer::assignQual()
         lines.insert(1, "AssignQual=" + stored);
     career.write("patrols.cfg", QStringList{"[init]", "Patrols=1", ""} + lines);
     Ui::Form1 *ui = game.open()->ui();
-    QVERIFY(game.choose(ui->Combo21, modeAfter));
-    QVERIFY(game.choose(ui->Combo15, "Alpha"));
-    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QCOMPARE(ui->Check2->value(), box);
     QVERIFY(game.click(ui->Command4));
     QCOMPARE(career.value("patrols.cfg", "PATROL 000", "AssignQual"), saved);
@@ -340,9 +334,7 @@ void TestCareer::valueTheFileCannotHoldWritesNothing()
     Fixtures::writeFile(career.path("patrols.cfg"), patrols);
     const QByteArray careers = career.bytes("careers.cfg");
     Ui::Form1 *ui = game.open()->ui();
-    QVERIFY(game.choose(ui->Combo21, modeAfter));
-    QVERIFY(game.choose(ui->Combo15, "Alpha"));
-    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.type(ui->Text5, "77"));
     QVERIFY(game.click(ui->Command4));
     const QStringList prompts = game.prompts();
@@ -374,9 +366,7 @@ void TestCareer::crewApplyAndRestore()
     const QByteArray original = crew(3);
     Fixtures::writeFile(career.path("Crew_Career_0.cfg"), original);
     Ui::Form1 *ui = game.open()->ui();
-    QVERIFY(game.choose(ui->Combo21, modeAfter));
-    QVERIFY(game.choose(ui->Combo15, "Alpha"));
-    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
 
     // Restore before any apply: nothing to put back, the message all the same.
     QVERIFY(game.click(ui->Command10));
@@ -418,9 +408,7 @@ void TestCareer::crewApplyScan()
                   "[CREW_MEMBER_15]", "name=Lost", "HitPoints=7", ""});
     Fixtures::writeFile(career.path("Crew_Career_0.cfg"), before);
     Ui::Form1 *ui = game.open()->ui();
-    QVERIFY(game.choose(ui->Combo21, modeAfter));
-    QVERIFY(game.choose(ui->Combo15, "Alpha"));
-    QVERIFY(game.chooseLine(ui->List2, 0));
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     game.takeWrites();
     QVERIFY(game.click(ui->Command9));
     for (int i : {0, 5, 11, 13})
@@ -443,9 +431,7 @@ void TestCareer::crewBeforePatrolNamesRecordTwoAsTwenty()
     Fixtures::writeFile(career.path("Crew_Career_2.cfg"), crew(1));
     const QByteArray two = career.bytes("Crew_Career_2.cfg");
     Ui::Form1 *ui = game.open()->ui();
-    QVERIFY(game.choose(ui->Combo21, modeBefore));
-    QVERIFY(game.choose(ui->Combo15, "Alpha"));
-    QVERIFY(game.chooseLine(ui->List2, 2));
+    QVERIFY(pickRecord(game, modeBefore, "Alpha", 2));
     QVERIFY(game.click(ui->Command9));
     QCOMPARE(career.value("Crew_Career_20.cfg", "CREW_MEMBER_0", "HitPoints"), QString("999999"));
     QVERIFY(QFileInfo::exists(career.path("Crew_Career_20.caa")));

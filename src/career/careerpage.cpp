@@ -6,7 +6,6 @@
 
 #include <QDir>
 
-namespace {
 // The record's fields in load and save order. The renown lives in the career
 // section of careers.cfg after a patrol, as "DeltaRenown" in Patrols_0.cfg
 // before one; every other field in the record's patrol section.
@@ -16,6 +15,13 @@ struct RecordField {
     double max;         // 0: not checked (the hidden wounded badge count)
     const char *prompt; // the first line of the check's message; the field's name
 };
+struct RecordPlace {
+    QString file;
+    QString section;
+    QString key;
+};
+
+namespace {
 const RecordField recordFields[] = {
     {&Ui::Form1::Text5, "Renown", 300000, "“声望”数据输入错误！"},
     {&Ui::Form1::Text6, "PromotionsNb", 99, "“晋升”数据输入错误！"},
@@ -37,12 +43,6 @@ QString fieldName(const RecordField &field)
     const QString prompt = QString::fromUtf8(field.prompt);
     return prompt.left(prompt.indexOf(u'”') + 1);
 }
-
-struct Place {
-    QString file;
-    QString section;
-    QString key;
-};
 } // namespace
 
 CareerPage::CareerPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent) : QObject(parent), ui(ui_), m_ws(ws)
@@ -112,19 +112,17 @@ void CareerPage::Combo15_Click()
     }
 }
 
-namespace {
-Place placeOf(const RecordField &field, int mode, qint32 k, const QString &careersFile, const QString &patrolsFile,
-              const QString &patrols0File)
+RecordPlace CareerPage::place(const RecordField &field, int mode) const
 {
-    const QString patrol = CareerPage::recordSection(QStringLiteral("PATROL "), k);
+    const qint32 k = ui->List2->listIndex();
+    const QString patrol = recordSection(QStringLiteral("PATROL "), k);
     const bool renown = qstrcmp(field.key, "Renown") == 0;
     if (mode == 1)
-        return {patrols0File, patrol, renown ? QStringLiteral("DeltaRenown") : QString::fromLatin1(field.key)};
+        return {Patrols0File, patrol, renown ? QStringLiteral("DeltaRenown") : QString::fromLatin1(field.key)};
     if (renown)
-        return {careersFile, CareerPage::recordSection(QStringLiteral("CAREER "), k), QStringLiteral("Renown")};
-    return {patrolsFile, patrol, QString::fromLatin1(field.key)};
+        return {CareersFile, recordSection(QStringLiteral("CAREER "), k), QStringLiteral("Renown")};
+    return {PatrolsFile, patrol, QString::fromLatin1(field.key)};
 }
-} // namespace
 
 void CareerPage::List2_Click()
 {
@@ -132,12 +130,11 @@ void CareerPage::List2_Click()
     const int m = mode();
     if (m < 0)
         return;
-    const qint32 k = ui->List2->listIndex();
     for (const RecordField &field : recordFields) {
-        const Place at = placeOf(field, m, k, CareersFile, PatrolsFile, Patrols0File);
+        const RecordPlace at = place(field, m);
         (ui->*field.box)->setText(m_ws.GetINI(at.section, at.key, at.file));
     }
-    const Place patrol = placeOf(assignQualField, m, k, CareersFile, PatrolsFile, Patrols0File);
+    const RecordPlace patrol = place(assignQualField, m);
     ui->Check2->setValue(m_ws.GetINI(patrol.section, patrol.key, patrol.file) == QLatin1String("No") ? 0 : 1);
 }
 
@@ -158,11 +155,10 @@ void CareerPage::Command4_Click()
     const int m = mode();
     if (m < 0)
         return;
-    const qint32 k = ui->List2->listIndex();
     // Every field or none: a value the file cannot hold stops the save before
     // the first write.
     for (const RecordField &field : recordFields) {
-        const Place at = placeOf(field, m, k, CareersFile, PatrolsFile, Patrols0File);
+        const RecordPlace at = place(field, m);
         if (const auto error = m_ws.checkValue((ui->*field.box)->text(), at.file)) {
             m_ws.MsgBox(fieldName(field) + QStringLiteral("无法保存：\r") + error->reason +
                             QStringLiteral("\r所有数据未保存！"),
@@ -171,11 +167,11 @@ void CareerPage::Command4_Click()
         }
     }
     for (const RecordField &field : recordFields) {
-        const Place at = placeOf(field, m, k, CareersFile, PatrolsFile, Patrols0File);
+        const RecordPlace at = place(field, m);
         if (!m_ws.WriteINI(at.section, at.key, (ui->*field.box)->text(), at.file))
             return;
     }
-    const Place patrol = placeOf(assignQualField, m, k, CareersFile, PatrolsFile, Patrols0File);
+    const RecordPlace patrol = place(assignQualField, m);
     if (!m_ws.WriteINI(patrol.section, patrol.key,
                        ui->Check2->value() == 0 ? QStringLiteral("No") : QStringLiteral("YES"), patrol.file))
         return;

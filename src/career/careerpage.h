@@ -7,6 +7,8 @@ namespace Ui {
 class Form1;
 }
 class Workspace;
+struct RecordField;
+struct RecordPlace;
 
 // One career of the player: the save state (Combo21), the career (Combo15),
 // a patrol record (List2); then the record's renown, promotions and medals
@@ -35,6 +37,8 @@ private:
     QString careerFolder() const;
     QString crewFile(const QString &extension) const;
     void enableRecordButtons(bool enabled);
+    // Where a field of the chosen record lives in the given mode.
+    RecordPlace place(const RecordField &field, int mode) const;
 
     Ui::Form1 *ui;
     Workspace &m_ws;

@@ -9,7 +9,6 @@
 
 #ifndef _WIN32
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +39,40 @@ QString reasonFor(const QString &system, const QString &path)
         return reason + QStringLiteral("（%1）").arg(system);
     }
     return system;
+}
+
+// Opens a regular file for reading; a folder, a device or a pipe is refused
+// before the open, which would wait for a pipe's writer.
+bool openRegular(QFile &in, const QString &path, QString *why)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *why = !info.exists() ? QStringLiteral("文件不存在")
+               : info.isDir() ? QStringLiteral("这是一个文件夹")
+                              : QStringLiteral("不是普通文件");
+        return false;
+    }
+    in.setFileName(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path));
+        return false;
+    }
+    return true;
+}
+
+// The rest of an open file, when it holds no more than `maxSize` bytes.
+std::optional<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxSize, QString *why)
+{
+    QByteArray bytes = in.read(maxSize + 1);
+    if (in.error() != QFileDevice::NoError) {
+        *why = QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path));
+        return std::nullopt;
+    }
+    if (bytes.size() > maxSize) {
+        *why = QStringLiteral("文件太大");
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 #ifndef _WIN32
@@ -158,37 +191,21 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
 {
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Checked before the open: opening a pipe would wait for a writer.
-        const QFileInfo info(path);
-        if (!info.isFile())
-            return readWholeFile(path, maxSize, why); // says why
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return readWholeFile(path, maxSize, why);
-        FileLock held(fd);
-        struct stat opened, now;
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
-            return readWholeFile(path, maxSize, why);
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        if (::stat(name.constData(), &now) != 0 || now.st_ino != opened.st_ino || now.st_dev != opened.st_dev)
-            continue; // replaced while we waited: lock the new file
-        if (now.st_size > maxSize) {
-            *why = QStringLiteral("文件太大");
-            return std::nullopt;
-        }
         QFile in;
-        if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-            *why = QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path));
+        if (!openRegular(in, path, why))
             return std::nullopt;
+        // The lock belongs to the open file, so it outlives `in` on a copy of
+        // its handle.
+        FileLock held(::dup(in.handle()));
+        while (::flock(in.handle(), LOCK_EX) != 0 && errno == EINTR) {
         }
-        QByteArray bytes = in.read(maxSize + 1);
-        if (in.error() != QFileDevice::NoError || bytes.size() > maxSize) {
-            *why = bytes.size() > maxSize ? QStringLiteral("文件太大")
-                                          : QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path));
-            return std::nullopt;
-        }
-        *lock = std::move(held);
+        struct stat opened, now;
+        if (::fstat(in.handle(), &opened) != 0 || ::stat(name.constData(), &now) != 0 ||
+            now.st_ino != opened.st_ino || now.st_dev != opened.st_dev)
+            continue; // replaced while we waited: lock the new file
+        auto bytes = readOpened(in, path, maxSize, why);
+        if (bytes)
+            *lock = std::move(held);
         return bytes;
     }
     *why = QStringLiteral("文件一直在被别的程序替换");
@@ -198,51 +215,24 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
 
 std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize, QString *why)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        *why = QStringLiteral("文件不存在");
+    QFile in;
+    if (!openRegular(in, path, why))
         return std::nullopt;
-    }
-    if (!info.isFile()) {
-        *why = info.isDir() ? QStringLiteral("这是一个文件夹") : QStringLiteral("不是普通文件");
-        return std::nullopt;
-    }
-    if (info.size() > maxSize) {
-        *why = QStringLiteral("文件太大");
-        return std::nullopt;
-    }
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("无法读取：%1").arg(in.errorString());
-        return std::nullopt;
-    }
-    QByteArray bytes = in.read(maxSize + 1);
-    if (in.error() != QFileDevice::NoError || bytes.size() > maxSize) {
-        *why = bytes.size() > maxSize ? QStringLiteral("文件太大") : QStringLiteral("无法读取：%1").arg(in.errorString());
-        return std::nullopt;
-    }
-    return bytes;
+    return readOpened(in, path, maxSize, why);
 }
 
 std::optional<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte, QString *why)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        *why = info.exists() ? QStringLiteral("不是普通文件") : QStringLiteral("文件不存在");
+    QFile in;
+    if (!openRegular(in, path, why))
         return std::nullopt;
-    }
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("无法读取：%1").arg(in.errorString());
-        return std::nullopt;
-    }
     const qint64 size = lastByte + 1;
     QByteArray bytes;
     if (in.seek(offset))
         bytes = in.read(size);
     if (bytes.size() != size) {
         *why = in.error() != QFileDevice::NoError
-                   ? QStringLiteral("无法读取：%1").arg(in.errorString())
+                   ? QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path))
                    : QStringLiteral("文件太短：需要至少 %1 字节，只有 %2 字节").arg(offset + size).arg(in.size());
         return std::nullopt;
     }

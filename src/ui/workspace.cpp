@@ -1,5 +1,6 @@
 #include "workspace.h"
 
+#include "profile/gamepaths.h"
 #include "replace/blockcopy.h"
 
 #include <QDir>
@@ -52,8 +53,7 @@ void Workspace::failWith(const QString &prompt)
 
 bool Workspace::fileExists(const QString &file)
 {
-    const QFileInfo info(m_session.resolve(file));
-    return info.isFile() && !info.isHidden();
+    return GamePaths::fileExists(QString(), m_session.resolve(file));
 }
 
 QString Workspace::fileName(const QString &file) { return QFileInfo(m_session.resolve(file)).fileName(); }
