@@ -135,7 +135,7 @@ std::optional<QString> saveFileAtomically(const QString &path, const QByteArray 
     return std::nullopt;
 }
 
-std::optional<FileError> replaceFilesAtomically(const std::vector<std::pair<QString, QByteArray>> &files)
+std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacement> &files)
 {
     struct Pending {
         QString path;
@@ -143,10 +143,10 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<std::pair<QStr
         std::optional<QByteArray> old; // nothing: the file did not exist
     };
     std::vector<Pending> pending;
-    for (const auto &[path, bytes] : files) {
-        Pending p{path, std::make_unique<QSaveFile>(path), std::nullopt};
+    for (const auto &[path, bytes, before] : files) {
+        Pending p{path, std::make_unique<QSaveFile>(path), before};
         // A lone file needs no way back: its rename is the whole change.
-        if (files.size() > 1 && QFileInfo::exists(path)) {
+        if (files.size() > 1 && !p.old && QFileInfo::exists(path)) {
             QString why;
             p.old = readWholeFile(path, qint64(1) << 31, &why);
             if (!p.old)

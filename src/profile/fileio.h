@@ -20,10 +20,18 @@ struct FileError {
 // folder is not created.
 std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes);
 
+// One file of a change: its new content, and what it held before when the
+// caller has that already (otherwise it is read here, if it is needed).
+struct FileReplacement {
+    QString path;
+    QByteArray bytes;
+    std::optional<QByteArray> before;
+};
+
 // Replaces several files as one change: every temporary file is written whole
 // before the first rename, and should a later rename fail, the files already
 // replaced get their old bytes back (or are removed, when they were new).
-std::optional<FileError> replaceFilesAtomically(const std::vector<std::pair<QString, QByteArray>> &files);
+std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacement> &files);
 
 // An advisory lock on a file, held until this is destroyed.
 class FileLock {

@@ -37,6 +37,8 @@ public:
                                     bool *changed = nullptr);
 
     QByteArray serialize() const;
+    // The bytes the document was read from.
+    const QByteArray &source() const { return m_source; }
 
     // Why the value cannot be stored in this file, if it cannot.
     std::optional<QString> checkValue(const QString &value) const;

@@ -39,6 +39,7 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
         // at once rather than read without end or replaced by a file.
         QString why;
         if (const auto bytes = readAndLock(path, maxProfileSize, &why, &entry.lock)) {
+            entry.existed = true;
             if (bytes->contains('\0'))
                 entry.unreadable = QStringLiteral("文件不是本程序能够修改的配置文件格式");
             entry.doc.emplace(ProfileDocument::parse(*bytes, m_codePage));
@@ -115,10 +116,11 @@ bool ProfileSession::hasChanges() const
 
 std::optional<FileError> ProfileSession::commit()
 {
-    std::vector<std::pair<QString, QByteArray>> changed;
+    std::vector<FileReplacement> changed;
     for (const auto &[path, e] : m_files)
         if (e.dirty)
-            changed.emplace_back(path, e.doc->serialize());
+            changed.push_back({path, e.doc->serialize(),
+                               e.existed ? std::optional<QByteArray>(e.doc->source()) : std::nullopt});
     if (auto error = replaceFilesAtomically(changed))
         return error;
     for (auto &[path, e] : m_files)

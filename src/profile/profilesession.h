@@ -53,6 +53,7 @@ private:
         QString unreadable; // why the file cannot be edited
         FileLock lock;      // held from the read to the end of the action
         bool dirty = false;
+        bool existed = false; // the document holds the file's bytes as read
     };
     Entry &load(const QString &file);
 

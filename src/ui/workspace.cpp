@@ -108,9 +108,9 @@ bool Workspace::replaceFiles(const std::vector<std::pair<QString, QByteArray>> &
     Scope scope(*this);
     if (!saveChanges())
         return false;
-    std::vector<std::pair<QString, QByteArray>> resolved;
+    std::vector<FileReplacement> resolved;
     for (const auto &[file, bytes] : files) {
-        resolved.emplace_back(m_session.resolve(file), bytes);
+        resolved.push_back({m_session.resolve(file), bytes, std::nullopt});
         m_session.forget(file);
     }
     if (auto error = replaceFilesAtomically(resolved)) {
