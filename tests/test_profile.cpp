@@ -50,6 +50,8 @@ private slots:
     void codePagesThatCannotHoldProfiles();
     void commandOptionsEndAtDoubleDash();
     void concurrentSavesLoseNothing();
+    void windowOptionsAnswerWithoutDisplay_data();
+    void windowOptionsAnswerWithoutDisplay();
 };
 
 void TestProfile::codePageRoundTrip()
@@ -554,6 +556,39 @@ void TestProfile::concurrentSavesLoseNothing()
             ++lost;
     }
     QCOMPARE(lost, 0);
+}
+
+void TestProfile::windowOptionsAnswerWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out"); // what stdout starts with
+    QTest::addColumn<QString>("err"); // what stderr contains
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: saltmere-edit" << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: saltmere-edit" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "saltmere-edit 1." << "";
+    QTest::newRow("bad option") << QStringList{"--no-such"} << 2 << "" << "no-such";
+    QTest::newRow("missing value") << QStringList{"--game-dir"} << 2 << "" << "game-dir";
+}
+
+void TestProfile::windowOptionsAnswerWithoutDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SALTMERE_EDIT), args);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), code);
+    const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out));
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(err));
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

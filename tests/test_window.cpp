@@ -1,4 +1,5 @@
 #include "host/documents.h"
+#include "host/gamefolder.h"
 #include "app/form2.h"
 #include "app/startup.h"
 #include "ui/webview.h"
@@ -189,6 +190,8 @@ private slots:
     void failedSaveReplacesTheSuccessMessage();
     void demoGameFolder();
     void settingsFromOptionsAndEnvironment();
+    void gameFolderOrder_data();
+    void gameFolderOrder();
 };
 
 void TestWindow::startUp_data()
@@ -216,8 +219,11 @@ void TestWindow::startUp()
     settings.gameDir = dir.path();
     settings.careersDir = dir.filePath("careers");
     RecordingMessageBoxes boxes;
+    GameFolder::remember("/nowhere");
     std::unique_ptr<QWidget> shown(Form2_Load(settings, boxes));
     QVERIFY(shown->isVisible());
+    // Only a folder that worked is kept for the next start.
+    QCOMPARE(GameFolder::remembered(), main ? dir.path() : QString("/nowhere"));
     const QWidgetList windows = QApplication::topLevelWidgets();
     QCOMPARE(std::count_if(windows.begin(), windows.end(), [](QWidget *w) { return w->isVisible(); }), 1);
     if (main) {
@@ -598,6 +604,7 @@ void TestWindow::settingsFromOptionsAndEnvironment()
     auto s = Settings::fromArguments({"saltmere-edit"}, &error);
     QVERIFY(s);
     QCOMPARE(s->gameDir, QDir::currentPath());
+    QVERIFY(!s->gameDirGiven);
     QCOMPARE(s->careersDir, QString());
     QCOMPARE(s->updateUrl, QString());
     QCOMPARE(s->codePage, QString("GBK"));
@@ -611,12 +618,52 @@ void TestWindow::settingsFromOptionsAndEnvironment()
     qunsetenv("SALTMERE_CAREERS_DIR");
     QVERIFY(s);
     QCOMPARE(s->gameDir, QString("/tmp/game"));
+    QVERIFY(s->gameDirGiven);
     QCOMPARE(s->updateUrl, QString("file:///x.html")); // an option wins over the environment
     QCOMPARE(s->codePage, QString("BIG5"));
     QCOMPARE(s->careersDir, QString("/tmp/careers-from-env"));
 
     QVERIFY(!Settings::fromArguments({"saltmere-edit", "--no-such-option"}, &error));
     QVERIFY(error.contains("no-such-option"));
+}
+
+void TestWindow::gameFolderOrder_data()
+{
+    QTest::addColumn<bool>("given");    // --game-dir or SALTMERE_GAME_DIR, to folder "given"
+    QTest::addColumn<QString>("holding"); // the folders that hold data/cfg/basic.cfg
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("given and holding") << true << "given work last chosen" << "given" << false;
+    QTest::newRow("given is final") << true << "work last chosen" << "given" << false;
+    QTest::newRow("working folder") << false << "work last chosen" << "work" << false;
+    QTest::newRow("last time") << false << "last chosen" << "last" << false;
+    QTest::newRow("last time lost its file") << false << "chosen" << "chosen" << true;
+    QTest::newRow("chooser cancelled") << false << "" << "work" << true;
+}
+
+void TestWindow::gameFolderOrder()
+{
+    QFETCH(bool, given);
+    QFETCH(QString, holding);
+    QFETCH(QString, expected);
+    QFETCH(bool, asked);
+    QTemporaryDir dir;
+    for (const QString &name : QStringList{"given", "work", "last", "chosen"}) {
+        QVERIFY(QDir().mkpath(dir.filePath(name)));
+        if (holding.split(' ').contains(name))
+            QVERIFY(Fixtures::writeFile(dir.filePath(name + "/DATA/Cfg/Basic.cfg"), smallCfg("-0.0000003")));
+    }
+    Settings settings;
+    settings.gameDir = dir.filePath(given ? "given" : "work");
+    settings.gameDirGiven = given;
+    bool chooserShown = false;
+    const QString found = GameFolder::find(settings, dir.filePath("last"), [&] {
+        chooserShown = true;
+        return holding.isEmpty() ? QString() : dir.filePath("chosen");
+    });
+    QCOMPARE(found, dir.filePath(expected));
+    QCOMPARE(chooserShown, asked);
 }
 
 QTEST_MAIN(TestWindow)

@@ -1,5 +1,6 @@
 #include "host/inicli.h"
 #include "ui/messageboxes.h"
+#include "host/gamefolder.h"
 #include "host/settings.h"
 #include "app/startup.h"
 
@@ -7,10 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 int main(int argc, char **argv)
 {
@@ -22,22 +19,27 @@ int main(int argc, char **argv)
             args << QString::fromLocal8Bit(argv[i]);
         return runIniCommand(args);
     }
-#ifdef SALTMERE_WEBENGINE
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-#ifndef _WIN32
-    // The browser engine refuses its sandbox to root.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
-#endif
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Saltmere Edit"));
-    QString error;
-    const auto settings = Settings::fromArguments(QApplication::arguments(), &error);
+    // Options first, without a display: --help, --version and a bad option
+    // answer on a terminal or in a script with none.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString error, print;
+    auto settings = Settings::fromArguments(arguments, &error, &print);
     if (!settings) {
-        std::fprintf(stderr, "saltmere-edit: %s\n", error.toUtf8().constData());
+        if (!print.isEmpty()) {
+            std::fputs(print.toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "saltmere-edit: %s\n", error.toLocal8Bit().constData());
         return 2;
     }
+    // The update page's browser engine, loaded later from a module, shares
+    // its graphics contexts with the window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Saltmere Edit"));
+    settings->gameDir = GameFolder::find(*settings, GameFolder::remembered(), chooseGameFolder);
     WidgetMessageBoxes boxes;
     Form2_Load(*settings, boxes);
     return app.exec();

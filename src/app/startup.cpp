@@ -3,8 +3,27 @@
 #include "profile/gamefiles.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "host/gamefolder.h"
 #include "profile/gamepaths.h"
 #include "ui_form2.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+QString chooseGameFolder()
+{
+    for (;;) {
+        const QString dir = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择游戏目录"));
+        if (dir.isEmpty() || GameFolder::holdsGame(dir))
+            return dir;
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("错误"),
+                        QStringLiteral("这个文件夹里没有 data/cfg/basic.cfg，请选择游戏目录：\n%1")
+                            .arg(QDir::toNativeSeparators(dir)),
+                        QMessageBox::Ok);
+        box.exec();
+    }
+}
 
 QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
 {
@@ -14,6 +33,7 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->Form_Load();
         main->show();
+        GameFolder::remember(settings.gameDir);
         return main;
     }
     auto *error = new Form2;

@@ -3,11 +3,29 @@
 #include <QCommandLineParser>
 #include <QDir>
 
-std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QString *error)
+std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QString *error, QString *print)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Saltmere Edit: edits the game's configuration and career files."));
-    parser.addHelpOption();
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
+    parser.addOption(help);
+    parser.addOption(version);
+    // QApplication's own options, taken by it before the window opens.
+    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style",
+                             "stylesheet", "qwindowgeometry", "qwindowtitle", "qwindowicon", "session",
+                             "geometry", "title", "icon", "widgetcount", "fontengine", "dialogs"}) {
+        QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        if (qstrcmp(name, "widgetcount") == 0)
+            qt = QCommandLineOption(QString::fromLatin1(name));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    QCommandLineOption reverse(QStringLiteral("reverse"));
+    reverse.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(reverse);
     const QCommandLineOption gameDir(QStringLiteral("game-dir"),
                                      QStringLiteral("The game folder (default: the working folder; env SALTMERE_GAME_DIR)."),
                                      QStringLiteral("dir"));
@@ -22,18 +40,26 @@ std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QS
                                       QStringLiteral("Code page of the profile files (default GBK; env SALTMERE_CODEPAGE)."),
                                       QStringLiteral("name"));
     parser.addOptions({gameDir, careersDir, updateUrl, codePage});
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return std::nullopt;
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
+    if (print && (parser.isSet(help) || parser.isSet(version))) {
+        // No application object is there yet to name the program.
+        *print = parser.isSet(help)
+                     ? parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("saltmere-edit")) +
+                           QStringLiteral("\n       saltmere-edit ini get|set …   (see README)\n")
+                     : QStringLiteral("saltmere-edit %1\n").arg(QStringLiteral(SALTMERE_VERSION));
+        return std::nullopt;
+    }
 
     auto pick = [&](const QCommandLineOption &option, const char *env) {
         return parser.isSet(option) ? parser.value(option) : qEnvironmentVariable(env);
     };
     Settings s;
     const QString dir = pick(gameDir, "SALTMERE_GAME_DIR");
+    s.gameDirGiven = !dir.isEmpty();
     s.gameDir = QDir(dir.isEmpty() ? QDir::currentPath() : dir).absolutePath();
     const QString careers = pick(careersDir, "SALTMERE_CAREERS_DIR");
     if (!careers.isEmpty())

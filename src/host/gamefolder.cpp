@@ -1,0 +1,37 @@
+#include "gamefolder.h"
+
+#include "profile/gamefiles.h"
+#include "profile/gamepaths.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace {
+const QString key = QStringLiteral("gameDir");
+
+QSettings userConfiguration() { return QSettings(QStringLiteral("Saltmere"), QStringLiteral("saltmere-edit")); }
+} // namespace
+
+namespace GameFolder {
+
+bool holdsGame(const QString &dir) { return !dir.isEmpty() && GamePaths::fileExists(dir, GameFiles::basicCfgLower); }
+
+QString find(const Settings &settings, const QString &remembered, const std::function<QString()> &choose)
+{
+    if (settings.gameDirGiven || holdsGame(settings.gameDir))
+        return settings.gameDir;
+    if (holdsGame(remembered))
+        return QDir(remembered).absolutePath();
+    const QString chosen = choose ? choose() : QString();
+    return holdsGame(chosen) ? QDir(chosen).absolutePath() : settings.gameDir;
+}
+
+QString remembered() { return userConfiguration().value(key).toString(); }
+
+void remember(const QString &dir)
+{
+    QSettings settings = userConfiguration();
+    settings.setValue(key, QDir(dir).absolutePath());
+}
+
+} // namespace GameFolder
