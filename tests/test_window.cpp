@@ -18,7 +18,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <QLabel>
+
 #include <map>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 struct ControlRow {
@@ -190,6 +196,7 @@ private slots:
     void failedSaveReplacesTheSuccessMessage();
     void demoGameFolder();
     void settingsFromOptionsAndEnvironment();
+    void updatePageFallsBackToALink();
     void gameFolderOrder_data();
     void gameFolderOrder();
 };
@@ -625,6 +632,29 @@ void TestWindow::settingsFromOptionsAndEnvironment()
 
     QVERIFY(!Settings::fromArguments({"saltmere-edit", "--no-such-option"}, &error));
     QVERIFY(error.contains("no-such-option"));
+}
+
+void TestWindow::updatePageFallsBackToALink()
+{
+    Game::quietOffscreenPlatform();
+    const QStringList candidates = WebView::moduleCandidates();
+    WebView::moduleCandidates() = {QDir::temp().filePath("no-such-folder/saltmere_webengine")};
+    WebView view;
+    view.navigate("https://example.invalid/feedback?a=1&b=2");
+    QVERIFY(view.findChild<QLabel *>()->text().contains("example.invalid")); // before the page is shown
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    WebView::moduleCandidates() = candidates;
+    QVERIFY(!view.embedded());
+    const QLabel *note = view.findChild<QLabel *>();
+    QVERIFY(note->isVisible());
+    QVERIFY(note->openExternalLinks());
+    QVERIFY2(note->text().contains("href=\"https://example.invalid/feedback?a=1&amp;b=2\""), qPrintable(note->text()));
+#ifdef Q_OS_UNIX
+    // Root gets the link whatever modules there are: no page without the sandbox.
+    QCOMPARE(note->text().contains("root"), geteuid() == 0);
+#endif
 }
 
 void TestWindow::gameFolderOrder_data()
