@@ -39,7 +39,9 @@ Form1::~Form1() = default;
 
 void Form1::applyDesignFonts()
 {
-    setFont(designFont(QStringLiteral("宋体"), 9));
+    // The window's own 宋体 9 comes from the form, set before its controls
+    // exist; setting it again here would walk every control once more.
+    registerDesignFontSubstitutes();
     m_ui->Label1->setFont(designFont(QStringLiteral("宋体"), 10.5));
     m_ui->Label2->setFont(designFont(QStringLiteral("宋体"), 10.5));
     m_ui->Label41->setFont(designFont(QStringLiteral("楷体_GB2312"), 12));

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -42,5 +43,8 @@ int main(int argc, char **argv)
     settings->gameDir = GameFolder::find(*settings, GameFolder::remembered(), chooseGameFolder);
     WidgetMessageBoxes boxes;
     Form2_Load(*settings, boxes);
+    // For the start-up measurement (bench/startup.sh): end once the window is up.
+    if (qEnvironmentVariableIsSet("SALTMERE_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

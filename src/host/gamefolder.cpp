@@ -30,8 +30,11 @@ QString remembered() { return userConfiguration().value(key).toString(); }
 
 void remember(const QString &dir)
 {
+    // Written only when it changes: most starts need no write at all.
     QSettings settings = userConfiguration();
-    settings.setValue(key, QDir(dir).absolutePath());
+    const QString absolute = QDir(dir).absolutePath();
+    if (settings.value(key).toString() != absolute)
+        settings.setValue(key, absolute);
 }
 
 } // namespace GameFolder

@@ -2,15 +2,26 @@
 
 #include <QStringList>
 
+namespace {
+QStringList standIns(const QString &family)
+{
+    if (family == QLatin1String("宋体"))
+        return {QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")};
+    return {QStringLiteral("KaiTi"), QStringLiteral("AR PL UKai CN"), QStringLiteral("Noto Serif CJK SC")};
+}
+} // namespace
+
+void registerDesignFontSubstitutes()
+{
+    for (const QString &family : {QStringLiteral("宋体"), QStringLiteral("楷体_GB2312")})
+        if (QFont::substitutes(family).isEmpty())
+            QFont::insertSubstitutions(family, standIns(family));
+}
+
 QFont designFont(const QString &family, qreal pointSize)
 {
     QFont font;
-    QStringList families = {family};
-    if (family == QLatin1String("宋体"))
-        families << QStringLiteral("SimSun") << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Noto Serif CJK SC");
-    else
-        families << QStringLiteral("KaiTi") << QStringLiteral("AR PL UKai CN") << QStringLiteral("Noto Serif CJK SC");
-    font.setFamilies(families);
+    font.setFamilies(QStringList{family} + standIns(family));
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
