@@ -39,6 +39,7 @@ private slots:
     void sessionSavesOnceAtCommit();
     void missingFileIsCreatedMissingFolderIsAnError();
     void failedReplaceKeepsOldFile();
+    void readTakesTheMemoryOfTheFile();
     void unreadableOrMalformedFileIsNotOverwritten();
     void pathsResolveWithoutRegardToCase();
     void existenceTest();
@@ -300,6 +301,39 @@ void TestProfile::failedReplaceKeepsOldFile()
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(readFile(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"basic.cfg"});
+#endif
+}
+
+void TestProfile::readTakesTheMemoryOfTheFile()
+{
+#if !defined(Q_OS_LINUX) || defined(__SANITIZE_ADDRESS__)
+    QSKIP("needs an address space limit, which the address sanitizer does not allow");
+#else
+    // A read once reserved its whole size limit, 64 MB, for every file, and
+    // kept it with the bytes. Under a limit of 32 MB more than the process
+    // has, a small file must still read.
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("a.cfg"), cfg({"[S]", "A=1"})));
+    const pid_t child = fork();
+    if (child == 0) {
+        QFile statm("/proc/self/statm");
+        if (!statm.open(QIODevice::ReadOnly))
+            _exit(2);
+        const rlim_t pages = statm.readAll().split(' ').value(0).toULongLong();
+        const rlim_t bytes = pages * rlim_t(sysconf(_SC_PAGESIZE)) + 32 * 1024 * 1024;
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+        try {
+            ProfileSession session(dir.path(), m_gbk);
+            _exit(session.get("S", "A", "a.cfg") == "1" ? 0 : 1);
+        } catch (...) { // out of memory
+            _exit(3);
+        }
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 #endif
 }
 

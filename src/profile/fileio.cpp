@@ -63,7 +63,20 @@ bool openRegular(QFile &in, const QString &path, QString *why)
 // The rest of an open file, when it holds no more than `maxSize` bytes.
 std::optional<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxSize, QString *why)
 {
-    QByteArray bytes = in.read(maxSize + 1);
+    // Sized by the file, not by the limit: read(maxSize + 1) alone would
+    // reserve the whole limit for every file, and keep it with the bytes.
+    if (in.size() - in.pos() > maxSize) {
+        *why = QStringLiteral("文件太大");
+        return std::nullopt;
+    }
+    const qint64 expected = qMax<qint64>(0, in.size() - in.pos());
+    QByteArray bytes = in.read(expected + 1); // one byte more shows a file that grew since
+    while (bytes.size() <= maxSize && bytes.size() > expected && in.error() == QFileDevice::NoError) {
+        const QByteArray more = in.read(qMin<qint64>(64 * 1024, maxSize + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (in.error() != QFileDevice::NoError) {
         *why = QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path));
         return std::nullopt;
