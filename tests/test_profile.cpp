@@ -33,6 +33,8 @@ private slots:
     void gbkTrailBytesAreNotFolded();
     void writeKeepsEveryOtherByte_data();
     void writeKeepsEveryOtherByte();
+    void editsInAnyOrderSurviveRereading_data();
+    void editsInAnyOrderSurviveRereading();
     void readsSeeWrites();
     void refusedValuesLeaveFileUnchanged_data();
     void refusedValuesLeaveFileUnchanged();
@@ -184,6 +186,59 @@ void TestProfile::writeKeepsEveryOtherByte()
     QVERIFY(!doc.setValue(section, key, value));
     QCOMPARE(doc.serialize(), after);
     QCOMPARE(doc.value(section, key).value_or("<missing>"), value);
+}
+
+// Several edits in one document: keys added to a section that is no longer
+// the last one, edits out of file order, lines edited twice, added lines
+// edited again. What is read back before writing, what is written, and what
+// a fresh read of it finds must all agree.
+void TestProfile::editsInAnyOrderSurviveRereading_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("edits"); // section, key, value, ...
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("keys added around a new last section")
+        << QByteArray("[A]\r\nx=1") << QStringList{"A", "y", "2", "B", "p", "1", "A", "z", "3", "b", "q", "2", "a", "X", "9"}
+        << QByteArray("[A]\r\nx=9\r\ny=2\r\nz=3\r\n[B]\r\np=1\r\nq=2");
+    QTest::newRow("edits out of file order") << QByteArray("[S]\nA=1\nB=2\nC=3\n")
+                                             << QStringList{"S", "C", "30", "S", "A", "10", "S", "B", "20"}
+                                             << QByteArray("[S]\nA=10\nB=20\nC=30\n");
+    QTest::newRow("a key and an added key edited twice")
+        << QByteArray("[S]\nA=1\n[T]\nA=1\n") << QStringList{"S", "A", "2", "S", "N", "5", "S", "A", "3", "S", "n", "6"}
+        << QByteArray("[S]\nA=3\nN=6\n[T]\nA=1\n");
+    QTest::newRow("new key in the first of duplicate sections")
+        << QByteArray("[S]\nA=1\n[T]\nB=1\n[s]\nC=1\n") << QStringList{"s", "D", "4", "S", "C", "5"}
+        << QByteArray("[S]\nA=1\nD=4\nC=5\n[T]\nB=1\n[s]\nC=1\n");
+    QTest::newRow("Chinese names") << gbk("[潜艇 ]\r\n 深度 =1\r\n")
+                                   << QStringList{"潜艇", "深度", "2", " 潜艇", "速度", "快"}
+                                   << gbk("[潜艇 ]\r\n 深度 =2\r\n速度=快\r\n");
+    QTest::newRow("empty file") << QByteArray() << QStringList{"S", "A", "1", "T", "B", "2", "S", "C", "3"}
+                                << QByteArray("[S]\r\nA=1\r\nC=3\r\n[T]\r\nB=2\r\n");
+    QTest::newRow("long names, blanks and case")
+        << QByteArray("[Section_With_A_Long_Name]\n  Key_With_A_Long_Name_1  = 1\n")
+        << QStringList{"SECTION_WITH_A_LONG_NAME", "key_with_a_long_name_1", "7", "section_with_a_long_name ",
+                       "Key_With_A_Long_Name_2", "8"}
+        << QByteArray("[Section_With_A_Long_Name]\n  Key_With_A_Long_Name_1  = 7\nKey_With_A_Long_Name_2=8\n");
+}
+
+void TestProfile::editsInAnyOrderSurviveRereading()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, edits);
+    QFETCH(QByteArray, after);
+    ProfileDocument doc = parse(before);
+    QHash<QPair<QString, QString>, QString> expected; // the last value each key was given
+    for (qsizetype i = 0; i + 2 < edits.size(); i += 3) {
+        QVERIFY(!doc.setValue(edits[i], edits[i + 1], edits[i + 2]));
+        expected[{edits[i].trimmed().toLower(), edits[i + 1].trimmed().toLower()}] = edits[i + 2];
+    }
+    QCOMPARE(doc.serialize(), after);
+    const ProfileDocument reread = parse(after);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QCOMPARE(doc.value(it.key().first, it.key().second).value_or("<missing>"), it.value());
+        QCOMPARE(reread.value(it.key().first, it.key().second).value_or("<missing>"), it.value());
+    }
 }
 
 void TestProfile::readsSeeWrites()

@@ -1,5 +1,9 @@
 #include "profiledocument.h"
 
+#include <QSysInfo>
+#include <QtEndian>
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -9,7 +13,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // Blanks around names and values do not count. Works on QString,
 // QStringView and QByteArrayView alike.
 template <typename Text>
-Text trimBlanks(const Text &s)
+Q_ALWAYS_INLINE Text trimBlanks(const Text &s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && isBlank(s[b]))
@@ -27,109 +31,303 @@ bool hasLineBreakOrNul(const QString &s)
     return false;
 }
 
-bool isAscii(QByteArrayView s)
+
+
+// The ASCII letters of a word of ASCII bytes, lowered all at once. For bytes
+// below 0x80 neither sum carries into the next byte.
+quint64 lowerWord(quint64 w)
 {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    constexpr quint64 ones = 0x0101010101010101ull, high = ones * 0x80;
+    const quint64 aboveZ = (w + ones * (0x7F - 'Z')) & high;
+    const quint64 fromA = (w + ones * (0x80 - 'A')) & high;
+    return w | ((fromA & ~aboveZ) >> 2); // 0x80 >> 2 is the case bit
 }
 
-// Sections with more key lines than this get a hash index; smaller ones are
-// searched line by line, which is cheaper than building one.
-constexpr int smallSection = 24;
+// Calls `f(at, n)` for words that together cover `length` bytes: eight
+// bytes at a time with the last word overlapping the one before, two
+// overlapping words of four, or single bytes. Names are short: words read
+// whole cost far less than their bytes one by one.
+template <typename F>
+void forWords(qsizetype length, F f)
+{
+    if (length >= 8) {
+        for (qsizetype at = 0; at + 8 < length; at += 8)
+            f(at, 8);
+        f(length - 8, 8);
+    } else if (length >= 4) {
+        f(0, 4);
+        f(length - 4, 4);
+    } else {
+        for (qsizetype at = 0; at < length; ++at)
+            f(at, 1);
+    }
+}
 
-std::string_view view(QByteArrayView bytes) { return std::string_view(bytes.data(), size_t(bytes.size())); }
+// The hash of a folded name; `word(at, n)` gives its n bytes at `at` as a
+// little-endian number. From the file's bytes they are loaded and lowered in
+// a register, from the caller's text put together, so that no word is read
+// back from bytes just written.
+template <typename Word>
+quint32 hashWords(qsizetype length, Word word)
+{
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(length);
+    forWords(length, [&](qsizetype at, int n) {
+        h = (h ^ word(at, n)) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    });
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return quint32(h ^ (h >> 32));
+}
+
+quint64 load(const char *p, int n)
+{
+    return n == 8 ? qFromLittleEndian<quint64>(p) : n == 4 ? qFromLittleEndian<quint32>(p) : quint8(*p);
+}
+
+void store(char *p, int n, quint64 w)
+{
+    if (n == 8)
+        qToLittleEndian<quint64>(w, p);
+    else if (n == 4)
+        qToLittleEndian<quint32>(quint32(w), p);
+    else
+        *p = char(w);
+}
+
+constexpr quint64 highBits = 0x8080808080808080ull;
+
+bool isAscii(QByteArrayView s)
+{
+    quint64 seen = 0;
+    forWords(s.size(), [&](qsizetype at, int n) { seen |= load(s.data() + at, n); });
+    return (seen & highBits) == 0;
+}
 
 const QByteArray utf8Bom("\xEF\xBB\xBF");
 } // namespace
+
+qint32 ProfileDocument::eolBytes(Eol eol) { return eol == Eol::CrLf ? 2 : eol == Eol::Lf ? 1 : 0; }
+
+void ProfileDocument::NameIndex::reserve(qsizetype items)
+{
+    qsizetype size = 16;
+    while (3 * size < 4 * items)
+        size *= 2;
+    m_slots.assign(size_t(size), Slot{});
+}
+
+void ProfileDocument::NameIndex::grow()
+{
+    std::vector<Slot> old(qMax<size_t>(16, m_slots.size() * 2));
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot &s : old) {
+        if (s.item < 0)
+            continue;
+        size_t i = s.hash & mask;
+        while (m_slots[i].item >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = s;
+    }
+}
+
+template <typename Same>
+qint32 ProfileDocument::NameIndex::find(quint32 hash, Same same) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask; m_slots[i].item >= 0; i = (i + 1) & mask)
+        if (m_slots[i].hash == hash && same(m_slots[i].item))
+            return m_slots[i].item;
+    return -1;
+}
+
+template <typename Same>
+void ProfileDocument::NameIndex::insertFirst(quint32 hash, qint32 item, Same same)
+{
+    // At most three quarters full, so that a probe ends soon.
+    if (4 * (m_used + 1) > 3 * qsizetype(m_slots.size()))
+        grow();
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    for (; m_slots[i].item >= 0; i = (i + 1) & mask)
+        if (m_slots[i].hash == hash && same(m_slots[i].item))
+            return;
+    m_slots[i] = Slot{hash, item};
+    ++m_used;
+}
 
 ProfileDocument::ProfileDocument(CodePage codePage) : m_codePage(std::move(codePage))
 {
     m_sections.push_back(Section{});
 }
 
-QString ProfileDocument::foldCase(const QString &name)
+// Names are compared as UTF-8 after folding ASCII letters only: "Ä" and "ä"
+// stay two names, as they are for the game.
+void ProfileDocument::fold(QStringView name, Name &out)
 {
-    QString out = name;
-    for (QChar &c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return out;
-}
-
-// Names are compared as UTF-8 after folding ASCII letters. A name in the file
-// is decoded first unless it is plain ASCII: in GBK the second byte of a
-// character may be an ASCII letter, which must not be folded.
-QByteArrayView ProfileDocument::fold(QByteArrayView raw, NameBuffer &buffer, QByteArray &spill) const
-{
-    const QByteArrayView name = trimBlanks(raw);
-    if (!isAscii(name))
-        return fold(decode(name), buffer, spill);
-    char *out = name.size() <= qsizetype(sizeof buffer.data) ? buffer.data : (spill.resize(name.size()), spill.data());
-    char *const begin = out;
-    for (const char c : name)
-        *out++ = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-    return QByteArrayView(begin, out - begin);
-}
-
-bool ProfileDocument::sameName(QByteArrayView raw, QByteArrayView wanted) const
-{
-    const QByteArrayView name = trimBlanks(raw);
-    // Byte by byte while both are ASCII; a name in the file with other bytes
-    // is decoded first.
-    if (name.size() == wanted.size()) {
-        qsizetype i = 0;
-        for (; i < name.size(); ++i) {
-            const char c = name[i];
-            if (static_cast<unsigned char>(c) >= 0x80)
-                break;
-            if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != wanted[i])
-                return false;
+    const QStringView trimmed = trimBlanks(name);
+    const char16_t *chars = trimmed.utf16();
+    out.bytes.resize(trimmed.size());
+    char *bytes = out.bytes.data();
+    quint64 seen = 0;
+    // The folded bytes and their hash in one pass, a word at a time.
+    out.hash = hashWords(trimmed.size(), [&](qsizetype at, int n) {
+        quint64 w = 0;
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && n > 1) {
+            // Four characters at a time: the low bytes of four 16-bit units,
+            // moved next to each other.
+            auto pack = [&](const char16_t *p) {
+                quint64 q;
+                std::memcpy(&q, p, 8);
+                seen |= q;
+                q = (q | (q >> 8)) & 0x0000FFFF0000FFFFull;
+                return (q | (q >> 16)) & 0xFFFFFFFFull;
+            };
+            w = pack(chars + at);
+            if (n == 8)
+                w |= pack(chars + at + 4) << 32;
+        } else {
+            for (int i = 0; i < n; ++i) {
+                seen |= chars[at + i];
+                w |= quint64(quint8(chars[at + i])) << (8 * i);
+            }
         }
-        if (i == name.size())
-            return true;
-    } else if (isAscii(name)) {
+        w = lowerWord(w);
+        store(bytes + at, n, w);
+        return w;
+    });
+    if ((seen & 0xFF80FF80FF80FF80ull) == 0)
+        return;
+    QString folded = trimmed.toString();
+    for (QChar &f : folded)
+        if (f >= QLatin1Char('A') && f <= QLatin1Char('Z'))
+            f = QChar(f.unicode() + 32);
+    const QByteArray utf8 = folded.toUtf8();
+    out.bytes.resize(utf8.size());
+    std::memcpy(out.bytes.data(), utf8.constData(), size_t(utf8.size()));
+    out.hash = hashWords(utf8.size(), [&](qsizetype at, int n) { return load(utf8.constData() + at, n); });
+}
+
+// A name in the file is decoded first unless it is plain ASCII: in GBK the
+// second byte of a character may be an ASCII letter, which must not be folded.
+quint32 ProfileDocument::hashRaw(QByteArrayView raw) const
+{
+    const QByteArrayView name = trimBlanks(raw);
+    quint64 seen = 0;
+    const quint32 hash = hashWords(name.size(), [&](qsizetype at, int n) {
+        const quint64 w = load(name.data() + at, n);
+        seen |= w;
+        return lowerWord(w);
+    });
+    if ((seen & highBits) == 0)
+        return hash;
+    Name folded;
+    fold(m_codePage.decode(name), folded);
+    return folded.hash;
+}
+
+bool ProfileDocument::sameName(QByteArrayView raw, const Name &name) const
+{
+    const QByteArrayView own = trimBlanks(raw);
+    if (own.size() == name.bytes.size()) {
+        quint64 seen = 0;
+        bool same = true;
+        forWords(own.size(), [&](qsizetype at, int n) {
+            const quint64 w = load(own.data() + at, n);
+            seen |= w;
+            same = same && lowerWord(w) == load(name.bytes.constData() + at, n);
+        });
+        if ((seen & highBits) == 0)
+            return same;
+    } else if (isAscii(own)) {
         return false;
     }
-    NameBuffer buffer;
-    QByteArray spill;
-    return fold(name, buffer, spill) == wanted;
+    Name folded;
+    fold(m_codePage.decode(own), folded);
+    return folded.bytes.size() == name.bytes.size() &&
+           std::memcmp(folded.bytes.constData(), name.bytes.constData(), size_t(name.bytes.size())) == 0;
 }
 
-QByteArrayView ProfileDocument::fold(const QString &name, NameBuffer &buffer, QByteArray &spill)
+std::optional<QByteArrayView> ProfileDocument::asciiHeaderName(QByteArrayView text)
 {
-    const QStringView trimmed = trimBlanks(QStringView(name));
-    char *out = trimmed.size() <= qsizetype(sizeof buffer.data) ? buffer.data
-                                                                 : (spill.resize(trimmed.size()), spill.data());
-    char *const begin = out;
-    for (const QChar ch : trimmed) {
-        const char16_t c = ch.unicode();
-        if (c >= 0x80) {
-            spill = foldCase(trimmed.toString()).toUtf8();
-            return spill;
-        }
-        *out++ = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const qsizetype open = text.indexOf('['), close = text.lastIndexOf(']');
+    if (close <= open)
+        return std::nullopt;
+    return text.sliced(open + 1, close - open - 1);
+}
+
+// ']' can be the second byte of a GBK character: a header that is not plain
+// ASCII is decoded before its brackets are looked for. Blanks before the '['
+// are single bytes either way.
+bool ProfileDocument::headerName(QByteArrayView text, Name &out) const
+{
+    const qsizetype open = text.indexOf('[');
+    const QString decoded = m_codePage.decode(text);
+    const qsizetype close = decoded.lastIndexOf(QLatin1Char(']'));
+    if (close <= open)
+        return false;
+    fold(QStringView(decoded).sliced(open + 1, close - open - 1), out);
+    return true;
+}
+
+bool ProfileDocument::readHeader(QByteArrayView text, Section &section) const
+{
+    if (!isAscii(text)) {
+        Name name;
+        if (!headerName(text, name))
+            return false;
+        section.nameLength = -1;
+        section.hash = name.hash;
+        return true;
     }
-    return QByteArrayView(begin, out - begin);
+    const auto raw = asciiHeaderName(text);
+    if (!raw)
+        return false;
+    const QByteArrayView name = trimBlanks(*raw);
+    section.name = qint32(name.data() - text.data());
+    section.nameLength = qint32(name.size());
+    section.hash = hashRaw(name);
+    return true;
 }
 
-std::string_view ProfileDocument::keep(QByteArrayView folded) const
+void ProfileDocument::readKeyName(Line &line, QByteArrayView text)
 {
-    constexpr qsizetype chunk = 16 * 1024;
-    if (m_names.empty() || m_names.back().capacity() - m_names.back().size() < folded.size()) {
-        m_names.emplace_back();
-        m_names.back().reserve(qMax(chunk, folded.size()));
-    }
-    QByteArray &names = m_names.back();
-    const qsizetype at = names.size();
-    names.append(folded);
-    return std::string_view(names.constData() + at, size_t(folded.size()));
+    const QByteArrayView name = trimBlanks(text.first(line.value - 1));
+    line.nameLength = isAscii(name) ? qint32(name.size()) : -1;
 }
 
-QString ProfileDocument::decode(QByteArrayView bytes) const
+void ProfileDocument::sectionName(qint32 section, Name &out) const
 {
-    return m_codePage.decode(bytes);
+    const Section &sec = m_sections[size_t(section)];
+    const QByteArrayView text = raw(m_lines[size_t(sec.header)]);
+    if (sec.nameLength >= 0)
+        fold(m_codePage.decode(text.sliced(sec.name, sec.nameLength)), out);
+    else
+        headerName(text, out);
+}
+
+bool ProfileDocument::isSection(qint32 section, const Name &name) const
+{
+    const Section &sec = m_sections[size_t(section)];
+    if (sec.nameLength >= 0)
+        return sameName(raw(m_lines[size_t(sec.header)]).sliced(sec.name, sec.nameLength), name);
+    Name own;
+    sectionName(section, own);
+    return own.bytes.size() == name.bytes.size() &&
+           std::memcmp(own.bytes.constData(), name.bytes.constData(), size_t(name.bytes.size())) == 0;
+}
+
+void ProfileDocument::indexSection(qint32 section)
+{
+    std::optional<Name> name; // needed only where another section has the same hash
+    m_sectionIndex.insertFirst(m_sections[size_t(section)].hash, section, [&](qint32 s) {
+        if (!name)
+            sectionName(section, name.emplace());
+        return isSection(s, *name);
+    });
 }
 
 ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &codePage)
@@ -147,12 +345,14 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
 
     const char *data = doc.m_source.constData();
     const qsizetype size = doc.m_source.size();
-    doc.m_lines.reserve(size_t(size / 16 + 16)); // about one line in 16 bytes
-    doc.m_sectionIndex.reserve(size_t(size / 256 + 16));
+    // Lines of the game's files are 10 to 20 bytes long, most of them keys.
+    doc.m_lines.reserve(size_t(size / 10 + 16));
+    doc.m_sectionIndex.reserve(size / 64);
     bool eolSeen = false;
     while (pos < size) {
+        const qint32 number = qint32(doc.m_lines.size());
         const void *hit = std::memchr(data + pos, '\n', size_t(size - pos));
-        Line line;
+        Line &line = doc.m_lines.emplace_back();
         line.start = qint32(pos);
         if (!hit) {
             line.length = qint32(size - pos);
@@ -172,144 +372,76 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
             }
         }
         line.sourceEol = line.eol;
-        // '[' and '=' never occur as the second byte of a double-byte
+        line.section = qint32(doc.m_sections.size() - 1);
+
+        // '[', ';' and '=' never occur as the second byte of a double-byte
         // character in the code pages the game uses, so raw bytes can be
-        // searched for them; names are decoded before they are compared.
+        // searched for them as the first byte of a line and for '='; names
+        // are decoded before they are folded.
         const QByteArrayView text(data + line.start, line.length);
         qsizetype first = 0;
         while (first < text.size() && isBlank(text[first]))
             ++first;
-        if (first < text.size() && text[first] == '[') {
-            // ']' can be the second byte of a GBK character: decode unless
-            // the line is plain ASCII.
-            NameBuffer buffer;
-            QByteArray spill;
-            QByteArrayView name;
-            qsizetype open = first, close = -1;
-            if (isAscii(text)) {
-                close = text.lastIndexOf(']');
-                if (close > open)
-                    name = doc.fold(text.sliced(open + 1, close - open - 1), buffer, spill);
-            } else {
-                const QString decoded = doc.decode(text);
-                open = decoded.indexOf(QLatin1Char('['));
-                close = decoded.lastIndexOf(QLatin1Char(']'));
-                if (close > open)
-                    name = fold(decoded.mid(open + 1, close - open - 1), buffer, spill);
-            }
-            if (close > open) {
-                const int index = int(doc.m_sections.size());
-                doc.m_sections.push_back(Section{qint32(doc.m_lines.size()), 0, false});
-                if (!doc.m_sectionIndex.count(view(name)))
-                    doc.m_sectionIndex.emplace(doc.keep(name), index);
-            }
+        if (first == text.size() || text[first] == ';')
+            continue;
+        if (text[first] == '[') {
+            Section section{number, number + 1, number, number};
+            if (!doc.readHeader(text, section))
+                continue;
+            line.section = qint32(doc.m_sections.size());
+            doc.m_sections.back().end = number;
+            doc.m_sections.push_back(section);
+            doc.indexSection(line.section);
+        } else {
+            // Keys before the first header belong to no section and are never looked up.
+            const void *eq = std::memchr(text.data() + first, '=', size_t(text.size() - first));
+            if (!eq || line.section == 0)
+                continue;
+            line.value = qint32(static_cast<const char *>(eq) - text.data() + 1);
+            readKeyName(line, text);
+            doc.m_sections.back().lastRead = doc.m_sections.back().lastKey = number;
         }
-        doc.m_lines.push_back(line);
-        ++doc.m_sections.back().count;
     }
+    doc.m_sourceLines = qint32(doc.m_lines.size());
+    doc.m_sections.back().end = doc.m_sourceLines;
+    doc.m_last = doc.m_sourceLines - 1;
     return doc;
 }
 
 QByteArrayView ProfileDocument::raw(const Line &line) const
 {
-    if (line.edit >= 0)
-        return m_edits[size_t(line.edit)];
-    return QByteArrayView(m_source.constData() + line.start, line.length);
+    return QByteArrayView((line.written ? m_written.data() : m_source.constData()) + line.start, line.length);
 }
 
-int ProfileDocument::valueStart(QByteArrayView raw)
+qint32 ProfileDocument::findSection(const Name &name) const
 {
-    qsizetype first = 0;
-    while (first < raw.size() && isBlank(raw[first]))
-        ++first;
-    if (first >= raw.size() || raw[first] == ';' || raw[first] == '[')
-        return -1;
-    const void *eq = std::memchr(raw.data() + first, '=', size_t(raw.size() - first));
-    return eq ? int(static_cast<const char *>(eq) - raw.data() + 1) : -1;
+    return m_sectionIndex.find(name.hash, [&](qint32 s) { return isSection(s, name); });
 }
 
-int ProfileDocument::firstBodyLine(int section) const { return section > 0 ? 1 : 0; }
-
-int ProfileDocument::findSection(const QString &name) const
+// A section's keys are next to its header: looking through them costs less
+// than a key index, which every read would have to fill.
+qint32 ProfileDocument::findKey(qint32 section, const Name &key) const
 {
-    if (m_lastSectionIndex >= 0 && name == m_lastSection)
-        return m_lastSectionIndex;
-    NameBuffer buffer;
-    QByteArray spill;
-    const auto it = m_sectionIndex.find(view(fold(name, buffer, spill)));
-    const int s = it == m_sectionIndex.end() ? -1 : it->second;
-    if (s >= 0) {
-        m_lastSection = name;
-        m_lastSectionIndex = s;
-    }
-    return s;
-}
-
-QByteArrayView ProfileDocument::foldKey(const QString &key) const
-{
-    for (const FoldedKey &k : m_foldedKeys)
-        if (k.length >= 0 && k.key == key)
-            return QByteArrayView(k.folded, k.length);
-    NameBuffer buffer;
-    QByteArray spill;
-    const QByteArrayView folded = fold(key, buffer, spill);
-    if (folded.size() > qsizetype(sizeof FoldedKey::folded))
-        return {}; // a name this long is not worth keeping; callers fold it themselves
-    FoldedKey &slot = m_foldedKeys[m_nextFoldedKey];
-    m_nextFoldedKey = (m_nextFoldedKey + 1) % int(std::size(m_foldedKeys));
-    slot.key = key;
-    std::memcpy(slot.folded, folded.data(), size_t(folded.size()));
-    slot.length = int(folded.size());
-    return QByteArrayView(slot.folded, slot.length);
-}
-
-int ProfileDocument::findKey(int section, const QString &key) const
-{
-    NameBuffer buffer, other;
-    QByteArray spill, otherSpill;
-    QByteArrayView wanted = foldKey(key);
-    if (wanted.isNull())
-        wanted = fold(key, buffer, spill);
+    auto isKey = [&](const Line &line) {
+        return line.value >= 0 && (line.nameLength < 0 || line.nameLength == key.bytes.size()) &&
+               sameName(raw(line).first(line.value - 1), key);
+    };
     const Section &sec = m_sections[size_t(section)];
-    if (sec.count - firstBodyLine(section) <= smallSection) {
-        for (int i = firstBodyLine(section); i < sec.count; ++i) {
-            const QByteArrayView text = raw(m_lines[size_t(sec.first + i)]);
-            const int start = valueStart(text);
-            if (start >= 0 && sameName(text.first(start - 1), wanted))
-                return i;
-        }
-        return -1;
-    }
-    if (!sec.indexed) {
-        sec.indexed = true;
-        for (int i = firstBodyLine(section); i < sec.count; ++i) {
-            const QByteArrayView text = raw(m_lines[size_t(sec.first + i)]);
-            const int start = valueStart(text);
-            if (start < 0)
-                continue;
-            const QByteArrayView name = fold(text.first(start - 1), other, otherSpill);
-            if (!m_keyIndex.count(KeyRef{section, view(name)}))
-                m_keyIndex.emplace(KeyRef{section, keep(name)}, i);
-        }
-    }
-    const auto it = m_keyIndex.find(KeyRef{section, view(wanted)});
-    return it == m_keyIndex.end() ? -1 : it->second;
-}
-
-int ProfileDocument::lastKeyLine(int section) const
-{
-    const Section &sec = m_sections[size_t(section)];
-    for (int i = sec.count - 1; i >= firstBodyLine(section); --i)
-        if (valueStart(raw(m_lines[size_t(sec.first + i)])) >= 0)
+    for (qint32 i = sec.header + 1; i < sec.end; ++i)
+        if (isKey(m_lines[size_t(i)]))
             return i;
-    return 0;
+    // Keys added since the read follow the last key read, one after another.
+    for (qint32 i = m_lines[size_t(sec.lastRead)].inserted; i != 0 && m_lines[size_t(i)].section == section;
+         i = m_lines[size_t(i)].inserted)
+        if (isKey(m_lines[size_t(i)]))
+            return i;
+    return -1;
 }
 
 QString ProfileDocument::valueText(const Line &line) const
 {
-    const QByteArrayView text = raw(line);
     // Blanks are single bytes that no double-byte character ends with.
-    QString v = decode(trimBlanks(text.sliced(valueStart(text))));
+    QString v = m_codePage.decode(trimBlanks(raw(line).sliced(line.value)));
     if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     return v;
@@ -317,27 +449,16 @@ QString ProfileDocument::valueText(const Line &line) const
 
 std::optional<QString> ProfileDocument::value(const QString &section, const QString &key) const
 {
-    const int s = findSection(section);
-    const int k = s > 0 ? findKey(s, key) : -1;
+    Name name;
+    fold(section, name);
+    const qint32 s = findSection(name);
+    if (s < 0)
+        return std::nullopt;
+    fold(key, name);
+    const qint32 k = findKey(s, name);
     if (k < 0)
         return std::nullopt;
-    return valueText(m_lines[size_t(m_sections[size_t(s)].first + k)]);
-}
-
-QByteArray &ProfileDocument::appendEncoded(QByteArray &bytes, const QString &value) const
-{
-    // Values are mostly plain ASCII numbers: those need no conversion.
-    const qsizetype at = bytes.size();
-    bytes.resize(at + value.size());
-    char *out = bytes.data() + at;
-    for (const QChar c : value) {
-        if (c.unicode() >= 0x80) {
-            bytes.truncate(at);
-            return bytes.append(*m_codePage.encode(value));
-        }
-        *out++ = char(c.unicode());
-    }
-    return bytes;
+    return valueText(m_lines[size_t(k)]);
 }
 
 std::optional<QString> ProfileDocument::checkValue(const QString &value) const
@@ -370,23 +491,45 @@ std::optional<QString> ProfileDocument::checkKey(const QString &key) const
     return std::nullopt;
 }
 
-void ProfileDocument::insertLine(int section, int at, QByteArray bytes)
+void ProfileDocument::touch(qint32 line)
 {
+    // Edits mostly come in file order: the place is usually the end.
+    const auto at = m_touched.empty() || m_touched.back().line < line
+                        ? m_touched.end()
+                        : std::lower_bound(m_touched.begin(), m_touched.end(), line,
+                                           [](const Touched &t, qint32 l) { return t.line < l; });
+    if (at != m_touched.end() && at->line == line)
+        return;
+    const Line &l = m_lines[size_t(line)];
+    m_touched.insert(at, Touched{line, l.start, l.start + l.length + eolBytes(l.sourceEol)});
+}
+
+qint32 ProfileDocument::insertLine(qint32 after, QByteArrayView bytes)
+{
+    const qint32 number = qint32(m_lines.size());
     Line line;
-    line.edit = qint32(m_edits.size());
-    m_edits.push_back(std::move(bytes));
+    line.written = true;
+    line.start = qint32(m_written.size());
+    line.length = qint32(bytes.size());
+    m_written.append(bytes.data(), size_t(bytes.size()));
     line.eol = m_eol;
-    const size_t pos = size_t(m_sections[size_t(section)].first + at);
-    if (pos == m_lines.size() && !m_lines.empty() && m_lines.back().eol == Eol::None) {
-        // Keep a missing final line break missing: the new last line takes
-        // over the old last line's ending.
-        m_lines.back().eol = m_eol;
-        line.eol = Eol::None;
+    if (after >= 0) {
+        Line &before = m_lines[size_t(after)];
+        line.inserted = before.inserted;
+        before.inserted = number;
+        if (after == m_last && before.eol == Eol::None) {
+            // Keep a missing final line break missing: the new last line
+            // takes over the old last line's ending.
+            before.eol = m_eol;
+            line.eol = Eol::None;
+        }
+        if (after < m_sourceLines)
+            touch(after);
     }
-    m_lines.insert(m_lines.begin() + qsizetype(pos), line);
-    ++m_sections[size_t(section)].count;
-    for (size_t s = size_t(section) + 1; s < m_sections.size(); ++s)
-        ++m_sections[s].first;
+    if (after == m_last)
+        m_last = number;
+    m_lines.push_back(line);
+    return number;
 }
 
 std::optional<QString> ProfileDocument::setValue(const QString &section, const QString &key,
@@ -396,87 +539,110 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         *changed = true;
     if (auto why = checkValue(value))
         return why;
-    int s = findSection(section);
+    Name name;
+    fold(section, name);
+    qint32 s = findSection(name);
     if (s < 0) {
         if (auto why = checkSection(section))
             return why;
         if (auto why = checkKey(key))
             return why;
-        s = int(m_sections.size());
-        m_sections.push_back(Section{qint32(m_lines.size()), 0, false});
-        insertLine(s, 0, "[" + *m_codePage.encode(trimBlanks(section)) + "]");
-        NameBuffer buffer;
-        QByteArray spill;
-        m_sectionIndex.emplace(keep(fold(section, buffer, spill)), s);
+        const qint32 header = insertLine(m_last, "[" + *m_codePage.encode(trimBlanks(section)) + "]");
+        s = qint32(m_sections.size());
+        Section added{header, header + 1, header, header}; // no line read: none to look through
+        readHeader(raw(m_lines[size_t(header)]), added);
+        m_sections.push_back(added);
+        m_lines[size_t(header)].section = s;
+        indexSection(s);
     }
-    const Section &sec = m_sections[size_t(s)];
-    const int k = findKey(s, key);
+    // Values are mostly plain ASCII numbers: those need no conversion.
+    QVarLengthArray<char, 64> encoded(value.size());
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        seen |= value[i].unicode();
+        encoded[i] = char(value[i].unicode());
+    }
+    if (seen >= 0x80) {
+        const QByteArray bytes = *m_codePage.encode(value);
+        encoded.resize(bytes.size());
+        std::memcpy(encoded.data(), bytes.constData(), size_t(bytes.size()));
+    }
+
+    fold(key, name);
+    const qint32 k = findKey(s, name);
     if (k >= 0) {
-        Line &line = m_lines[size_t(sec.first + k)];
-        const QByteArrayView old = raw(line);
-        qsizetype keep = valueStart(old);
+        const QByteArrayView old = raw(m_lines[size_t(k)]);
+        qsizetype keep = m_lines[size_t(k)].value;
         while (keep < old.size() && isBlank(old[keep]))
             ++keep;
-        QByteArray bytes;
-        appendEncoded(bytes.append(old.first(keep)), value);
-        const bool differs = bytes != old;
-        if (changed)
-            *changed = differs;
-        if (!differs)
+        if (old.sliced(keep) == QByteArrayView(encoded.constData(), encoded.size())) {
+            if (changed)
+                *changed = false;
             return std::nullopt;
-        if (line.edit < 0) {
-            line.edit = qint32(m_edits.size());
-            m_edits.push_back(std::move(bytes));
-        } else {
-            m_edits[size_t(line.edit)] = std::move(bytes);
         }
+        if (k < m_sourceLines)
+            touch(k);
+        // The line's bytes up to the value stay as they are. They may lie in
+        // m_written itself, so room is made before they are copied.
+        const qint32 at = qint32(m_written.size());
+        m_written.resize(size_t(at + keep + encoded.size()));
+        Line &line = m_lines[size_t(k)];
+        std::memcpy(m_written.data() + at, raw(line).data(), size_t(keep));
+        std::memcpy(m_written.data() + at + keep, encoded.constData(), size_t(encoded.size()));
+        line.written = true;
+        line.start = at;
+        line.length = qint32(keep + encoded.size());
         return std::nullopt;
     }
     if (auto why = checkKey(key))
         return why;
     // A new key goes right after the section's last key, ahead of any blank
-    // lines or comments that end the section. No key line follows it, so the
-    // line numbers in the section's index stay right.
-    const int at = lastKeyLine(s) + 1;
-    QByteArray line = *m_codePage.encode(trimBlanks(key)) + "=";
-    insertLine(s, at, appendEncoded(line, value));
-    if (sec.indexed) {
-        NameBuffer buffer;
-        QByteArray spill;
-        m_keyIndex.emplace(KeyRef{s, keep(fold(key, buffer, spill))}, at);
-    }
+    // lines or comments that end the section.
+    const QByteArray keyBytes = *m_codePage.encode(trimBlanks(key));
+    QByteArray line = keyBytes + '=';
+    const qint32 added = insertLine(m_sections[size_t(s)].lastKey, line.append(encoded.constData(), encoded.size()));
+    m_sections[size_t(s)].lastKey = added;
+    m_lines[size_t(added)].section = s;
+    m_lines[size_t(added)].value = qint32(keyBytes.size() + 1);
+    readKeyName(m_lines[size_t(added)], raw(m_lines[size_t(added)]));
     return std::nullopt;
+}
+
+template <typename Put>
+void ProfileDocument::write(Put put) const
+{
+    auto putOne = [&](const Line &line) {
+        put(raw(line).data(), line.length);
+        put(line.eol == Eol::CrLf ? "\r\n" : "\n", eolBytes(line.eol));
+    };
+    // A line, then the lines added after it.
+    auto putLine = [&](const Line &line) {
+        putOne(line);
+        for (qint32 i = line.inserted; i != 0; i = m_lines[size_t(i)].inserted)
+            putOne(m_lines[size_t(i)]);
+    };
+    put(m_bom.constData(), m_bom.size());
+    // Unchanged lines are copied from the source in runs, not one by one.
+    qsizetype done = m_bom.size();
+    for (const Touched &t : m_touched) {
+        put(m_source.constData() + done, t.start - done);
+        putLine(m_lines[size_t(t.line)]);
+        done = t.end;
+    }
+    put(m_source.constData() + done, m_source.size() - done);
+    if (m_sourceLines == 0 && !m_lines.empty())
+        putLine(m_lines[0]); // a file that was empty: everything was added after nothing
 }
 
 QByteArray ProfileDocument::serialize() const
 {
-    // Unchanged lines are copied from the source in runs, not one by one.
-    QByteArray out;
-    out.reserve(m_source.size() + 256);
-    out += m_bom;
-    qsizetype runStart = -1, runEnd = -1;
-    auto flush = [&] {
-        if (runStart >= 0)
-            out.append(m_source.constData() + runStart, runEnd - runStart);
-        runStart = runEnd = -1;
-    };
-    auto eolBytes = [](Eol eol) { return eol == Eol::CrLf ? 2 : eol == Eol::Lf ? 1 : 0; };
-    for (const Line &line : m_lines) {
-        if (line.edit < 0 && line.eol == line.sourceEol) {
-            if (line.start != runEnd)
-                flush();
-            if (runStart < 0)
-                runStart = line.start;
-            runEnd = line.start + line.length + eolBytes(line.eol);
-            continue;
-        }
-        flush();
-        out += raw(line);
-        if (line.eol == Eol::CrLf)
-            out += "\r\n";
-        else if (line.eol == Eol::Lf)
-            out += '\n';
-    }
-    flush();
+    qsizetype size = 0;
+    write([&size](const char *, qsizetype n) { size += n; });
+    QByteArray out(size, Qt::Uninitialized);
+    char *o = out.data();
+    write([&o](const char *bytes, qsizetype n) {
+        std::memcpy(o, bytes, size_t(n));
+        o += n;
+    });
     return out;
 }

@@ -4,10 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <optional>
-#include <string_view>
-#include <unordered_map>
+#include <string>
 #include <vector>
 
 // One profile (INI) file held as its original bytes. Lookups follow the rules
@@ -16,15 +16,14 @@
 // around a value is dropped, the first of duplicate sections and keys wins.
 // An edit rewrites exactly one line (or inserts one) and leaves every other
 // byte as it was read.
+//
+// Reading makes one pass over the bytes: section names go into an index,
+// keyed by the hash of the name folded once, and a key is found among the
+// lines of its section; values are decoded only when asked for. Lines never move: an added line is linked in after the line it follows,
+// and writing copies the source in runs between the lines that changed.
 class ProfileDocument {
 public:
     explicit ProfileDocument(CodePage codePage);
-    // The indexes keep views into storage of the document's own: a copy would
-    // share it, and outlive it. Moving hands the storage over whole.
-    ProfileDocument(const ProfileDocument &) = delete;
-    ProfileDocument &operator=(const ProfileDocument &) = delete;
-    ProfileDocument(ProfileDocument &&) noexcept = default;
-    ProfileDocument &operator=(ProfileDocument &&) noexcept = default;
     static ProfileDocument parse(const QByteArray &bytes, const CodePage &codePage);
 
     // Nothing when the section or the key is missing.
@@ -43,60 +42,88 @@ public:
     // Why the value cannot be stored in this file, if it cannot.
     std::optional<QString> checkValue(const QString &value) const;
 
-    static QString foldCase(const QString &name);
-
 private:
-    enum class Eol : char { None, Lf, CrLf }; // None: a last line without a line break
+    // A name folded for comparison: blanks trimmed, ASCII letters lowered,
+    // as UTF-8; short names stay on the stack. The file's names are not kept
+    // folded: they are compared as written, which a first look at their
+    // lengths (keys) or hashes (sections) mostly spares.
+    struct Name {
+        QVarLengthArray<char, 64> bytes;
+        quint32 hash = 0;
+    };
+
+    enum class Eol : quint8 { None, Lf, CrLf }; // None: a last line without a line break
+    static qint32 eolBytes(Eol eol);
     struct Line {
-        qint32 start = 0;  // into m_source, unless edited
-        qint32 length = 0; // without the line break
-        qint32 edit = -1;  // index into m_edits once the line is changed or added
+        qint32 start = 0;    // into m_source, or into m_written once `written`
+        qint32 length = 0;   // without the line break
+        qint32 section = 0;  // the section it belongs to; a header, the one it opens
+        qint32 value = -1;   // keys: where the value starts in the line, after "="
+        qint32 nameLength = -1; // keys: the length of the name as written, when plain ASCII
+        qint32 inserted = 0; // the next added line after it; 0 for none
         Eol eol = Eol::None;
-        Eol sourceEol = Eol::None; // as read; a line that keeps it is a plain copy of the source
+        Eol sourceEol = Eol::None; // as read
+        bool written = false;
     };
     struct Section {
-        qint32 first = 0; // its header line; the preamble has none
-        qint32 count = 0; // lines, header included
-        mutable bool indexed = false; // large sections get a key index on first use
-    };
-    struct KeyRef {
-        int section;
-        std::string_view name; // folded
-        bool operator==(const KeyRef &o) const { return section == o.section && name == o.name; }
-    };
-    // std's hash of short names is several times faster here than QHash's.
-    struct KeyRefHash {
-        size_t operator()(const KeyRef &k) const
-        {
-            return std::hash<std::string_view>()(k.name) ^ (size_t(k.section) * 0x9E3779B97F4A7C15ull);
-        }
-    };
-    struct NameBuffer {
-        char data[96];
+        qint32 header = -1; // its header line; the preamble (section 0) has none
+        qint32 end = 0;     // one past its last line read from the source
+        qint32 lastRead = -1; // the last key read (or the header): added keys follow it
+        qint32 lastKey = -1;  // a new key goes after this line
+        qint32 name = 0, nameLength = -1; // where its name lies in the header, if plain ASCII
+        quint32 hash = 0; // of the folded name
     };
 
-    // A name folded for comparison, written into `buffer` (or `spill` for a
-    // name that is not plain ASCII), so that a lookup needs no allocation.
-    QByteArrayView fold(QByteArrayView raw, NameBuffer &buffer, QByteArray &spill) const;
-    static QByteArrayView fold(const QString &name, NameBuffer &buffer, QByteArray &spill);
-    // Folded names behind the indexes live here, in chunks that never move.
-    std::string_view keep(QByteArrayView folded) const;
-    // Whether a key as written in the file is the folded name `wanted`.
-    bool sameName(QByteArrayView raw, QByteArrayView wanted) const;
+    // Open addressing over section numbers, keyed by the hash of a folded
+    // name; the caller tells which section is the one wanted.
+    class NameIndex {
+    public:
+        void reserve(qsizetype items);
+        template <typename Same> qint32 find(quint32 hash, Same same) const;
+        // Adds the item unless `same` finds one there already: the first wins.
+        template <typename Same> void insertFirst(quint32 hash, qint32 item, Same same);
+
+    private:
+        struct Slot {
+            quint32 hash = 0;
+            qint32 item = -1;
+        };
+        void grow();
+        std::vector<Slot> m_slots;
+        qsizetype m_used = 0;
+    };
+
+    static void fold(QStringView name, Name &out);
+    // The hash of a name as written in the file.
+    quint32 hashRaw(QByteArrayView raw) const;
+    bool sameName(QByteArrayView raw, const Name &name) const;
+    // The name of a header line that is plain ASCII, as written.
+    static std::optional<QByteArrayView> asciiHeaderName(QByteArrayView text);
+    // The name of any header line; false when the line is no header.
+    bool headerName(QByteArrayView text, Name &out) const;
+    // Fills in the section's name and its hash; false when the line is no header.
+    bool readHeader(QByteArrayView text, Section &section) const;
+    // Notes the length of a key's name, which spares comparing most names.
+    static void readKeyName(Line &line, QByteArrayView text);
+    void sectionName(qint32 section, Name &out) const;
+    bool isSection(qint32 section, const Name &name) const;
+    // Unless an earlier section has its name.
+    void indexSection(qint32 section);
 
     QByteArrayView raw(const Line &line) const;
-    QString decode(QByteArrayView bytes) const;
-    static int valueStart(QByteArrayView raw);
-    int firstBodyLine(int section) const;
-    int findSection(const QString &name) const;        // -1 when missing
-    int findKey(int section, const QString &key) const; // line number, -1 when missing
-    int lastKeyLine(int section) const;                 // the header when there is no key
-    void insertLine(int section, int at, QByteArray bytes);
     QString valueText(const Line &line) const;
+    qint32 findSection(const Name &name) const;            // -1 when missing
+    qint32 findKey(qint32 section, const Name &key) const; // line number, -1 when missing
+    // Adds a line after line `after` (-1: the document is empty); returns its number.
+    qint32 insertLine(qint32 after, QByteArrayView bytes);
+    // Notes a line read from the source, before its bytes change or lines
+    // are added after it: writing copies the source around it.
+    void touch(qint32 line);
+    // Hands the document's bytes to `put`, in pieces and in order.
+    template <typename Put> void write(Put put) const;
+
     // Names are checked only where a line is added: a section or key that is
     // already in the file is not written again.
-    // The value in the file's code page, after `bytes`; it has been checked.
-    QByteArray &appendEncoded(QByteArray &bytes, const QString &value) const;
     std::optional<QString> checkSection(const QString &section) const;
     std::optional<QString> checkKey(const QString &key) const;
 
@@ -104,20 +131,15 @@ private:
     QByteArray m_source;
     QByteArray m_bom;
     Eol m_eol = Eol::CrLf;
-    std::vector<Line> m_lines;
-    std::vector<QByteArray> m_edits;
-    std::vector<Section> m_sections;            // m_sections[0] holds the lines before the first header
-    std::unordered_map<std::string_view, int> m_sectionIndex; // folded name -> section; first one wins
-    mutable QString m_lastSection;              // a click reads and writes one section many times
-    mutable int m_lastSectionIndex = -1;
-    struct FoldedKey {
-        QString key;
-        char folded[40];
-        int length = -1; // -1: empty slot
+    std::vector<Line> m_lines;    // the source's lines in order, then the added ones
+    qint32 m_sourceLines = 0;
+    qint32 m_last = -1;           // the last line in file order
+    struct Touched {
+        qint32 line;
+        qint32 start, end; // where it lies in the source, line break included
     };
-    mutable FoldedKey m_foldedKeys[4];          // and the same few keys in section after section
-    mutable int m_nextFoldedKey = 0;
-    QByteArrayView foldKey(const QString &key) const;
-    mutable std::unordered_map<KeyRef, int, KeyRefHash> m_keyIndex; // -> line within the section; first one wins
-    mutable std::vector<QByteArray> m_names;
+    std::vector<Touched> m_touched; // by line
+    std::vector<Section> m_sections; // m_sections[0] holds the lines before the first header
+    std::string m_written;        // the bytes of every line written since the read, back to back
+    NameIndex m_sectionIndex;
 };
