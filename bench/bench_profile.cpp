@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <charconv>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -90,8 +92,13 @@ void BM_CrewInvincible(benchmark::State &state)
         const QString hitPoints = odd ? QStringLiteral("999999") : QStringLiteral("999998");
         odd = !odd;
         ProfileSession session(fx.dir.path(), gbk());
+        QString section = QStringLiteral("CREW_MEMBER_");
+        const qsizetype prefix = section.size();
         for (int i = 0; i < 1000; ++i) {
-            const QString section = QStringLiteral("CREW_MEMBER_") + QString::number(i);
+            section.truncate(prefix);
+            char digits[12];
+            const char *end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+            section.append(QLatin1String(digits, end - digits));
             if (!session.get(section, QStringLiteral("name"), file).isEmpty())
                 session.set(section, QStringLiteral("HitPoints"), hitPoints, file);
         }

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <charconv>
+
 // The record's fields in load and save order. The renown lives in the career
 // section of careers.cfg after a patrol, as "DeltaRenown" in Patrols_0.cfg
 // before one; every other field in the record's patrol section.
@@ -192,8 +194,15 @@ void CareerPage::Command9_Click()
             if (!m_ws.copyFile(crew, backup))
                 return;
         }
+        // One name, rewritten member by member: a new string for each of a
+        // thousand members cost a fifth of the click.
+        QString section = QStringLiteral("CREW_MEMBER_");
+        const qsizetype prefix = section.size();
         for (int i = 0; i <= 999; ++i) {
-            const QString section = QStringLiteral("CREW_MEMBER_") + QString::number(i);
+            section.truncate(prefix);
+            char digits[12];
+            const char *end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+            section.append(QLatin1String(digits, end - digits));
             if (m_ws.GetINI(section, QStringLiteral("name"), crew).isEmpty()) {
                 if (m_ws.GetINI(section, QStringLiteral("Type"), crew).isEmpty())
                     break;
