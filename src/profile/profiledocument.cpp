@@ -247,8 +247,7 @@ bool ProfileDocument::sameName(QByteArrayView raw, const Name &name) const
     }
     Name folded;
     fold(m_codePage.decode(own), folded);
-    return folded.bytes.size() == name.bytes.size() &&
-           std::memcmp(folded.bytes.constData(), name.bytes.constData(), size_t(name.bytes.size())) == 0;
+    return folded.bytes == name.bytes;
 }
 
 std::optional<QByteArrayView> ProfileDocument::asciiHeaderName(QByteArrayView text)
@@ -316,8 +315,7 @@ bool ProfileDocument::isSection(qint32 section, const Name &name) const
         return sameName(raw(m_lines[size_t(sec.header)]).sliced(sec.name, sec.nameLength), name);
     Name own;
     sectionName(section, own);
-    return own.bytes.size() == name.bytes.size() &&
-           std::memcmp(own.bytes.constData(), name.bytes.constData(), size_t(name.bytes.size())) == 0;
+    return own.bytes == name.bytes;
 }
 
 void ProfileDocument::indexSection(qint32 section)
