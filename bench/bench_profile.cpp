@@ -1,30 +1,40 @@
 // What one click costs against the floor of reading a file once and
-// replacing it once. Each measured action changes the file, as a real click
-// does (the values alternate between iterations), so no save is skipped.
+// replacing it once. Each measured click is the editor's own action and
+// changes the file, as a real click does: the file is put back, untimed,
+// before each one, so no save is skipped.
 
+#include "actions/basecfg.h"
+#include "actions/career.h"
+#include "actions/gameedit.h"
+#include "actions/gamefiles.h"
 #include "demo/demodata.h"
 #include "profile/codepage.h"
-#include "profile/profilesession.h"
 #include "replace/blockcopy.h"
 
-#include <QSaveFile>
-
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
-
-#include <charconv>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
+// A game folder and a careers folder with one file each where the actions
+// look for it.
 struct Fixture {
     QTemporaryDir dir;
     QString path;
-    Fixture(const QString &name, const QByteArray &bytes) : path(dir.filePath(name))
+    QByteArray bytes;
+    Fixture(const QString &file, const QByteArray &content) : path(dir.filePath(file)), bytes(content)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        reset();
+    }
+    void reset() const
     {
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
             std::abort();
     }
 };
@@ -50,61 +60,38 @@ void floor(benchmark::State &state, const QByteArray &bytes)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
+// One click of an action on a fresh copy of the fixture each time.
+template <typename Action>
+void click(benchmark::State &state, const Fixture &fx, Action action)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        fx.reset();
+        state.ResumeTiming();
+        GameEdit edit{ProfileSession(fx.dir.path(), gbk())};
+        if (!action(edit) || !edit.end())
+            state.SkipWithError("the action failed");
+    }
+}
+
 void BM_Floor(benchmark::State &state) { floor(state, DemoData::basicCfg()); }
 
 void BM_FatigueSwitchOff(benchmark::State &state)
 {
-    Fixture fx(QStringLiteral("basic.cfg"), DemoData::basicCfg());
-    const QString file = QStringLiteral("basic.cfg"), section = QStringLiteral("FATIGUE_COEF");
-    QStringList keys;
-    for (const char *family : {"RegularFactor", "SpecificFactor"})
-        for (int i = 0; i < 12; ++i)
-            for (int j = 0; j < 2; ++j)
-                keys << QLatin1String(family) + QString::number(i) + QString::number(j);
-    for (int i = 0; i < 12; ++i)
-        keys << QStringLiteral("BadWeather") + QString::number(i);
-    const QStringList minusFive = {"SpecificFactor60", "SpecificFactor61", "SpecificFactor70", "SpecificFactor71"};
-    bool odd = false;
-    for (auto _ : state) {
-        const QString zero = odd ? QStringLiteral("0.00") : QStringLiteral("0.0");
-        const QString five = odd ? QStringLiteral("-5") : QStringLiteral("-5.0");
-        odd = !odd;
-        ProfileSession session(fx.dir.path(), gbk());
-        for (const QString &key : keys)
-            if (!session.get(section, key, file).isEmpty())
-                session.set(section, key, zero, file);
-        for (const QString &key : minusFive)
-            if (!session.get(section, key, file).isEmpty())
-                session.set(section, key, five, file);
-        if (session.commit())
-            state.SkipWithError("save failed");
-    }
+    Fixture fx(QString(GameFiles::basicCfg).mid(2), DemoData::basicCfg());
+    click(state, fx, [](GameEdit &edit) { return FatigueSwitch::switchOff(edit); });
 }
 
 void BM_CrewFloor(benchmark::State &state) { floor(state, DemoData::crewCfg(1000)); }
 
 void BM_CrewInvincible(benchmark::State &state)
 {
-    Fixture fx(QStringLiteral("Crew_Career_0.cfg"), DemoData::crewCfg(1000));
-    const QString file = QStringLiteral("Crew_Career_0.cfg");
-    bool odd = false;
-    for (auto _ : state) {
-        const QString hitPoints = odd ? QStringLiteral("999999") : QStringLiteral("999998");
-        odd = !odd;
-        ProfileSession session(fx.dir.path(), gbk());
-        QString section = QStringLiteral("CREW_MEMBER_");
-        const qsizetype prefix = section.size();
-        for (int i = 0; i < 1000; ++i) {
-            section.truncate(prefix);
-            char digits[12];
-            const char *end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-            section.append(QLatin1String(digits, end - digits));
-            if (!session.get(section, QStringLiteral("name"), file).isEmpty())
-                session.set(section, QStringLiteral("HitPoints"), hitPoints, file);
-        }
-        if (session.commit())
-            state.SkipWithError("save failed");
-    }
+    const QString career = QStringLiteral("careers/Career");
+    Fixture fx(GameFiles::Career::crewFile(career, 0, 0, GameFiles::Career::crewExtension), DemoData::crewCfg(1000));
+    // The crew as it was is kept at the first press; this is a later one.
+    QFile::copy(fx.path, fx.dir.filePath(GameFiles::Career::crewFile(career, 0, 0, GameFiles::Career::crewBackupExtension)));
+    const QString folder = fx.dir.filePath(career);
+    click(state, fx, [&](GameEdit &edit) { return Crew::makeInvincible(edit, folder, 0, 0); });
 }
 
 // A pack of the size of the largest armour pack, and its largest block.

@@ -1,3 +1,4 @@
+#include "actions/gamefiles.h"
 #include "basecfg/deckgunpage.h"
 #include "basecfg/equipmentpage.h"
 #include "support/player.h"
@@ -201,9 +202,9 @@ void TestBaseCfg::yearAndMonthPicksAreWrittenAtOnce()
 
 void TestBaseCfg::equipmentListingOrder()
 {
-    QCOMPARE(EquipmentPage::pieceNumbers(false).size(), 110);
-    QCOMPARE(EquipmentPage::pieceNumbers(false).mid(9, 3), (QStringList{"9", "00", "01"}));
-    QCOMPARE(EquipmentPage::pieceNumbers(true).size(), 10);
+    QCOMPARE(GameFiles::Equipment::pieceNumbers(0).size(), 110);
+    QCOMPARE(GameFiles::Equipment::pieceNumbers(0).mid(9, 3), (QStringList{"9", "00", "01"}));
+    QCOMPARE(GameFiles::Equipment::pieceNumbers(7).size(), 10);
     Game game(baseCfg());
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(!game.reachable(ui->Combo13));

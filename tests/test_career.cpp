@@ -1,3 +1,4 @@
+#include "actions/gamefiles.h"
 #include "career/careerpage.h"
 #include "support/player.h"
 
@@ -41,12 +42,12 @@ struct Career {
     {
         QStringList careers, patrols{"[init]", "Patrols=" + count, ""}, patrols0;
         for (int k = 0; k < records; ++k) {
-            careers << "[" + CareerPage::recordSection("CAREER ", k) + "]" << "Renown=" + QString::number(1000 * k)
+            careers << "[" + GameFiles::Career::recordSection("CAREER ", k) + "]" << "Renown=" + QString::number(1000 * k)
                     << "";
-            patrols << record(CareerPage::recordSection("PATROL ", k), k);
+            patrols << record(GameFiles::Career::recordSection("PATROL ", k), k);
         }
         for (int k = 0; k < records0; ++k)
-            patrols0 << record(CareerPage::recordSection("PATROL ", k), k)
+            patrols0 << record(GameFiles::Career::recordSection("PATROL ", k), k)
                      << "DeltaRenown=" + QString::number(10 * k);
         write("careers.cfg", careers);
         write("patrols.cfg", patrols);

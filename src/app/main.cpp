@@ -1,3 +1,4 @@
+#include "host/commands.h"
 #include "host/inicli.h"
 #include "ui/messageboxes.h"
 #include "host/gamefolder.h"
@@ -12,13 +13,13 @@
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "ini") == 0) {
+    if (argc > 1 && (std::strcmp(argv[1], "ini") == 0 || isActionCommand(QString::fromLocal8Bit(argv[1])))) {
         // No application object: Qt would take arguments such as
         // "-qmljsdebugger=…" for itself, and a key or value may look like one.
         QStringList args;
-        for (int i = 2; i < argc; ++i)
+        for (int i = 1; i < argc; ++i)
             args << QString::fromLocal8Bit(argv[i]);
-        return runIniCommand(args);
+        return args[0] == QLatin1String("ini") ? runIniCommand(args.mid(1)) : runActionCommand(args);
     }
     // Options first, without a display: --help, --version and a bad option
     // answer on a terminal or in a script with none.

@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "profile/gamefiles.h"
+#include "actions/gamefiles.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "host/gamefolder.h"

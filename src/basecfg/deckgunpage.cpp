@@ -1,21 +1,22 @@
 #include "deckgunpage.h"
 
+#include "actions/basecfg.h"
 #include "ui/workspace.h"
 #include "profile/numbers.h"
 #include "ui_form1.h"
 
 namespace {
+// Beside each shell kind's stock field, its label; in the order of the kinds'
+// keys.
 struct ShellKind {
-    const char *key;
     QLabel *Ui::Form1::*label;
     TextBox *Ui::Form1::*field;
 };
-// In the order every handler visits them.
 const ShellKind shellKinds[] = {
-    {"AP", &Ui::Form1::Label18, &Ui::Form1::Text1},
-    {"HE", &Ui::Form1::Label20, &Ui::Form1::Text2},
-    {"SS", &Ui::Form1::Label19, &Ui::Form1::Text3},
-    {"AA", &Ui::Form1::Label21, &Ui::Form1::Text4},
+    {&Ui::Form1::Label18, &Ui::Form1::Text1},
+    {&Ui::Form1::Label20, &Ui::Form1::Text2},
+    {&Ui::Form1::Label19, &Ui::Form1::Text3},
+    {&Ui::Form1::Label21, &Ui::Form1::Text4},
 };
 } // namespace
 
@@ -27,8 +28,6 @@ DeckGunPage::DeckGunPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent) : QObje
     ws.on(ui->Text1, &TextBox::clickEvent, this, &DeckGunPage::Text1_Click);
     ws.on(ui->Command2, &QPushButton::clicked, this, &DeckGunPage::Command2_Click);
 }
-
-QString DeckGunPage::section() const { return QStringLiteral("AMMO_TYPE") + QString::number(GunIndex); }
 
 std::optional<int> DeckGunPage::Subyear(const QString &year)
 {
@@ -56,44 +55,38 @@ void DeckGunPage::Combo9_Click()
     // A stored date is shown only when it is exactly one of the entries:
     // choosing the entry writes it back, and that must not change the file
     // merely because the player looked at the gun ("06", 1938, none at all).
-    const QString year = m_ws.GetINI(section(), QStringLiteral("Year"), GameFiles::basicCfg);
-    const auto yearIndex = Subyear(year);
-    if (yearIndex && ui->Combo10->itemText(*yearIndex) == year)
+    const DeckGuns::Gun gun = DeckGuns::read(m_ws.edit(), GunIndex);
+    const auto yearIndex = Subyear(gun.year);
+    if (yearIndex && ui->Combo10->itemText(*yearIndex) == gun.year)
         ui->Combo10->setListIndex(*yearIndex);
     else
         ui->Combo10->setCurrentIndex(-1);
-    const auto monthIndex = SubMouth(m_ws.GetINI(section(), QStringLiteral("Month"), GameFiles::basicCfg));
+    const auto monthIndex = SubMouth(gun.month);
     if (monthIndex)
         ui->Combo11->setListIndex(*monthIndex);
     else
         ui->Combo11->setCurrentIndex(-1);
 
-    for (const ShellKind &kind : shellKinds) {
-        const QString stock = m_ws.GetINI(section(), QLatin1String(kind.key), GameFiles::basicCfg);
-        (ui->*kind.label)->setVisible(!stock.isEmpty());
-        (ui->*kind.field)->setVisible(!stock.isEmpty());
+    for (size_t k = 0; k < std::size(shellKinds); ++k) {
+        const QString &stock = gun.stocks[k];
+        (ui->*shellKinds[k].label)->setVisible(!stock.isEmpty());
+        (ui->*shellKinds[k].field)->setVisible(!stock.isEmpty());
         if (!stock.isEmpty())
-            (ui->*kind.field)->setText(stock);
+            (ui->*shellKinds[k].field)->setText(stock);
     }
 }
 
-void DeckGunPage::Combo10_Click()
-{
-    m_ws.WriteINI(section(), QStringLiteral("Year"), ui->Combo10->text(), GameFiles::basicCfg);
-}
+void DeckGunPage::Combo10_Click() { DeckGuns::setYear(m_ws.edit(), GunIndex, ui->Combo10->text()); }
 
-void DeckGunPage::Combo11_Click()
-{
-    m_ws.WriteINI(section(), QStringLiteral("Month"), ui->Combo11->text(), GameFiles::basicCfg);
-}
+void DeckGunPage::Combo11_Click() { DeckGuns::setMonth(m_ws.edit(), GunIndex, ui->Combo11->text()); }
 
 void DeckGunPage::Text1_Click() { ui->Command2->show(); }
 
 void DeckGunPage::Command2_Click()
 {
     bool notANumber = false;
-    for (const ShellKind &kind : shellKinds) {
-        TextBox *field = ui->*kind.field;
+    for (size_t k = 0; k < std::size(shellKinds); ++k) {
+        TextBox *field = ui->*shellKinds[k].field;
         if (field->isHidden())
             continue;
         const auto stock = Numbers::parseDecimal(field->text());
@@ -102,7 +95,7 @@ void DeckGunPage::Command2_Click()
             m_ws.MsgBox(QStringLiteral("请输入1-20000以内的数字"), QStringLiteral("输入错误"));
             continue;
         }
-        if (!m_ws.WriteINI(section(), QLatin1String(kind.key), field->text(), GameFiles::basicCfg))
+        if (!DeckGuns::setStock(m_ws.edit(), GunIndex, int(k), field->text()))
             return;
     }
     if (notANumber)

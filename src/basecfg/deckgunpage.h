@@ -28,7 +28,6 @@ public:
     static std::optional<int> SubMouth(const QString &month);
 
 private:
-    QString section() const;
 
     Ui::Form1 *ui;
     Workspace &m_ws;

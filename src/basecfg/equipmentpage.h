@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 namespace Ui {
 class Form1;
@@ -20,14 +19,7 @@ public:
     void Combo13_Click();
     void Command3_Click();
 
-    // The piece numbers of a category section, in listing order: "0".."9",
-    // then "00".."99" in an EQUIP section; "0".."9" in a SPECIAL section.
-    static QStringList pieceNumbers(bool special);
-
 private:
-    bool special() const;
-    QString section() const;
-
     Ui::Form1 *ui;
     Workspace &m_ws;
 };

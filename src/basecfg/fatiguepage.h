@@ -25,11 +25,6 @@ public:
     void followMarker();
 
 private:
-    bool fatigueOff();
-    bool fatigueDefault();
-    // Writes `value` to each key of the list that the section holds.
-    bool rewriteExisting(const QStringList &keys, const QString &value);
-
     Ui::Form1 *ui;
     Workspace &m_ws;
     std::function<qint32()> m_timerTicks;

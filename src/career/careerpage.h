@@ -7,8 +7,6 @@ namespace Ui {
 class Form1;
 }
 class Workspace;
-struct RecordField;
-struct RecordPlace;
 
 // One career of the player: the save state (Combo21), the career (Combo15),
 // a patrol record (List2); then the record's renown, promotions and medals
@@ -28,23 +26,13 @@ public:
     void Command9_Click();
     void Command10_Click();
 
-    // The section of record k: "PATROL 000" .. "PATROL 099", "PATROL 0100".
-    static QString recordSection(const QString &prefix, qint32 k);
-
 private:
     // 0: in base after a completed patrol; 1: before the next one; -1: neither.
     int mode() const;
     QString careerFolder() const;
-    QString crewFile(const QString &extension) const;
     void enableRecordButtons(bool enabled);
-    // Where a field of the chosen record lives in the given mode.
-    RecordPlace place(const RecordField &field, int mode) const;
 
     Ui::Form1 *ui;
     Workspace &m_ws;
     QString m_careersFolder;
-    QString PatrolsFile;
-    QString Patrols0File;
-    QString CareersFile;
-    qint32 PatrolCount = 0;
 };

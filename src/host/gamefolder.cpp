@@ -1,6 +1,6 @@
 #include "gamefolder.h"
 
-#include "profile/gamefiles.h"
+#include "actions/gamefiles.h"
 #include "profile/gamepaths.h"
 
 #include <QDir>

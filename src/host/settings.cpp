@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "host/commands.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 
@@ -49,7 +51,7 @@ std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QS
         // No application object is there yet to name the program.
         *print = parser.isSet(help)
                      ? parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("saltmere-edit")) +
-                           QStringLiteral("\n       saltmere-edit ini get|set …   (see README)\n")
+                           QStringLiteral("\n       saltmere-edit ini get|set …   (see README)\n") + actionCommandsUsage()
                      : QStringLiteral("saltmere-edit %1\n").arg(QStringLiteral(SALTMERE_VERSION));
         return std::nullopt;
     }

@@ -114,17 +114,31 @@ bool ProfileSession::hasChanges() const
     return false;
 }
 
-std::optional<FileError> ProfileSession::commit()
+std::optional<FileError> ProfileSession::commit(QStringList *saved)
 {
     std::vector<FileReplacement> changed;
-    for (const auto &[path, e] : m_files)
-        if (e.dirty)
-            changed.push_back({path, e.doc->serialize(),
-                               e.existed ? std::optional<QByteArray>(e.doc->source()) : std::nullopt});
+    std::vector<Entry *> entries;
+    for (auto &[path, e] : m_files) {
+        if (!e.dirty)
+            continue;
+        changed.push_back({path, e.doc->serialize(),
+                           e.existed ? std::optional<QByteArray>(e.doc->source()) : std::nullopt});
+        entries.push_back(&e);
+    }
+    if (changed.empty())
+        return std::nullopt;
     if (auto error = replaceFilesAtomically(changed))
         return error;
-    for (auto &[path, e] : m_files)
+    // What was just written is now the file: a later commit of this action
+    // that fails goes back to it, never to the bytes before this one.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Entry &e = *entries[i];
+        e.doc.emplace(ProfileDocument::parse(changed[i].bytes, m_codePage));
+        e.existed = true;
         e.dirty = false;
+        if (saved)
+            *saved << e.path;
+    }
     return std::nullopt;
 }
 

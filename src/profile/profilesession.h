@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -42,8 +43,8 @@ public:
 
     bool hasChanges() const;
     // Writes every changed file, as one change: on a failure every file keeps
-    // its old content.
-    std::optional<FileError> commit();
+    // its old content. The paths written are added to `saved`.
+    std::optional<FileError> commit(QStringList *saved = nullptr);
     void reset();
 
 private:

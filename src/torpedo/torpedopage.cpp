@@ -1,5 +1,6 @@
 #include "torpedopage.h"
 
+#include "actions/basecfg.h"
 #include "ui/workspace.h"
 #include "profile/numbers.h"
 #include "torpedo/catalogue.h"
@@ -7,10 +8,10 @@
 
 TorpedoPage::TorpedoPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent)
     : QObject(parent), ui(ui_), m_ws(ws),
-      m_groups{{ui->Combo3, ui->Combo4, QStringLiteral("ForeTube"), QStringLiteral("鱼雷管")},
-               {ui->Combo5, ui->Combo6, QStringLiteral("ForeResIntern"), QStringLiteral("备用鱼雷")},
-               {ui->Combo7, ui->Combo8, QStringLiteral("ForeResExtra"), QStringLiteral("额外鱼雷")},
-               {ui->Combo19, ui->Combo18, QStringLiteral("ForeResExtern"), QStringLiteral("仓外鱼雷")}}
+      m_groups{{ui->Combo3, ui->Combo4, QStringLiteral("鱼雷管")},
+               {ui->Combo5, ui->Combo6, QStringLiteral("备用鱼雷")},
+               {ui->Combo7, ui->Combo8, QStringLiteral("额外鱼雷")},
+               {ui->Combo19, ui->Combo18, QStringLiteral("仓外鱼雷")}}
 {
     struct Wiring {
         DropDown *Ui::Form1::*list;
@@ -26,20 +27,6 @@ TorpedoPage::TorpedoPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent)
     };
     for (const Wiring &w : wiring)
         ws.on(ui->*w.list, &DropDown::clickEvent, this, w.handler);
-}
-
-QString TorpedoPage::section() const { return QStringLiteral("SUBMARINE_AMMO") + QString::number(BoatIndex); }
-
-QString TorpedoPage::slotKey(const Group &group, const QString &slot) const
-{
-    return group.keyWord + QString::number(PeriodIndex) + slot;
-}
-
-QString TorpedoPage::read(const QString &key) { return m_ws.GetINI(section(), key, GameFiles::basicCfg); }
-
-bool TorpedoPage::write(const QString &key, const QString &value)
-{
-    return m_ws.WriteINI(section(), key, value, GameFiles::basicCfg);
 }
 
 qint32 TorpedoPage::count(const QString &value)
@@ -67,12 +54,8 @@ void TorpedoPage::Combo1_Click()
         list->clearList();
     for (DropDown *list : {ui->Combo4, ui->Combo6, ui->Combo8, ui->Combo14, ui->Combo17, ui->Combo18})
         list->setEnabled(false);
-    for (int i = 0; i <= 7; ++i) {
-        const QString year = read(QStringLiteral("Year") + QString::number(i));
-        if (year.isEmpty())
-            break;
+    for (const QString &year : Loadout::periods(m_ws.edit(), BoatIndex))
         ui->Combo2->addEntry(year);
-    }
 }
 
 void TorpedoPage::Combo2_Click()
@@ -81,24 +64,26 @@ void TorpedoPage::Combo2_Click()
     ui->Combo14->setEnabled(!xxi);
     ui->Combo17->setEnabled(!xxi);
     PeriodIndex = ui->Combo2->listIndex();
-    P1(count(read(QStringLiteral("ForeTubes"))));
-    const QString reserve = read(QStringLiteral("ForeResIntern"));
+    GameEdit &edit = m_ws.edit();
+    P1(count(Loadout::count(edit, BoatIndex, Forward)));
+    const QString reserve = Loadout::count(edit, BoatIndex, Reserve);
     if (!xxi)
         ui->Combo14->setText(reserve); // runs Combo14_Click when the count is one of its entries
     P2(count(reserve));
-    P3(count(read(QStringLiteral("ForeResExtra"))));
-    P4(count(read(QStringLiteral("ForeResExtern"))));
+    P3(count(Loadout::count(edit, BoatIndex, Extra)));
+    P4(count(Loadout::count(edit, BoatIndex, External)));
 }
 
-void TorpedoPage::slotChosen(const Group &group)
+void TorpedoPage::slotChosen(GroupId id)
 {
+    const Group &group = m_groups[id];
     group.typeList->setEnabled(true);
-    const QString slot = QString::number(group.slotList->listIndex());
-    group.typeList->setText(zyulei(read(slotKey(group, slot))));
+    group.typeList->setText(zyulei(Loadout::slotType(m_ws.edit(), BoatIndex, PeriodIndex, id, group.slotList->listIndex())));
 }
 
-void TorpedoPage::typeChosen(const Group &group)
+void TorpedoPage::typeChosen(GroupId id)
 {
+    const Group &group = m_groups[id];
     // After a new period or count the slot list has no choice; a slot from
     // before may belong to another period, so nothing is written then.
     const int slot = group.slotList->listIndex();
@@ -106,49 +91,25 @@ void TorpedoPage::typeChosen(const Group &group)
         m_ws.MsgBox(QStringLiteral("请先选择潜艇"), QStringLiteral("错误"));
         return;
     }
-    write(slotKey(group, QString::number(slot)), QString::number(group.typeList->listIndex()));
+    Loadout::setSlotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot, group.typeList->listIndex());
 }
 
-void TorpedoPage::Combo3_Click() { slotChosen(m_groups[Forward]); }
-void TorpedoPage::Combo5_Click() { slotChosen(m_groups[Reserve]); }
-void TorpedoPage::Combo7_Click() { slotChosen(m_groups[Extra]); }
-void TorpedoPage::Combo19_Click() { slotChosen(m_groups[External]); }
+void TorpedoPage::Combo3_Click() { slotChosen(Forward); }
+void TorpedoPage::Combo5_Click() { slotChosen(Reserve); }
+void TorpedoPage::Combo7_Click() { slotChosen(Extra); }
+void TorpedoPage::Combo19_Click() { slotChosen(External); }
 
-void TorpedoPage::Combo4_Click() { typeChosen(m_groups[Forward]); }
-void TorpedoPage::Combo6_Click() { typeChosen(m_groups[Reserve]); }
-void TorpedoPage::Combo8_Click() { typeChosen(m_groups[Extra]); }
-void TorpedoPage::Combo18_Click() { typeChosen(m_groups[External]); }
+void TorpedoPage::Combo4_Click() { typeChosen(Forward); }
+void TorpedoPage::Combo6_Click() { typeChosen(Reserve); }
+void TorpedoPage::Combo8_Click() { typeChosen(Extra); }
+void TorpedoPage::Combo18_Click() { typeChosen(External); }
 
-void TorpedoPage::fillSlots(const Group &group, qint32 from, qint32 to)
+void TorpedoPage::countChosen(GroupId id, DropDown *countList, const QString &wording)
 {
-    for (qint32 s = from; s <= to; ++s) {
-        const QString key = slotKey(group, QString::number(s));
-        if (read(key).isEmpty() && !write(key, QStringLiteral("0")))
-            return;
-    }
+    const qint32 n = countList->listIndex() + 1;
+    if (Loadout::setCount(m_ws.edit(), BoatIndex, PeriodIndex, id, countList->text(), n))
+        fillSlotList(m_groups[id].slotList, wording, n);
 }
 
-void TorpedoPage::Combo14_Click()
-{
-    const Group &group = m_groups[Reserve];
-    const qint32 n = ui->Combo14->listIndex() + 1;
-    if (!write(group.keyWord, ui->Combo14->text()))
-        return;
-    fillSlotList(group.slotList, QStringLiteral("备用鱼雷管"), n);
-    fillSlots(group, 0, n - 1);
-    for (qint32 s = n; s <= 10; ++s) {
-        const QString key = slotKey(group, QString::number(s));
-        if (!read(key).isEmpty() && !write(key, QString()))
-            return;
-    }
-}
-
-void TorpedoPage::Combo17_Click()
-{
-    const Group &group = m_groups[External];
-    const qint32 n = ui->Combo17->listIndex() + 1;
-    if (!write(group.keyWord, ui->Combo17->text()))
-        return;
-    fillSlotList(group.slotList, QStringLiteral("仓外鱼雷管"), n);
-    fillSlots(group, 0, n - 1);
-}
+void TorpedoPage::Combo14_Click() { countChosen(Reserve, ui->Combo14, QStringLiteral("备用鱼雷管")); }
+void TorpedoPage::Combo17_Click() { countChosen(External, ui->Combo17, QStringLiteral("仓外鱼雷管")); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actions/gamefiles.h"
+
 #include <QObject>
 #include <QString>
 
@@ -38,23 +40,20 @@ public:
     void P4(qint32 n);
 
 private:
-    // One group of slots: its lists, its key word and its wording.
+    // One group of slots: its lists and its wording.
     struct Group {
         DropDown *slotList;
         DropDown *typeList;
-        QString keyWord;
         QString entryWording;
     };
-    enum GroupId { Forward, Reserve, Extra, External };
+    using GroupId = GameFiles::Torpedo::Group;
+    static constexpr GroupId Forward = GameFiles::Torpedo::Forward, Reserve = GameFiles::Torpedo::Reserve,
+                             Extra = GameFiles::Torpedo::Extra, External = GameFiles::Torpedo::External;
 
-    QString section() const;
-    QString slotKey(const Group &group, const QString &slot) const;
-    QString read(const QString &key);
-    bool write(const QString &key, const QString &value);
     void fillSlotList(DropDown *list, const QString &wording, qint32 n);
-    void slotChosen(const Group &group);
-    void typeChosen(const Group &group);
-    void fillSlots(const Group &group, qint32 from, qint32 to);
+    void slotChosen(GroupId id);
+    void typeChosen(GroupId id);
+    void countChosen(GroupId id, DropDown *countList, const QString &wording);
     static qint32 count(const QString &value);
 
     Ui::Form1 *ui;

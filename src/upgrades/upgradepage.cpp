@@ -1,30 +1,26 @@
 #include "upgradepage.h"
 
-#include "replace/packlayout.h"
+#include "actions/replacements.h"
 #include "ui/workspace.h"
 #include "ui_form1.h"
 
-// One button: its pack and blocks, and the message that follows. A boat
-// type's file is the block of the list's chosen index; the torpedo buttons
-// write two blocks and need no choice.
+// One button: its replacement, the list that chooses the boat type (none for
+// the torpedo buttons), and the message that follows.
 struct Upgrade {
-    const char *pack;
-    const std::vector<PackBlock> &layout;
-    DropDown *Ui::Form1::*list; // nullptr: the blocks from `first` on, `count` of them
-    int first;
-    int count;
+    Replacements::Kind kind;
+    DropDown *Ui::Form1::*list;
     const char *prompt;
     const char *title;
 };
 
 namespace {
-const Upgrade armourUp{"./UboatD.dat", PackLayout::armour, &Ui::Form1::Combo20, 0, 1, "装甲已经加强", "修改器"};
-const Upgrade armourBack{"./UboatD1.dat", PackLayout::armour, &Ui::Form1::Combo20, 0, 1, "已经恢复默认装甲", "修改器"};
-const Upgrade speedUp{"./Uboat.dat", PackLayout::speed, &Ui::Form1::Combo16, 0, 1, "修改成功", "注意"};
-const Upgrade speedBack{"./Uboat1.dat", PackLayout::speed, &Ui::Form1::Combo16, 0, 1, "恢复成功", "注意"};
-const Upgrade torpedoUp{"./bakset1.dat", PackLayout::torpedoPower, nullptr, 0, 2,
-                        "鱼雷威力已加强，请小心使用鱼雷", "修改器"};
-const Upgrade torpedoBack{"./bakset.dat", PackLayout::defaults, nullptr, 1, 2, "已经恢复鱼雷威力", "修改器"};
+using K = GameFiles::Packs::Kind;
+const Upgrade armourUp{K::ArmourRaise, &Ui::Form1::Combo20, "装甲已经加强", "修改器"};
+const Upgrade armourBack{K::ArmourRestore, &Ui::Form1::Combo20, "已经恢复默认装甲", "修改器"};
+const Upgrade speedUp{K::SpeedRaise, &Ui::Form1::Combo16, "修改成功", "注意"};
+const Upgrade speedBack{K::SpeedRestore, &Ui::Form1::Combo16, "恢复成功", "注意"};
+const Upgrade torpedoUp{K::TorpedoRaise, nullptr, "鱼雷威力已加强，请小心使用鱼雷", "修改器"};
+const Upgrade torpedoBack{K::TorpedoRestore, nullptr, "已经恢复鱼雷威力", "修改器"};
 } // namespace
 
 UpgradePage::UpgradePage(Ui::Form1 *ui_, Workspace &ws, QObject *parent) : QObject(parent), ui(ui_), m_ws(ws)
@@ -58,15 +54,8 @@ void UpgradePage::Combo16_Click()
 
 void UpgradePage::apply(const Upgrade &upgrade)
 {
-    int first = upgrade.first;
-    if (upgrade.list) {
-        first = (ui->*upgrade.list)->listIndex();
-        if (first < 0 || first >= int(upgrade.layout.size()))
-            return;
-    }
-    const std::vector<PackBlock> blocks(upgrade.layout.begin() + first,
-                                        upgrade.layout.begin() + first + upgrade.count);
-    if (m_ws.replaceFromPack(QString::fromLatin1(upgrade.pack), blocks))
+    const int boat = upgrade.list ? (ui->*upgrade.list)->listIndex() : -1;
+    if (Replacements::apply(m_ws.edit(), upgrade.kind, boat))
         m_ws.MsgBox(QString::fromUtf8(upgrade.prompt), QString::fromUtf8(upgrade.title));
 }
 

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Cross-builds the editor for 64-bit Windows on Debian 12, runs its tests under
+# Wine and packs build-windows/saltmere-edit-<version>-windows-x64.zip.
+#
+#   bash scripts/build-windows.sh [qt|editor|test|zip|all]   (default: all)
+#
+# Everything comes from Debian: MinGW-w64 and Wine from its packages, Qt for
+# Windows built here from Debian's own qt6-base source package, the same
+# version as the host Qt, whose tools serve as host tools. That Qt is kept in
+# ~/.cache/saltmere (or $SALTMERE_CACHE), keyed by its version and options.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${WINDOWS_BUILD_DIR:-$root/build-windows}
+cache=${SALTMERE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/saltmere}
+step=${1:-all}
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+install_tools() {
+  local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                  wine wine64 dpkg-dev zip ninja-build cmake qt6-base-dev qt6-base-dev-tools
+                  qt6-translations-l10n)
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)
+# What is built, and how: a change here builds a Qt of its own.
+qt_options=(
+  -release -shared -nomake examples -nomake tests
+  -no-opengl -no-dbus -no-feature-network -no-feature-sql -no-feature-printsupport
+  -no-feature-concurrent -no-feature-xml -no-feature-testlib_selfcover
+  -no-feature-tabletevent -no-feature-dynamicgl -no-feature-vulkan
+  -no-feature-sqlmodel -no-feature-pdf -no-feature-printer -no-feature-cups
+  -no-icu -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz
+  -no-feature-imageformat_ppm -no-feature-imageformat_xbm
+)
+qt_key() { printf '%s\n' "$qt_version" "${qt_options[@]}" | sha1sum | cut -c1-10; }
+
+qt_prefix() { echo "$cache/qt-${qt_version//[^0-9A-Za-z.+-]/_}-mingw-$(qt_key)"; }
+
+build_qt() {
+  install_tools
+  qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+  local prefix; prefix=$(qt_prefix)
+  if [ -f "$prefix/.complete" ]; then
+    echo "Qt for Windows: cached in $prefix"
+    return
+  fi
+  local started=$SECONDS
+  local work="$cache/src-$(qt_key)"
+  mkdir -p "$work"
+  if [ ! -d "$work/qtbase" ]; then
+    # Debian's own source package, from the suite the host Qt came from.
+    if [ ! -f /etc/apt/sources.list.d/saltmere-deb-src.sources ]; then
+      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+        $SUDO tee /etc/apt/sources.list.d/saltmere-deb-src.sources >/dev/null
+      $SUDO apt-get update -qq
+    fi
+    (cd "$work" && apt-get source -qq --only-source "qt6-base=$qt_version" >/dev/null)
+    mv "$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)" "$work/qtbase"
+  fi
+  # Qt 6.4's Windows platform plugin asks for the software OpenGL switch even
+  # when OpenGL is off; without OpenGL there is no such switch to ask.
+  local win_ctx="$work/qtbase/src/plugins/platforms/windows/qwindowsintegration.cpp"
+  if grep -q 'isSoftwareGl()' "$win_ctx" && ! grep -q 'saltmere' "$win_ctx"; then
+    perl -0pi -e 's/(bool QWindowsIntegration::isSoftwareGl\(\)\n\{\n)/$1    \/\/ saltmere: built without OpenGL\n#if !QT_CONFIG(dynamicgl)\n    return false;\n#endif\n/' "$win_ctx" || true
+  fi
+  rm -rf "$work/build"
+  mkdir -p "$work/build"
+  (cd "$work/build" && "$work/qtbase/configure" -prefix "$prefix" -qt-host-path /usr \
+      -xplatform win32-g++ "${qt_options[@]}" -- -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+      -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF)
+  cmake --build "$work/build" --parallel "$(nproc)"
+  cmake --install "$work/build"
+  touch "$prefix/.complete"
+  echo "Qt for Windows built in $(( (SECONDS - started) / 60 )) min: $prefix"
+  rm -rf "$work/build"
+}
+
+case "$step" in
+  qt) build_qt ;;
+  *) echo "unknown step: $step" >&2; exit 2 ;;
+esac

@@ -1,0 +1,134 @@
+#include "career.h"
+
+#include "actions/gameedit.h"
+#include "profile/numbers.h"
+
+#include <QFileInfo>
+
+#include <charconv>
+
+namespace C = GameFiles::Career;
+
+namespace Careers {
+int patrolCount(GameEdit &edit, const QString &careerFolder)
+{
+    return Numbers::parseWhole(edit.get(C::countSection, C::countKey, C::patrolsFile(careerFolder))).value_or(0);
+}
+
+int recordCount(GameEdit &edit, const QString &careerFolder, int mode, int patrols)
+{
+    if (mode != 0 && mode != 1)
+        return 0;
+    const QString file = mode == 0 ? C::patrolsFile(careerFolder) : C::patrols0File(careerFolder);
+    // Before a patrol the game keeps one record more than it has completed.
+    const int last = mode == 0 ? patrols - 1 : patrols;
+    int k = 0;
+    while (k <= last && !edit.get(C::patrolSection(k), C::startYearKey, file).isEmpty())
+        ++k;
+    return k;
+}
+
+Place place(const QString &careerFolder, int mode, int k, int field)
+{
+    const QString &key = C::fieldKeys[field];
+    const bool renown = field == 0;
+    if (mode == 1)
+        return {C::patrols0File(careerFolder), C::patrolSection(k), renown ? QStringLiteral("DeltaRenown") : key};
+    if (renown)
+        return {C::careersFile(careerFolder), C::careerSection(k), key};
+    return {C::patrolsFile(careerFolder), C::patrolSection(k), key};
+}
+
+Record readRecord(GameEdit &edit, const QString &careerFolder, int mode, int k)
+{
+    Record record;
+    for (int f = 0; f < fieldCount; ++f) {
+        const Place at = place(careerFolder, mode, k, f);
+        record.fields[f] = edit.get(at.section, at.key, at.file);
+    }
+    const Place at = place(careerFolder, mode, k, assignQualField);
+    record.assignQual = edit.get(at.section, at.key, at.file) != QLatin1String("No");
+    return record;
+}
+
+std::optional<std::pair<int, FileError>> checkRecord(GameEdit &edit, const QString &careerFolder, int mode, int k,
+                                                      const Record &record)
+{
+    for (int f = 0; f < fieldCount; ++f) {
+        const Place at = place(careerFolder, mode, k, f);
+        if (auto error = edit.check(record.fields[f], at.file))
+            return std::make_pair(f, *error);
+    }
+    return std::nullopt;
+}
+
+bool saveRecord(GameEdit &edit, const QString &careerFolder, int mode, int k, const Record &record)
+{
+    for (int f = 0; f < fieldCount; ++f) {
+        const Place at = place(careerFolder, mode, k, f);
+        if (!edit.set(at.section, at.key, record.fields[f], at.file))
+            return false;
+    }
+    const Place at = place(careerFolder, mode, k, assignQualField);
+    return edit.set(at.section, at.key, record.assignQual ? QStringLiteral("YES") : QStringLiteral("No"), at.file);
+}
+} // namespace Careers
+
+namespace Crew {
+bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, int mode)
+{
+    const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
+    const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
+    if (!edit.fileExists(crew)) {
+        edit.fail({Failure::Kind::MissingFile, FileError{edit.resolve(crew), QStringLiteral("船员文件")}});
+        return false;
+    }
+    // The backup keeps the crew as it was before the first press.
+    if (!edit.fileExists(backup) && !edit.copyFile(crew, backup))
+        return false;
+    // One name, rewritten member by member: a new string for each of a
+    // thousand members cost a fifth of the click.
+    QString section = C::crewSection(0);
+    const qsizetype prefix = section.size() - 1;
+    const QString name = QStringLiteral("name"), type = QStringLiteral("Type"), hitPoints = QStringLiteral("HitPoints");
+    const QString invincible = QStringLiteral("999999");
+    for (int i = 0; i <= C::maxCrewMember; ++i) {
+        section.truncate(prefix);
+        char digits[12];
+        const char *end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+        section.append(QLatin1String(digits, end - digits));
+        if (edit.get(section, name, crew).isEmpty()) {
+            if (edit.get(section, type, crew).isEmpty())
+                break;
+            continue;
+        }
+        if (!edit.set(section, hitPoints, invincible, crew))
+            return false;
+    }
+    return !edit.failed();
+}
+
+Backup backup(GameEdit &edit, const QString &careerFolder, int record, int mode)
+{
+    Backup b;
+    const QString file = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
+    b.path = edit.resolve(file);
+    b.present = edit.fileExists(file);
+    if (b.present) {
+        b.fileName = edit.fileName(file);
+        b.modified = QFileInfo(b.path).lastModified();
+    }
+    return b;
+}
+
+bool restore(GameEdit &edit, const QString &careerFolder, int record, int mode)
+{
+    const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
+    const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
+    if (!edit.fileExists(backup))
+        return false;
+    // The crew file is replaced, never deleted first: a failed copy must not
+    // lose the player's crew.
+    return edit.copyFile(backup, crew);
+}
+} // namespace Crew

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "actions/gamefiles.h"
+#include "profile/fileio.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class GameEdit;
+
+// A career's records and crew. A career is a folder of the careers folder;
+// `mode` 0 is "in base after a completed patrol", 1 "before the next one";
+// record k is the k-th line of the career's list.
+namespace Careers {
+// The record's nine numbers in GameFiles::Career::fieldKeys order, and whether
+// the captain may learn skills (AssignQual).
+struct Record {
+    std::array<QString, 9> fields;
+    bool assignQual = true;
+};
+struct Place {
+    QString file;
+    QString section;
+    QString key;
+};
+constexpr int fieldCount = 9;
+constexpr int assignQualField = 9;
+
+// The number of completed patrols the career's patrols.cfg tells (a count
+// that is missing or no whole number counts as none).
+int patrolCount(GameEdit &edit, const QString &careerFolder);
+// How many records the career lists in the mode: as many as the count says,
+// up to the first without a start year (before a patrol one more).
+int recordCount(GameEdit &edit, const QString &careerFolder, int mode, int patrols);
+// Where field `field` (0..9) of record k lives in the mode.
+Place place(const QString &careerFolder, int mode, int k, int field);
+Record readRecord(GameEdit &edit, const QString &careerFolder, int mode, int k);
+// The first field whose text the file cannot hold, and why.
+std::optional<std::pair<int, FileError>> checkRecord(GameEdit &edit, const QString &careerFolder, int mode, int k,
+                                                      const Record &record);
+// Stores every field, as one change with the action's other writes.
+bool saveRecord(GameEdit &edit, const QString &careerFolder, int mode, int k, const Record &record);
+} // namespace Careers
+
+namespace Crew {
+// Every living member of the record's crew gets 999999 hit points; the
+// crew as it was is kept beside it first (once: a later press keeps the
+// first copy).
+bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, int mode);
+
+struct Backup {
+    QString path;     // as found on disk
+    QString fileName; // its name on disk
+    bool present = false;
+    QDateTime modified;
+};
+Backup backup(GameEdit &edit, const QString &careerFolder, int record, int mode);
+// Puts the kept crew back; false (a failure) when there is none to put back.
+bool restore(GameEdit &edit, const QString &careerFolder, int record, int mode);
+} // namespace Crew

@@ -1,0 +1,160 @@
+#include "gameedit.h"
+
+#include "profile/gamepaths.h"
+#include "replace/blockcopy.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString Failure::message(const QString &lineBreak) const
+{
+    const QString file = QDir::toNativeSeparators(error.file);
+    auto with = [&](const char *what) {
+        return QStringLiteral("%1 %2：").arg(QString::fromUtf8(what), file) + lineBreak + error.reason;
+    };
+    switch (kind) {
+    case Kind::Read:
+        return with("无法读取文件");
+    case Kind::Modify:
+        return with("无法修改文件");
+    case Kind::Write:
+        return with("无法写入文件");
+    case Kind::MissingFolder:
+        return QStringLiteral("找不到文件夹 %1：").arg(file) + lineBreak + error.reason;
+    case Kind::MissingFile:
+        return QStringLiteral("找不到%1 %2").arg(error.reason, file);
+    case Kind::Other:
+        break;
+    }
+    return error.reason;
+}
+
+GameEdit::GameEdit(ProfileSession session) : m_session(std::move(session)) {}
+
+QString GameEdit::get(const QString &section, const QString &key, const QString &file)
+{
+    if (m_failed)
+        return QString();
+    // A file that is there but cannot be read is not taken as empty: a later
+    // write would act on a value the file does not hold.
+    if (auto error = m_session.readError(file)) {
+        fail({Failure::Kind::Read, *error});
+        return QString();
+    }
+    return m_session.get(section, key, file);
+}
+
+bool GameEdit::set(const QString &section, const QString &key, const QString &value, const QString &file)
+{
+    if (m_failed)
+        return false;
+    if (auto error = m_session.set(section, key, value, file)) {
+        fail({Failure::Kind::Modify, *error});
+        return false;
+    }
+    if (onWrite)
+        onWrite(section, key, value);
+    return true;
+}
+
+void GameEdit::fail(Failure failure)
+{
+    // Whatever this action changed and did not save yet is dropped whole.
+    m_session.reset();
+    m_failed = true;
+    m_failure = failure;
+    if (onFailure)
+        onFailure(failure);
+}
+
+bool GameEdit::save()
+{
+    if (m_failed)
+        return false;
+    QStringList saved;
+    if (auto error = m_session.commit(onSaved ? &saved : nullptr)) {
+        fail({Failure::Kind::Modify, *error});
+        return false;
+    }
+    if (onSaved && !saved.isEmpty())
+        onSaved(saved);
+    return true;
+}
+
+bool GameEdit::end()
+{
+    const bool saved = save();
+    m_session.reset();
+    m_failed = false;
+    m_failure.reset();
+    return saved;
+}
+
+bool GameEdit::fileExists(const QString &file) { return GamePaths::fileExists(QString(), m_session.resolve(file)); }
+
+QString GameEdit::fileName(const QString &file) { return QFileInfo(m_session.resolve(file)).fileName(); }
+
+std::optional<QByteArray> GameEdit::readFile(const QString &file, qint64 maxSize)
+{
+    if (m_failed)
+        return std::nullopt;
+    const QString path = m_session.resolve(file);
+    QString why;
+    auto bytes = readWholeFile(path, maxSize, &why);
+    if (!bytes)
+        fail({Failure::Kind::Read, FileError{path, why}});
+    return bytes;
+}
+
+bool GameEdit::copyFile(const QString &source, const QString &target)
+{
+    const auto bytes = readFile(source);
+    return bytes && replaceFiles({{target, *bytes}});
+}
+
+bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks)
+{
+    if (m_failed)
+        return false;
+    const QString packPath = m_session.resolve(pack);
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (const PackBlock &block : blocks) {
+        FileError error;
+        auto bytes = readBlock(block.lastByte, block.offset, packPath, &error);
+        if (!bytes) {
+            fail({Failure::Kind::Read, error});
+            return false;
+        }
+        // A missing folder means this is not the game's folder as it should
+        // be; it is not made up here.
+        const QString target = QString::fromLatin1(block.target);
+        const QString folder = QFileInfo(m_session.resolve(target)).path();
+        if (!QFileInfo(folder).isDir()) {
+            fail({Failure::Kind::MissingFolder,
+                  FileError{folder, QStringLiteral("游戏目录不完整，%1 没有替换").arg(QFileInfo(target).fileName())}});
+            return false;
+        }
+        files.emplace_back(target, std::move(*bytes));
+    }
+    return replaceFiles(files);
+}
+
+bool GameEdit::replaceFiles(const std::vector<std::pair<QString, QByteArray>> &files)
+{
+    if (!save())
+        return false;
+    std::vector<FileReplacement> resolved;
+    QStringList paths;
+    for (const auto &[file, bytes] : files) {
+        resolved.push_back({m_session.resolve(file), bytes, std::nullopt});
+        paths << resolved.back().path;
+        m_session.forget(file);
+    }
+    if (auto error = replaceFilesAtomically(resolved)) {
+        fail({Failure::Kind::Write, *error});
+        return false;
+    }
+    if (onSaved)
+        onSaved(paths);
+    return true;
+}

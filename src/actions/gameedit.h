@@ -1,0 +1,84 @@
+#pragma once
+
+#include "profile/fileio.h"
+#include "profile/profilesession.h"
+#include "replace/packlayout.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Why an action stopped: which file, and what was being done with it.
+struct Failure {
+    enum class Kind {
+        Read,          // a file that is there could not be read
+        Modify,        // a profile file could not be changed
+        Write,         // a whole file could not be written
+        MissingFolder, // a pack's target folder is not there: not the game's folder as it should be
+        MissingFile,   // a file the action needs is not there
+        Other,         // `error.reason` says it all
+    };
+    Kind kind;
+    FileError error;
+
+    // The failure in the player's words, lines joined by `lineBreak`.
+    QString message(const QString &lineBreak = QStringLiteral("\r")) const;
+};
+
+// One action over the game's and the careers' files: the first touch of a
+// file reads it, reads see earlier writes, and changed files are saved as one
+// change by save(). After a failure nothing more is read, written or saved
+// until end(); what was not saved yet is dropped whole. The caller is told of
+// a failure once, through onFailure, when it happens.
+class GameEdit {
+public:
+    explicit GameEdit(ProfileSession session);
+
+    QString get(const QString &section, const QString &key, const QString &file);
+    // False when the value was not stored.
+    bool set(const QString &section, const QString &key, const QString &value, const QString &file);
+    // Why the value cannot be stored in the file, if it cannot; nothing changes.
+    std::optional<FileError> check(const QString &value, const QString &file) { return m_session.check(value, file); }
+
+    // Saves every changed file as one change; false after a failure.
+    bool save();
+    // Saves, then forgets everything: the next action reads the disk again.
+    bool end();
+
+    bool failed() const { return m_failed; }
+    const std::optional<Failure> &failure() const { return m_failure; }
+    // Stops the action: nothing unsaved is kept, nothing more is written.
+    void fail(Failure failure);
+
+    // The file as found on disk (names matched without regard to case).
+    QString resolve(const QString &file) { return m_session.resolve(file); }
+    // A regular, visible file (names without regard to case).
+    bool fileExists(const QString &file);
+    // The file's name as it is on disk.
+    QString fileName(const QString &file);
+    // The content of a file, or nothing when it cannot be read (a failure).
+    std::optional<QByteArray> readFile(const QString &file, qint64 maxSize = qint64(1) << 30);
+    // Replaces files whole as one change, after saving what the action has
+    // changed so far; later reads see the new content.
+    bool replaceFiles(const std::vector<std::pair<QString, QByteArray>> &files);
+    // Writes blocks of a pack as the whole of their target files, as one
+    // change: every block is read and every target folder found first.
+    bool replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks);
+    // Replaces `target` with a byte-exact copy of `source`, atomically.
+    bool copyFile(const QString &source, const QString &target);
+
+    // Told of a failure when it happens.
+    std::function<void(const Failure &)> onFailure;
+    // Told of every value stored, also one that leaves the file as it was.
+    std::function<void(const QString &section, const QString &key, const QString &value)> onWrite;
+    // Told after files were saved or replaced (their paths as found on disk).
+    std::function<void(const QStringList &paths)> onSaved;
+
+private:
+    ProfileSession m_session;
+    bool m_failed = false;
+    std::optional<Failure> m_failure;
+};

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "replace/packlayout.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What the game's files are: their paths, sections and keys, and which pack
+// blocks become which files. Every action reads them from here.
+namespace GameFiles {
+
+// The base configuration, as the editors name it, and as the start-up check
+// and the fatigue marker name it; one file on a case-insensitive system.
+inline const QString basicCfg = QStringLiteral("./data/Cfg/basic.cfg");
+inline const QString basicCfgLower = QStringLiteral("./data/cfg/basic.cfg");
+
+namespace Torpedo {
+QString section(int boat);                 // "SUBMARINE_AMMO<boat>"
+QString yearKey(int period);               // "Year<period>"
+// The four groups of slots, and what each group's count and slots are called.
+enum Group { Forward, Reserve, Extra, External };
+constexpr int groupCount = 4;
+QString countKey(Group group);             // "ForeTubes", "ForeResIntern", …
+QString slotKey(Group group, int period, int slot); // "ForeTube<period><slot>", …
+constexpr int maxPeriods = 8;
+constexpr int maxReserveSlot = 10;
+} // namespace Torpedo
+
+namespace DeckGun {
+QString section(int gun);                  // "AMMO_TYPE<gun>"
+inline const QString yearKey = QStringLiteral("Year");
+inline const QString monthKey = QStringLiteral("Month");
+// The shell kinds in the order every handler visits them.
+inline const QStringList shellKeys = {QStringLiteral("AP"), QStringLiteral("HE"), QStringLiteral("SS"),
+                                      QStringLiteral("AA")};
+} // namespace DeckGun
+
+namespace Equipment {
+// Categories 0..6 are "EQUIP<n>", 7 and later "SPECIAL<n-7>".
+bool special(int category);
+QString section(int category);
+// The piece numbers of a category: 0..9, then 00..99 outside the specials.
+QStringList pieceNumbers(int category);
+QString nameKey(const QString &piece);
+QString yearKey(int category, const QString &piece);
+} // namespace Equipment
+
+namespace Fatigue {
+inline const QString section = QStringLiteral("FATIGUE_COEF");
+// The marker the window reads at load: the default is -3e-07.
+inline const QString markerKey = QStringLiteral("SpecificFactor60");
+constexpr double markerDefault = -3e-07;
+// "<prefix><i><j>" for i in from..to, j in 0..1.
+QStringList pairKeys(const char *prefix, int from = 0, int to = 11);
+QStringList weatherKeys(); // "BadWeather0".."BadWeather11"
+struct Default {
+    const char *key;
+    const char *value;
+};
+// Written back, whether the keys exist or not, when fatigue is restored.
+const std::vector<Default> &defaults();
+} // namespace Fatigue
+
+namespace Career {
+QString patrolsFile(const QString &careerFolder);  // patrols.cfg
+QString patrols0File(const QString &careerFolder); // Patrols_0.cfg
+QString careersFile(const QString &careerFolder);  // careers.cfg
+// The section of record k: "PATROL 000" .. "PATROL 099", "PATROL 0100".
+QString recordSection(const QString &prefix, int k);
+QString patrolSection(int k);
+QString careerSection(int k);
+inline const QString countSection = QStringLiteral("init");
+inline const QString countKey = QStringLiteral("Patrols");
+inline const QString startYearKey = QStringLiteral("startyear");
+// The record's fields in load and save order; the renown lives in the career
+// section of careers.cfg after a patrol, as "DeltaRenown" in Patrols_0.cfg
+// before one. The tenth, AssignQual, is a yes-or-no.
+inline const QStringList fieldKeys = {
+    QStringLiteral("Renown"),         QStringLiteral("PromotionsNb"),     QStringLiteral("NbMedalsWounded"),
+    QStringLiteral("NbMedalsUboat"),  QStringLiteral("NbMedalsFront"),    QStringLiteral("NbMedalsKnights"),
+    QStringLiteral("NbMedalsGerman"), QStringLiteral("NbMedals1stCross"), QStringLiteral("NbMedals2ndCross"),
+    QStringLiteral("AssignQual"),
+};
+// Record 2 before a patrol and record 20 after one name the same file; the
+// game's own naming, kept as it is.
+QString crewFile(const QString &careerFolder, int record, int mode, const QString &extension);
+inline const QString crewExtension = QStringLiteral(".cfg");
+inline const QString crewBackupExtension = QStringLiteral(".caa");
+QString crewSection(int member); // "CREW_MEMBER_<member>"
+constexpr int maxCrewMember = 999;
+} // namespace Career
+
+namespace Packs {
+// A replacement: a pack and which of its blocks; per boat type the block of
+// the boat's index, otherwise `count` blocks from `first`.
+struct Replacement {
+    const char *pack;
+    const std::vector<PackBlock> &layout;
+    bool perBoat;
+    int first;
+    int count;
+};
+enum Kind { ArmourRaise, ArmourRestore, SpeedRaise, SpeedRestore, TorpedoRaise, TorpedoRestore, DefaultBasicCfg };
+const Replacement &replacement(Kind kind);
+// The boat types the per-boat packs hold, in block order.
+const QStringList &boatTypes();
+} // namespace Packs
+
+} // namespace GameFiles

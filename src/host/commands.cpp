@@ -1,0 +1,196 @@
+#include "commands.h"
+
+#include "actions/basecfg.h"
+#include "actions/career.h"
+#include "actions/gameedit.h"
+#include "actions/replacements.h"
+#include "host/documents.h"
+#include "host/settings.h"
+#include "profile/codepage.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+const char usageText[] =
+    "usage: saltmere-edit fatigue off|on|status              crew fatigue off, back to the default, or which\n"
+    "       saltmere-edit crew invincible|restore CAREER RECORD [--mode 0|1]\n"
+    "                                                       the crew of a career's record: invincible, or as\n"
+    "                                                       it was before (RECORD: 1 for the first line of the\n"
+    "                                                       career's list; --mode 0 after a patrol, the default,\n"
+    "                                                       1 before the next one)\n"
+    "       saltmere-edit replace armour|speed raise|restore BOAT\n"
+    "                                                       a boat type's hull or speed file from the packs\n"
+    "                                                       (BOAT: IIA IID VIIB VIIC IXB IXC IXD2 XXI)\n"
+    "       saltmere-edit replace torpedo raise|restore     the torpedo files from the packs\n"
+    "       saltmere-edit restore-default                   the default basic.cfg from bakset.dat\n"
+    "options: --game-dir DIR (default: SALTMERE_GAME_DIR, else the working folder),\n"
+    "         --careers-dir DIR (default: SALTMERE_CAREERS_DIR, else the documents folder's),\n"
+    "         --codepage NAME (default GBK); -- ends the options.\n"
+    "exit status: 0 done, 1 the files could not be read or changed (nothing changed), 2 usage.\n";
+
+void printErr(const QString &command, const QString &text)
+{
+    std::fprintf(stderr, "saltmere-edit %s: %s\n", command.toUtf8().constData(), text.toUtf8().constData());
+}
+
+int usage()
+{
+    std::fputs(usageText, stderr);
+    return 2;
+}
+
+struct Options {
+    QStringList words;
+    QString gameDir, careersDir, codePage;
+    int mode = 0;
+    bool help = false;
+};
+
+// Parsed here, not by Qt: a career's name may look like an option, and "--"
+// ends the options.
+std::optional<Options> parse(const QStringList &arguments)
+{
+    Options o;
+    bool options = true;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        auto value = [&](const char *name, QString *out) {
+            const QString option = QLatin1String(name);
+            if (a == option) {
+                if (++i == arguments.size())
+                    return false;
+                *out = arguments[i];
+                return true;
+            }
+            *out = a.mid(option.size() + 1);
+            return true;
+        };
+        auto is = [&](const char *name) {
+            const QString option = QLatin1String(name);
+            return a == option || a.startsWith(option + u'=');
+        };
+        bool ok = true;
+        if (!options || !a.startsWith(QLatin1String("-")) || a == QLatin1String("-")) {
+            o.words << a;
+        } else if (a == QLatin1String("--")) {
+            options = false;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+        } else if (is("--game-dir")) {
+            ok = value("--game-dir", &o.gameDir);
+        } else if (is("--careers-dir")) {
+            ok = value("--careers-dir", &o.careersDir);
+        } else if (is("--codepage")) {
+            ok = value("--codepage", &o.codePage);
+        } else if (is("--mode")) {
+            QString mode;
+            ok = value("--mode", &mode) && (mode == QLatin1String("0") || mode == QLatin1String("1"));
+            o.mode = mode.toInt();
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return std::nullopt;
+    }
+    return o;
+}
+} // namespace
+
+bool isActionCommand(const QString &name)
+{
+    return name == QLatin1String("fatigue") || name == QLatin1String("crew") || name == QLatin1String("replace") ||
+           name == QLatin1String("restore-default");
+}
+
+QString actionCommandsUsage() { return QString::fromUtf8(usageText); }
+
+int runActionCommand(const QStringList &arguments)
+{
+    const QString command = arguments.value(0);
+    const auto o = parse(arguments.mid(1));
+    if (!o)
+        return usage();
+    if (o->help) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
+    const QStringList &w = o->words;
+    const QString codePageName = Settings::codePageName(o->codePage);
+    const auto codePage = CodePage::byName(codePageName);
+    if (!codePage) {
+        printErr(command, QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(codePageName));
+        return 2;
+    }
+    QString gameDir = o->gameDir.isEmpty() ? qEnvironmentVariable("SALTMERE_GAME_DIR") : o->gameDir;
+    gameDir = QDir(gameDir.isEmpty() ? QDir::currentPath() : gameDir).absolutePath();
+    GameEdit edit{ProfileSession(gameDir, *codePage)};
+    edit.onFailure = [&](const Failure &failure) { printErr(command, failure.message(QStringLiteral(" "))); };
+
+    bool done = false;
+    if (command == QLatin1String("fatigue") && w.size() == 1) {
+        if (w[0] == QLatin1String("off")) {
+            done = FatigueSwitch::switchOff(edit);
+        } else if (w[0] == QLatin1String("on")) {
+            done = FatigueSwitch::restoreDefault(edit);
+        } else if (w[0] == QLatin1String("status")) {
+            const auto off = FatigueSwitch::isOff(edit);
+            if (edit.failed())
+                return 1;
+            std::puts(!off ? "unknown" : *off ? "off" : "on");
+            return 0;
+        } else {
+            return usage();
+        }
+    } else if (command == QLatin1String("crew") && w.size() == 3) {
+        bool ok = false;
+        const int record = w[2].toInt(&ok) - 1;
+        if (!ok || record < 0 || (w[0] != QLatin1String("invincible") && w[0] != QLatin1String("restore")))
+            return usage();
+        const QString careersDir = o->careersDir.isEmpty() ? qEnvironmentVariable("SALTMERE_CAREERS_DIR") : o->careersDir;
+        const QString folder = Documents::careersFolder(gameDir, careersDir);
+        if (folder.isEmpty()) {
+            printErr(command, QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
+            return 1;
+        }
+        const QString career = folder + w[1];
+        if (w[0] == QLatin1String("invincible")) {
+            done = Crew::makeInvincible(edit, career, record, o->mode);
+        } else {
+            const Crew::Backup backup = Crew::backup(edit, career, record, o->mode);
+            if (!backup.present) {
+                printErr(command, QStringLiteral("没有船员备份 %1").arg(QDir::toNativeSeparators(backup.path)));
+                return 1;
+            }
+            done = Crew::restore(edit, career, record, o->mode);
+        }
+    } else if (command == QLatin1String("replace") && (w.size() == 2 || w.size() == 3)) {
+        using K = GameFiles::Packs::Kind;
+        const bool raise = w[1] == QLatin1String("raise");
+        if (!raise && w[1] != QLatin1String("restore"))
+            return usage();
+        int boat = -1;
+        K kind;
+        if (w[0] == QLatin1String("torpedo") && w.size() == 2) {
+            kind = raise ? K::TorpedoRaise : K::TorpedoRestore;
+        } else if ((w[0] == QLatin1String("armour") || w[0] == QLatin1String("speed")) && w.size() == 3) {
+            const bool armour = w[0] == QLatin1String("armour");
+            kind = armour ? (raise ? K::ArmourRaise : K::ArmourRestore) : (raise ? K::SpeedRaise : K::SpeedRestore);
+            const QStringList &boats = GameFiles::Packs::boatTypes();
+            for (int i = 0; i < boats.size(); ++i)
+                if (boats[i].compare(w[2], Qt::CaseInsensitive) == 0)
+                    boat = i;
+            if (boat < 0)
+                return usage();
+        } else {
+            return usage();
+        }
+        done = Replacements::apply(edit, kind, boat);
+    } else if (command == QLatin1String("restore-default") && w.isEmpty()) {
+        done = FatigueSwitch::restoreDefaultBasicCfg(edit);
+    } else {
+        return usage();
+    }
+    return done && edit.end() ? 0 : 1;
+}
