@@ -5,6 +5,7 @@
 #include "actions/gameedit.h"
 #include "actions/replacements.h"
 #include "host/documents.h"
+#include "host/gamefolder.h"
 #include "host/settings.h"
 #include "profile/codepage.h"
 
@@ -125,6 +126,11 @@ int runActionCommand(const QStringList &arguments)
     }
     QString gameDir = o->gameDir.isEmpty() ? qEnvironmentVariable("SALTMERE_GAME_DIR") : o->gameDir;
     gameDir = QDir(gameDir.isEmpty() ? QDir::currentPath() : gameDir).absolutePath();
+    if (command != QLatin1String("crew") && !GameFolder::holdsGame(gameDir)) {
+        printErr(command, QStringLiteral("%1 不是游戏目录：里面没有 data/cfg/basic.cfg")
+                              .arg(QDir::toNativeSeparators(gameDir)));
+        return 1;
+    }
     GameEdit edit{ProfileSession(gameDir, *codePage)};
     edit.onFailure = [&](const Failure &failure) { printErr(command, failure.message(QStringLiteral(" "))); };
 
