@@ -41,9 +41,14 @@ class TestActions : public QObject {
     QString careers() const { return m_dir.filePath("careers"); }
     GameEdit edit() const { return GameEdit(ProfileSession(game(), *CodePage::byName("GBK"))); }
 
-    Run run(const QStringList &args) const
+    Run run(const QStringList &args, const QString &fault = QString()) const
     {
         QProcess p;
+        if (!fault.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("SALTMERE_FAULT", fault);
+            p.setProcessEnvironment(env);
+        }
         p.setWorkingDirectory(game());
         p.start(QStringLiteral(SALTMERE_EDIT), args);
         Run r;
@@ -195,6 +200,73 @@ private slots:
         const Run none = run(QStringList{"crew", "restore", career, "2"} + where);
         QCOMPARE(none.code, 1);
         QVERIFY(none.err.contains("Crew_Career_1.caa"));
+    }
+
+    // A kill at each step of a change of two files: after the next start both
+    // files are old or both new, and no temporary file is left.
+    void killAtEachStepOfATwoFileChange_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("landed");
+        QTest::newRow("before the journal") << 0 << false;
+        QTest::newRow("before the first rename") << 1 << true;
+        QTest::newRow("between the renames") << 2 << true;
+        QTest::newRow("before the journal goes") << 3 << true;
+    }
+
+    void killAtEachStepOfATwoFileChange()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, landed);
+        const QString library = game() + "/data/Library/";
+        const QByteArray zon = Fixtures::readFile(library + "torpedo.zon");
+        const QByteArray sim = Fixtures::readFile(library + "torpedo.sim");
+        const QByteArray pack = Fixtures::readFile(game() + "/bakset1.dat");
+        const QByteArray newZon = pack.left(PackLayout::torpedoPower[0].size());
+        const QByteArray newSim = pack.mid(PackLayout::torpedoPower[1].offset, PackLayout::torpedoPower[1].size());
+        QVERIFY(newZon != zon && newSim != sim);
+
+        const Run killed = run({"replace", "torpedo", "raise"}, QStringLiteral("crash:%1").arg(step));
+        QCOMPARE(killed.code, 86);
+        QVERIFY(!QDir(library).entryList({".*saltmere*"}, QDir::Files | QDir::Hidden).isEmpty() || step == 3);
+
+        QCOMPARE(run({"fatigue", "status"}).code, 0); // any start
+        QCOMPARE(Fixtures::readFile(library + "torpedo.zon"), landed ? newZon : zon);
+        QCOMPARE(Fixtures::readFile(library + "torpedo.sim"), landed ? newSim : sim);
+        QCOMPARE(QDir(library).entryList({".*saltmere*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(QDir::homePath() + "/.local/share/Saltmere/saltmere-edit/journal").entryList(QDir::Files),
+                 QStringList());
+    }
+
+    // A rename that fails midway puts back what had been replaced, at once.
+    void aFailedRenameUndoesTheChange()
+    {
+        const QString library = game() + "/data/Library/";
+        const auto before = snapshot(game());
+        const Run r = run({"replace", "torpedo", "raise"}, "fail:2");
+        QCOMPARE(r.code, 1);
+        QVERIFY2(QString::fromUtf8(r.err).contains("torpedo.sim"), r.err.constData());
+        QCOMPARE(snapshot(game()), before);
+    }
+
+    // The temporary file of a save whose writer died is removed at the next
+    // start; one whose writer still runs is not.
+    void staleTemporaryFilesGo()
+    {
+        QProcess gone;
+        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        const QString folder = game() + "/data/Cfg/";
+        const QString stale = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(pid);
+        const QString alive = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(QCoreApplication::applicationPid());
+        const QString players = folder + ".basic.cfg.saltmere-notes";
+        for (const QString &f : {stale, alive, players})
+            QVERIFY(Fixtures::writeFile(f, "half a file"));
+        QCOMPARE(run({"fatigue", "status"}).code, 0);
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo::exists(alive));
+        QVERIFY(QFileInfo::exists(players));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "gamefiles.h"
 
+#include <QFileInfo>
+
 namespace GameFiles {
 
 namespace Torpedo {
@@ -120,5 +122,15 @@ const QStringList &boatTypes()
     return names;
 }
 } // namespace Packs
+
+QStringList writtenFolders()
+{
+    QStringList folders{QFileInfo(basicCfg).path()};
+    for (const Pack &pack : PackLayout::packs())
+        for (const PackBlock &block : pack.blocks)
+            folders << QFileInfo(QString::fromLatin1(block.target)).path();
+    folders.removeDuplicates();
+    return folders;
+}
 
 } // namespace GameFiles

@@ -108,4 +108,8 @@ const Replacement &replacement(Kind kind);
 const QStringList &boatTypes();
 } // namespace Packs
 
+// Every folder of the game that the editor writes into, as the actions name
+// them (relative to the game folder).
+QStringList writtenFolders();
+
 } // namespace GameFiles

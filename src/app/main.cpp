@@ -1,5 +1,7 @@
 #include "host/commands.h"
+#include "host/documents.h"
 #include "host/inicli.h"
+#include "host/recovery.h"
 #include "ui/messageboxes.h"
 #include "host/gamefolder.h"
 #include "host/settings.h"
@@ -42,6 +44,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Saltmere Edit"));
     settings->gameDir = GameFolder::find(*settings, GameFolder::remembered(), chooseGameFolder);
+    recoverInterruptedChanges(settings->gameDir, Documents::careersFolder(settings->gameDir, settings->careersDir));
     WidgetMessageBoxes boxes;
     Form2_Load(*settings, boxes);
     // For the start-up measurement (bench/startup.sh): end once the window is up.

@@ -6,6 +6,7 @@
 #include "actions/replacements.h"
 #include "host/documents.h"
 #include "host/gamefolder.h"
+#include "host/recovery.h"
 #include "host/settings.h"
 #include "profile/codepage.h"
 
@@ -131,6 +132,9 @@ int runActionCommand(const QStringList &arguments)
                               .arg(QDir::toNativeSeparators(gameDir)));
         return 1;
     }
+    const QString careersDir = o->careersDir.isEmpty() ? qEnvironmentVariable("SALTMERE_CAREERS_DIR") : o->careersDir;
+    const QString careersFolder = Documents::careersFolder(gameDir, careersDir);
+    recoverInterruptedChanges(gameDir, careersFolder);
     GameEdit edit{ProfileSession(gameDir, *codePage)};
     edit.onFailure = [&](const Failure &failure) { printErr(command, failure.message(QStringLiteral(" "))); };
 
@@ -154,8 +158,7 @@ int runActionCommand(const QStringList &arguments)
         const int record = w[2].toInt(&ok) - 1;
         if (!ok || record < 0 || (w[0] != QLatin1String("invincible") && w[0] != QLatin1String("restore")))
             return usage();
-        const QString careersDir = o->careersDir.isEmpty() ? qEnvironmentVariable("SALTMERE_CAREERS_DIR") : o->careersDir;
-        const QString folder = Documents::careersFolder(gameDir, careersDir);
+        const QString &folder = careersFolder;
         if (folder.isEmpty()) {
             printErr(command, QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
             return 1;

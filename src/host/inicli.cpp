@@ -1,10 +1,13 @@
 #include "inicli.h"
 
+#include "host/recovery.h"
 #include "host/settings.h"
+#include "profile/gamepaths.h"
 #include "profile/codepage.h"
 #include "profile/profilesession.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -55,6 +58,7 @@ int runIniCommand(const QStringList &arguments)
         printErr(QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(codePageName));
         return 2;
     }
+    recoverInterruptedChangesIn(QFileInfo(GamePaths::resolve(QDir::currentPath(), args[1])).path());
     ProfileSession session(QDir::currentPath(), *codePage);
     // A missing file, section or key is an empty value; a file that is there
     // and cannot be read is an error.

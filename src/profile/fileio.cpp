@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 
-#include <memory>
+#include <cstdlib>
+
+#include "journal.h"
+#include "sysfile.h"
 
 #ifndef _WIN32
 #include <cerrno>
@@ -15,53 +18,44 @@
 #endif
 
 namespace {
-// The common reasons in the player's language, the system's words after them
-// where they add something.
-QString reasonFor(const QString &system, const QString &path)
-{
-    struct Known {
-        const char *system;
-        const char *reason;
-    };
-    static const Known known[] = {
-        {"Permission denied", "没有权限"},        {"Read-only file system", "文件系统是只读的"},
-        {"No space left", "磁盘已满"},            {"No such file or directory", "文件或文件夹不存在"},
-        {"File too large", "文件太大"},           {"Is a directory", "这是一个文件夹"},
-        {"Disk quota exceeded", "磁盘配额已满"},
-    };
-    for (const Known &k : known) {
-        if (!system.contains(QLatin1String(k.system), Qt::CaseInsensitive))
-            continue;
-        QString reason = QString::fromUtf8(k.reason);
-        const QString folder = QFileInfo(path).path();
-        if (qstrcmp(k.system, "Permission denied") == 0 && !QFileInfo(folder).isWritable())
-            reason = QStringLiteral("文件夹 %1 不能写入").arg(QDir::toNativeSeparators(folder));
-        return reason + QStringLiteral("（%1）").arg(system);
-    }
-    return system;
-}
+QString readFailure(int code) { return QStringLiteral("无法读取：%1").arg(SysFile::readReason(code)); }
 
 // Opens a regular file for reading; a folder, a device or a pipe is refused
 // before the open, which would wait for a pipe's writer.
 bool openRegular(QFile &in, const QString &path, QString *why)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        *why = !info.exists() ? QStringLiteral("文件不存在")
-               : info.isDir() ? QStringLiteral("这是一个文件夹")
-                              : QStringLiteral("不是普通文件");
+    int code = 0;
+    switch (SysFile::probe(path, &code)) {
+    case SysFile::Kind::Missing:
+        *why = QStringLiteral("文件不存在");
+        return false;
+    case SysFile::Kind::Folder:
+        *why = QStringLiteral("这是一个文件夹");
+        return false;
+    case SysFile::Kind::Other:
+        *why = QStringLiteral("不是普通文件");
+        return false;
+    case SysFile::Kind::Unknown:
+        *why = readFailure(code);
+        return false;
+    case SysFile::Kind::Regular:
+        break;
+    }
+    const int fd = SysFile::openRead(path, &code);
+    if (fd < 0) {
+        *why = readFailure(code);
         return false;
     }
     in.setFileName(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path));
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *why = QStringLiteral("无法读取：%1").arg(in.errorString());
         return false;
     }
     return true;
 }
 
 // The rest of an open file, when it holds no more than `maxSize` bytes.
-std::optional<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxSize, QString *why)
+std::optional<QByteArray> readOpened(QFile &in, qint64 maxSize, QString *why)
 {
     // Sized by the file, not by the limit: read(maxSize + 1) alone would
     // reserve the whole limit for every file, and keep it with the bytes.
@@ -78,7 +72,7 @@ std::optional<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxS
         bytes += more;
     }
     if (in.error() != QFileDevice::NoError) {
-        *why = QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path));
+        *why = QStringLiteral("无法读取：%1").arg(in.errorString());
         return std::nullopt;
     }
     if (bytes.size() > maxSize) {
@@ -88,101 +82,169 @@ std::optional<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxS
     return bytes;
 }
 
-#ifndef _WIN32
-// The replacement keeps the old file's mode, and its owner and group as far
-// as this user may set them.
-void keepOwnerAndMode(int fd, const struct stat &old)
+// For tests of what a crash or a failed rename leaves: SALTMERE_FAULT set to
+// "crash:n" ends the process at once before step n of a change of several
+// files, "fail:n" makes step n fail (0: the journal, 1: the first rename, ...,
+// one past the last rename: the journal's removal).
+bool faultAt(int step)
 {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
-        // Neither may be kept: the file becomes this user's, as any new file.
-    }
-    fchmod(fd, old.st_mode & 07777);
+    static const bool any = qEnvironmentVariableIsSet("SALTMERE_FAULT");
+    if (!any)
+        return false;
+    const QByteArray fault = qgetenv("SALTMERE_FAULT");
+    if (fault == "crash:" + QByteArray::number(step))
+        std::_Exit(86);
+    return fault == "fail:" + QByteArray::number(step);
 }
-#endif
 
-// Unbuffered: a buffered QFileDevice can report a short write (a full disk, a
-// size limit) as success at commit and leave a truncated file.
-std::optional<QString> writeWhole(QSaveFile &out, const QByteArray &bytes)
+// Why a file cannot be written at `path` at all, before anything is tried.
+std::optional<QString> refuseTarget(const QString &path)
 {
-    const QString path = out.fileName();
-    if (!QFileInfo(QFileInfo(path).path()).isDir())
+    switch (SysFile::probe(QFileInfo(path).path())) {
+    case SysFile::Kind::Folder:
+        break;
+    case SysFile::Kind::Missing:
         return QStringLiteral("文件夹不存在");
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile())
-        return target.isDir() ? QStringLiteral("这是一个文件夹") : QStringLiteral("不是普通文件");
-    // No write permission at all is the player's read-only mark, as the
-    // attribute is on Windows: kept also where root could write anyway.
-    const QFileDevice::Permissions writable =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (target.exists() && !(target.permissions() & writable))
-        return QStringLiteral("文件是只读的");
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return reasonFor(out.errorString(), path);
-#ifndef _WIN32
-    struct stat old;
-    if (target.exists() && ::stat(QFile::encodeName(path).constData(), &old) == 0)
-        keepOwnerAndMode(out.handle(), old);
-#endif
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString why =
-                QStringLiteral("写入中断（磁盘已满或文件大小受限？）：%1").arg(reasonFor(out.errorString(), path));
-            out.cancelWriting();
-            return why;
-        }
-        done += n;
+    default:
+        return QStringLiteral("路径中有一部分不是文件夹");
+    }
+    int code = 0;
+    switch (SysFile::probe(path, &code)) {
+    case SysFile::Kind::Folder:
+        return QStringLiteral("这是一个文件夹");
+    case SysFile::Kind::Other:
+        return QStringLiteral("不是普通文件");
+    case SysFile::Kind::Unknown:
+        return SysFile::reason(code);
+    case SysFile::Kind::Regular:
+        // No write permission at all is the player's read-only mark, as the
+        // attribute is on Windows: kept also where root could write anyway.
+        if (SysFile::readOnlyMark(path))
+            return QStringLiteral("文件是只读的");
+        break;
+    case SysFile::Kind::Missing:
+        break;
     }
     return std::nullopt;
+}
+
+// Writes the new content beside the target, whole and flushed.
+std::optional<QString> writeBeside(const QString &target, const QString &temporary, const QByteArray &bytes)
+{
+    int code = 0;
+    if (SysFile::writeNew(temporary, bytes, target, &code))
+        return std::nullopt;
+    return SysFile::reason(code);
 }
 } // namespace
 
 std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile out(path);
-    if (auto why = writeWhole(out, bytes))
+    if (auto why = refuseTarget(path))
         return why;
-    if (!out.commit())
-        return reasonFor(out.errorString(), path);
+    const QString temporary = Journal::temporaryFor(path);
+    if (auto why = writeBeside(path, temporary, bytes))
+        return why;
+    int code = 0;
+    if (!SysFile::replace(temporary, path, &code)) {
+        int ignored = 0;
+        SysFile::remove(temporary, &ignored);
+        return SysFile::reason(code);
+    }
+    if (!SysFile::syncFolder(QFileInfo(path).path(), &code))
+        return QStringLiteral("已替换，但无法确认已写入磁盘：%1").arg(SysFile::reason(code));
     return std::nullopt;
 }
 
 std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacement> &files)
 {
+    if (files.empty())
+        return std::nullopt;
+    if (files.size() == 1 && !files[0].remove) {
+        if (auto why = saveFileAtomically(files[0].path, files[0].bytes))
+            return FileError{files[0].path, *why};
+        return std::nullopt;
+    }
     struct Pending {
         QString path;
-        std::unique_ptr<QSaveFile> out;
+        QString temporary; // empty: the file is removed
         std::optional<QByteArray> old; // nothing: the file did not exist
     };
     std::vector<Pending> pending;
-    for (const auto &[path, bytes, before] : files) {
-        Pending p{path, std::make_unique<QSaveFile>(path), before};
-        // A lone file needs no way back: its rename is the whole change.
-        if (files.size() > 1 && !p.old && QFileInfo::exists(path)) {
-            QString why;
-            p.old = readWholeFile(path, qint64(1) << 31, &why);
-            if (!p.old)
-                return FileError{path, why};
+    int code = 0;
+    auto dropTemporaries = [&] {
+        for (const Pending &p : pending)
+            if (!p.temporary.isEmpty())
+                SysFile::remove(p.temporary, &code);
+    };
+    // Every new file whole on the disk before the first target changes.
+    for (const FileReplacement &f : files) {
+        Pending p{f.path, QString(), f.before};
+        if (auto why = refuseTarget(f.path)) {
+            dropTemporaries();
+            return FileError{f.path, *why};
         }
-        if (auto why = writeWhole(*p.out, bytes))
-            return FileError{path, *why};
+        if (!p.old && SysFile::probe(f.path) == SysFile::Kind::Regular) {
+            QString why;
+            p.old = readWholeFile(f.path, qint64(1) << 31, &why);
+            if (!p.old) {
+                dropTemporaries();
+                return FileError{f.path, why};
+            }
+        }
+        if (!f.remove) {
+            p.temporary = Journal::temporaryFor(f.path);
+            if (auto why = writeBeside(f.path, p.temporary, f.bytes)) {
+                dropTemporaries();
+                return FileError{f.path, *why};
+            }
+        }
         pending.push_back(std::move(p));
     }
+    std::vector<Journal::Step> steps;
+    for (const Pending &p : pending)
+        steps.push_back({p.temporary, p.path});
+    QString why;
+    if (faultAt(0))
+        why = QStringLiteral("测试注入的故障");
+    const auto journal = why.isEmpty() ? Journal::begin(steps, &why) : std::nullopt;
+    if (!journal) {
+        dropTemporaries();
+        return FileError{pending.front().path, why};
+    }
     for (size_t i = 0; i < pending.size(); ++i) {
-        if (pending[i].out->commit())
+        const Pending &p = pending[i];
+        const bool injected = faultAt(int(i) + 1);
+        const bool done = !injected && (p.temporary.isEmpty() ? SysFile::remove(p.path, &code)
+                                                              : SysFile::replace(p.temporary, p.path, &code));
+        if (done)
             continue;
-        FileError error{pending[i].path, reasonFor(pending[i].out->errorString(), pending[i].path)};
-        for (size_t j = i + 1; j < pending.size(); ++j)
-            pending[j].out->cancelWriting();
+        // Back to the old content, in the player's sight: the journal would
+        // finish the change at the next start, so it goes first.
+        FileError error{p.path, injected ? QStringLiteral("测试注入的故障") : SysFile::reason(code)};
+        Journal::finish(*journal);
+        for (size_t j = i; j < pending.size(); ++j)
+            if (!pending[j].temporary.isEmpty())
+                SysFile::remove(pending[j].temporary, &code);
         for (size_t j = 0; j < i; ++j) {
-            const Pending &done = pending[j];
-            const bool undone = done.old ? !saveFileAtomically(done.path, *done.old) : QFile::remove(done.path);
+            const Pending &back = pending[j];
+            const bool undone = back.old ? !saveFileAtomically(back.path, *back.old) : SysFile::remove(back.path, &code);
             if (!undone)
-                error.reason += QStringLiteral("；%1 已被替换，未能改回原样").arg(QDir::toNativeSeparators(done.path));
+                error.reason += QStringLiteral("；%1 已被替换，未能改回原样").arg(QDir::toNativeSeparators(back.path));
         }
         return error;
     }
+    QSet<QString> folders;
+    for (const Pending &p : pending)
+        folders.insert(QFileInfo(p.path).path());
+    for (const QString &f : folders) {
+        if (!SysFile::syncFolder(f, &code)) {
+            // The journal stays: the next start makes sure of the change.
+            return FileError{f, QStringLiteral("已替换，但无法确认已写入磁盘：%1").arg(SysFile::reason(code))};
+        }
+    }
+    faultAt(int(pending.size()) + 1);
+    Journal::finish(*journal);
     return std::nullopt;
 }
 
@@ -216,7 +278,7 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
         if (::fstat(in.handle(), &opened) != 0 || ::stat(name.constData(), &now) != 0 ||
             now.st_ino != opened.st_ino || now.st_dev != opened.st_dev)
             continue; // replaced while we waited: lock the new file
-        auto bytes = readOpened(in, path, maxSize, why);
+        auto bytes = readOpened(in, maxSize, why);
         if (bytes)
             *lock = std::move(held);
         return bytes;
@@ -231,7 +293,7 @@ std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize, QSt
     QFile in;
     if (!openRegular(in, path, why))
         return std::nullopt;
-    return readOpened(in, path, maxSize, why);
+    return readOpened(in, maxSize, why);
 }
 
 std::optional<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte, QString *why)
@@ -245,7 +307,7 @@ std::optional<QByteArray> readFileBlock(const QString &path, qint64 offset, qint
         bytes = in.read(size);
     if (bytes.size() != size) {
         *why = in.error() != QFileDevice::NoError
-                   ? QStringLiteral("无法读取：%1").arg(reasonFor(in.errorString(), path))
+                   ? QStringLiteral("无法读取：%1").arg(in.errorString())
                    : QStringLiteral("文件太短：需要至少 %1 字节，只有 %2 字节").arg(offset + size).arg(in.size());
         return std::nullopt;
     }

@@ -15,9 +15,9 @@ struct FileError {
 };
 
 // Every write of a game or save file goes through here: a temporary file in
-// the same folder, written whole and flushed, then renamed over the target,
-// so the old content stays whole until the new one is complete. A missing
-// folder is not created.
+// the same folder, written whole and flushed, then renamed over the target
+// and the folder flushed, so the old content stays whole until the new one is
+// complete. A missing folder is not created.
 std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes);
 
 // One file of a change: its new content, and what it held before when the
@@ -26,11 +26,13 @@ struct FileReplacement {
     QString path;
     QByteArray bytes;
     std::optional<QByteArray> before;
+    bool remove = false; // the file is removed rather than written
 };
 
-// Replaces several files as one change: every temporary file is written whole
-// before the first rename, and should a later rename fail, the files already
-// replaced get their old bytes back (or are removed, when they were new).
+// Replaces several files as one change, also across a crash (see Journal):
+// every temporary file is written whole before the first rename, and should a
+// later rename fail, the files already replaced get their old bytes back (or
+// are removed, when they were new).
 std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacement> &files);
 
 // An advisory lock on a file, held until this is destroyed.

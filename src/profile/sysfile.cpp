@@ -1,0 +1,323 @@
+#include "sysfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace SysFile {
+
+namespace {
+#ifdef _WIN32
+std::wstring wide(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
+
+QString systemText(int code)
+{
+    wchar_t *text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, DWORD(code), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString out = n ? QString::fromWCharArray(text, int(n)).trimmed() : QStringLiteral("错误 %1").arg(code);
+    LocalFree(text);
+    return out;
+}
+
+const char *known(int code, bool reading)
+{
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+        return reading ? "没有读取权限" : "没有权限（文件可能是只读的，或正被使用）";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return "文件正被别的程序使用（例如游戏），请关闭它再试";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "磁盘已满";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return "文件或文件夹不存在";
+    case ERROR_WRITE_PROTECT:
+        return "磁盘是写保护的";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "文件名太长";
+    case ERROR_DIRECTORY:
+        return "路径中有一部分不是文件夹";
+    default:
+        return nullptr;
+    }
+}
+#else
+QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+const char *known(int code, bool reading)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return reading ? "没有读取权限" : "没有权限";
+    case EROFS:
+        return "文件系统是只读的";
+    case ENOSPC:
+        return "磁盘已满";
+    case EDQUOT:
+        return "磁盘配额已满";
+    case EFBIG:
+        return "文件太大（超过文件大小限制）";
+    case ENOENT:
+        return "文件或文件夹不存在";
+    case ENOTDIR:
+        return "路径中有一部分不是文件夹";
+    case EISDIR:
+        return "这是一个文件夹";
+    case ENAMETOOLONG:
+        return "文件名太长";
+    case EBUSY:
+    case ETXTBSY:
+        return "文件正被占用";
+    case EIO:
+        return "读写错误（磁盘或设备故障）";
+    case EXDEV:
+        return "不能跨磁盘替换";
+    default:
+        return nullptr;
+    }
+}
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+#endif
+
+QString describe(int code, bool reading)
+{
+    const QString system = systemText(code);
+    if (const char *words = known(code, reading))
+        return QStringLiteral("%1（%2）").arg(QString::fromUtf8(words), system);
+    return system;
+}
+} // namespace
+
+QString reason(int code) { return describe(code, false); }
+QString readReason(int code) { return describe(code, true); }
+
+#ifdef _WIN32
+Kind probe(const QString &path, int *code)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (code)
+            *code = int(error);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+                   ? Kind::Missing
+                   : Kind::Unknown;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Kind::Folder;
+    return attributes & FILE_ATTRIBUTE_DEVICE ? Kind::Other : Kind::Regular;
+}
+
+int openRead(const QString &path, int *code)
+{
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *code = int(GetLastError());
+        return -1;
+    }
+    const int fd = _open_osfhandle(intptr_t(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        *code = ERROR_TOO_MANY_OPEN_FILES;
+        CloseHandle(h);
+    }
+    return fd;
+}
+
+bool writeNew(const QString &path, const QByteArray &bytes, const QString &, int *code)
+{
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *code = int(GetLastError());
+        return false;
+    }
+    qint64 done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        DWORD n = 0;
+        ok = WriteFile(h, bytes.constData() + done, DWORD(qMin<qint64>(bytes.size() - done, 1 << 30)), &n, nullptr) &&
+             n > 0;
+        done += n;
+    }
+    ok = ok && FlushFileBuffers(h);
+    if (!ok)
+        *code = int(GetLastError());
+    if (!CloseHandle(h) && ok) {
+        *code = int(GetLastError());
+        ok = false;
+    }
+    if (!ok)
+        DeleteFileW(wide(path).c_str());
+    return ok;
+}
+
+bool replace(const QString &from, const QString &to, int *code)
+{
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    *code = int(GetLastError());
+    return false;
+}
+
+bool syncFolder(const QString &, int *)
+{
+    return true; // MOVEFILE_WRITE_THROUGH: the rename is on the disk when it returns
+}
+
+bool remove(const QString &path, int *code)
+{
+    if (DeleteFileW(wide(path).c_str()))
+        return true;
+    *code = int(GetLastError());
+    return *code == ERROR_FILE_NOT_FOUND;
+}
+
+bool readOnlyMark(const QString &path)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+qint64 currentProcess() { return qint64(GetCurrentProcessId()); }
+
+bool processRunning(qint64 pid)
+{
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!h)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD status = 0;
+    const bool running = GetExitCodeProcess(h, &status) && status == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
+}
+#else
+Kind probe(const QString &path, int *code)
+{
+    struct stat st;
+    if (::stat(native(path).constData(), &st) != 0) {
+        if (code)
+            *code = errno;
+        return errno == ENOENT || errno == ENOTDIR ? Kind::Missing : Kind::Unknown;
+    }
+    return S_ISREG(st.st_mode) ? Kind::Regular : S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+}
+
+int openRead(const QString &path, int *code)
+{
+    int fd;
+    while ((fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) < 0 && errno == EINTR) {
+    }
+    if (fd < 0)
+        *code = errno;
+    return fd;
+}
+
+bool writeNew(const QString &path, const QByteArray &bytes, const QString &like, int *code)
+{
+    const QByteArray name = native(path);
+    int fd;
+    while ((fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
+    }
+    if (fd < 0) {
+        *code = errno;
+        return false;
+    }
+    struct stat old;
+    if (!like.isEmpty() && ::stat(native(like).constData(), &old) == 0) {
+        // The replacement keeps the old file's mode, and its owner and group
+        // as far as this user may set them.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+            // Neither may be kept: the file becomes this user's, as any new file.
+        }
+        ::fchmod(fd, old.st_mode & 07777);
+    }
+    bool ok = true;
+    qint64 done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *code = n < 0 ? errno : ENOSPC;
+            ok = false;
+        } else {
+            done += n;
+        }
+    }
+    if (ok && ::fdatasync(fd) != 0) {
+        *code = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        *code = errno;
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(name.constData());
+    return ok;
+}
+
+bool replace(const QString &from, const QString &to, int *code)
+{
+    if (::rename(native(from).constData(), native(to).constData()) == 0)
+        return true;
+    *code = errno;
+    return false;
+}
+
+bool syncFolder(const QString &folder, int *code)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *code = errno;
+        return false;
+    }
+    // Some file systems cannot sync a folder at all; that is not a failure of
+    // this save.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    if (!ok)
+        *code = errno;
+    ::close(fd);
+    return ok;
+}
+
+bool remove(const QString &path, int *code)
+{
+    if (::unlink(native(path).constData()) == 0 || errno == ENOENT)
+        return true;
+    *code = errno;
+    return false;
+}
+
+bool readOnlyMark(const QString &path)
+{
+    struct stat st;
+    return ::stat(native(path).constData(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+}
+
+qint64 currentProcess() { return qint64(::getpid()); }
+
+bool processRunning(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+#endif
+
+} // namespace SysFile
