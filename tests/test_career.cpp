@@ -117,6 +117,8 @@ private slots:
     void crewApplyScan();
     void crewBeforePatrolNamesRecordTwoAsTwenty();
     void crewFailures();
+    void unusableCrewBackupChangesNothing_data();
+    void unusableCrewBackupChangesNothing();
     void careerFilesFoundWithoutRegardToCase();
 };
 
@@ -369,9 +371,11 @@ void TestCareer::crewApplyAndRestore()
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
 
-    // Restore before any apply: nothing to put back, the message all the same.
+    // Restore before any apply: nothing to put back, and the player is told so.
     QVERIFY(game.click(ui->Command10));
-    QCOMPARE(game.prompts(), QStringList{"已经恢复原始数据"});
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QCOMPARE(game.boxes.shown[0].title, QString("错误"));
+    QVERIFY(game.prompts()[0].startsWith("没有可用的船员备份"));
     QCOMPARE(ui->Label11->text(), QString());
     QCOMPARE(career.bytes("Crew_Career_0.cfg"), original);
 
@@ -387,8 +391,17 @@ void TestCareer::crewApplyAndRestore()
     QCOMPARE(career.bytes("Crew_Career_0.cfg"), applied);
     game.prompts();
 
+    // Asked first, with the backup's date: the game's changes since go too.
+    game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
     QVERIFY(game.click(ui->Command10));
-    QCOMPARE(game.prompts(), QStringList{"已经恢复原始数据"});
+    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
+    const QString date = QFileInfo(career.path("Crew_Career_0.caa")).lastModified().toString("yyyy年M月d日 HH:mm");
+    QVERIFY2(game.boxes.shown[0].prompt.contains(date), qPrintable(game.boxes.shown[0].prompt));
+    QCOMPARE(game.prompts().last(), QString("以放弃"));
+    QCOMPARE(career.bytes("Crew_Career_0.cfg"), applied);
+
+    QVERIFY(game.click(ui->Command10));
+    QCOMPARE(game.prompts().last(), QString("已经恢复原始数据"));
     QCOMPARE(career.bytes("Crew_Career_0.cfg"), original);
     QCOMPARE(career.bytes("Crew_Career_0.caa"), original);
     QCOMPARE(ui->Label11->text(), QString("Crew_Career_0.caa"));
@@ -484,6 +497,44 @@ void TestCareer::crewFailures()
     QVERIFY2(prompts[0].contains("Crew_Career_1.cfg"), qPrintable(prompts[0]));
     QCOMPARE(career.bytes("Crew_Career_1.cfg"), original);
 #endif
+}
+
+void TestCareer::unusableCrewBackupChangesNothing_data()
+{
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("none") << "none" << "还没有备份";
+    QTest::newRow("empty") << "empty" << "空的";
+    QTest::newRow("cut short") << "cut" << "没有船员数据";
+    QTest::newRow("other data") << "other" << "没有船员数据";
+    QTest::newRow("a folder") << "folder" << "不是普通文件";
+}
+
+void TestCareer::unusableCrewBackupChangesNothing()
+{
+    QFETCH(QString, backup);
+    QFETCH(QString, why);
+    Game game(basicCfg());
+    Career career(game, "Alpha", "1", 1, 1);
+    const QByteArray original = crew(3);
+    Fixtures::writeFile(career.path("Crew_Career_0.cfg"), original);
+    const QString caa = career.path("Crew_Career_0.caa");
+    if (backup == "empty")
+        Fixtures::writeFile(caa, "");
+    else if (backup == "cut")
+        Fixtures::writeFile(caa, original.left(9));
+    else if (backup == "other")
+        Fixtures::writeFile(caa, Fixtures::cfg({"[PATROL 000]", "startyear=1939"}));
+    else if (backup == "folder")
+        QVERIFY(QDir().mkpath(caa));
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
+    QVERIFY(game.click(ui->Command10));
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QCOMPARE(game.boxes.shown[0].title, QString("错误"));
+    QVERIFY2(game.boxes.shown[0].prompt.contains(why), qPrintable(game.boxes.shown[0].prompt));
+    QVERIFY(game.boxes.shown[0].prompt.contains("Crew_Career_0.caa"));
+    QCOMPARE(career.bytes("Crew_Career_0.cfg"), original);
 }
 
 void TestCareer::careerFilesFoundWithoutRegardToCase()

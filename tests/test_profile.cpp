@@ -1,4 +1,5 @@
 #include "profile/codepage.h"
+#include "profile/fileio.h"
 #include "profile/gamepaths.h"
 #include "profile/profiledocument.h"
 #include "profile/profilesession.h"
@@ -53,6 +54,9 @@ private slots:
     void codePagesThatCannotHoldProfiles();
     void commandOptionsEndAtDoubleDash();
     void concurrentSavesLoseNothing();
+    void aLockedFileMakesTheSecondWriterWait();
+    void aFailedSecondCommitKeepsTheFirst();
+    void anUnsearchableFolderIsAnError();
     void windowOptionsAnswerWithoutDisplay_data();
     void windowOptionsAnswerWithoutDisplay();
 };
@@ -645,6 +649,97 @@ void TestProfile::concurrentSavesLoseNothing()
             ++lost;
     }
     QCOMPARE(lost, 0);
+}
+
+// The second writer waits while the first holds the file, then reads what
+// the first wrote and keeps it.
+void TestProfile::aLockedFileMakesTheSecondWriterWait()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.cfg");
+    QVERIFY(writeFile(path, cfg({"[S]", "a=0", "b=0"})));
+    QProcess second;
+    {
+        FileLock lock;
+        QString why;
+        const auto bytes = readAndLock(path, 1 << 20, &why, &lock);
+        QVERIFY(bytes);
+        second.setWorkingDirectory(dir.path());
+        second.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "b", "2"});
+        QVERIFY(second.waitForStarted());
+        QVERIFY(!second.waitForFinished(1500)); // waits for the lock
+        ProfileDocument doc = parse(*bytes);
+        QVERIFY(!doc.setValue("S", "a", "1"));
+        QVERIFY(!saveFileAtomically(path, doc.serialize()));
+    }
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(readFile(path), cfg({"[S]", "a=1", "b=2"}));
+}
+
+// After a commit succeeded, a later commit of the same action that fails
+// goes back to what that commit wrote, which the player was told of.
+void TestProfile::aFailedSecondCommitKeepsTheFirst()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("a.cfg"), cfg({"[S]", "x=1"})));
+    ProfileSession session(dir.path(), m_gbk);
+    QVERIFY(!session.set("S", "x", "2", "a.cfg"));
+    QVERIFY(!session.set("S", "new", "1", "c.cfg"));
+    QVERIFY(!session.commit());
+    QVERIFY(!session.set("S", "x", "3", "a.cfg"));
+    QVERIFY(!session.set("S", "y", "1", "b.cfg"));
+    QVERIFY(!session.set("S", "new", "2", "c.cfg"));
+    qputenv("SALTMERE_FAULT", "fail:3"); // the third rename: c.cfg
+    const auto error = session.commit();
+    qunsetenv("SALTMERE_FAULT");
+    QVERIFY(error);
+    QVERIFY(error->file.endsWith("c.cfg"));
+    QCOMPARE(readFile(dir.filePath("a.cfg")), cfg({"[S]", "x=2"}));
+    QVERIFY(!QFileInfo::exists(dir.filePath("b.cfg")));
+    QCOMPARE(readFile(dir.filePath("c.cfg")), cfg({"[S]", "new=1"}));
+}
+
+// A file in a folder that may not be searched is not a missing file: get,
+// set and the session say why it cannot be read, whatever the language.
+void TestProfile::anUnsearchableFolderIsAnError()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(writeFile(dir.filePath("closed/x.cfg"), cfg({"[S]", "a=1"})));
+    QVERIFY(QFile::setPermissions(dir.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner));
+    // Root searches every folder: the commands run as nobody then.
+    const bool root = geteuid() == 0;
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "fr_FR.UTF-8");
+        env.insert("LANGUAGE", "fr");
+        p.setProcessEnvironment(env);
+        if (root)
+            p.setChildProcessModifier([] {
+                if (setgid(65534) != 0 || setuid(65534) != 0)
+                    _exit(99);
+            });
+        p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
+        p.waitForFinished(10000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    const auto get = run({"get", "closed/x.cfg", "S", "a"});
+    QCOMPARE(get.first, 1);
+    QVERIFY2(get.second.contains("没有读取权限"), qPrintable(get.second));
+    const auto set = run({"set", "closed/x.cfg", "S", "a", "2"});
+    QCOMPARE(set.first, 1);
+    QVERIFY2(set.second.contains("没有读取权限"), qPrintable(set.second));
+    QFile::setPermissions(dir.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(readFile(dir.filePath("closed/x.cfg")), cfg({"[S]", "a=1"}));
+#else
+    // Windows: a file held open without sharing is unreadable, not missing.
+    QSKIP("covered by the Windows sharing test");
+#endif
 }
 
 void TestProfile::windowOptionsAnswerWithoutDisplay_data()

@@ -2,7 +2,10 @@
 
 #include "actions/gameedit.h"
 #include "profile/numbers.h"
+#include "profile/profiledocument.h"
+#include "profile/sysfile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <charconv>
@@ -108,16 +111,36 @@ bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, int
     return !edit.failed();
 }
 
+namespace {
+// Why bytes are no crew file: an empty or cut-short copy would lose the crew.
+QString notACrew(const QByteArray &bytes, const CodePage &codePage)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("备份文件是空的");
+    const ProfileDocument doc = ProfileDocument::parse(bytes, codePage);
+    const QString first = C::crewSection(0);
+    if (!doc.value(first, QStringLiteral("name")) && !doc.value(first, QStringLiteral("Type")))
+        return QStringLiteral("备份文件里没有船员数据（可能不完整）");
+    return QString();
+}
+} // namespace
+
 Backup backup(GameEdit &edit, const QString &careerFolder, int record, int mode)
 {
     Backup b;
     const QString file = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
     b.path = edit.resolve(file);
-    b.present = edit.fileExists(file);
-    if (b.present) {
-        b.fileName = edit.fileName(file);
-        b.modified = QFileInfo(b.path).lastModified();
+    if (!edit.fileExists(file)) {
+        b.unusable = SysFile::probe(b.path) == SysFile::Kind::Missing ? QStringLiteral("还没有备份（先使用“船员无敌”）")
+                                                                       : QStringLiteral("这不是普通文件");
+        return b;
     }
+    b.fileName = edit.fileName(file);
+    b.modified = QFileInfo(b.path).lastModified();
+    if (const auto bytes = edit.readFile(file))
+        b.unusable = notACrew(*bytes, edit.codePage());
+    else
+        b.unusable = edit.failure() ? edit.failure()->error.reason : QString();
     return b;
 }
 
@@ -125,10 +148,21 @@ bool restore(GameEdit &edit, const QString &careerFolder, int record, int mode)
 {
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
-    if (!edit.fileExists(backup))
+    if (!edit.fileExists(backup)) {
+        edit.fail({Failure::Kind::MissingFile, FileError{edit.resolve(backup), QStringLiteral("船员备份")}});
         return false;
+    }
+    const auto bytes = edit.readFile(backup);
+    if (!bytes)
+        return false;
+    if (const QString why = notACrew(*bytes, edit.codePage()); !why.isEmpty()) {
+        edit.fail({Failure::Kind::Other, FileError{edit.resolve(backup),
+                                                   QStringLiteral("船员备份 %1 不能用：%2")
+                                                       .arg(QDir::toNativeSeparators(edit.resolve(backup)), why)}});
+        return false;
+    }
     // The crew file is replaced, never deleted first: a failed copy must not
     // lose the player's crew.
-    return edit.copyFile(backup, crew);
+    return edit.replaceFiles({{crew, *bytes}});
 }
 } // namespace Crew

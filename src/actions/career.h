@@ -53,11 +53,14 @@ bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, int
 
 struct Backup {
     QString path;     // as found on disk
-    QString fileName; // its name on disk
-    bool present = false;
+    QString fileName; // its name on disk; empty when there is no file
     QDateTime modified;
+    QString unusable; // why it cannot be put back; empty when it can
 };
+// The kept crew of a record, and whether it can be put back: a regular file
+// that reads as a crew file. A backup that cannot be read is a failure.
 Backup backup(GameEdit &edit, const QString &careerFolder, int record, int mode);
-// Puts the kept crew back; false (a failure) when there is none to put back.
+// Puts the kept crew back, checked again as it is copied; false (a failure)
+// when it cannot be.
 bool restore(GameEdit &edit, const QString &careerFolder, int record, int mode);
 } // namespace Crew

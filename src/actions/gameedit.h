@@ -53,6 +53,7 @@ public:
     // Stops the action: nothing unsaved is kept, nothing more is written.
     void fail(Failure failure);
 
+    const CodePage &codePage() const { return m_session.codePage(); }
     // The file as found on disk (names matched without regard to case).
     QString resolve(const QString &file) { return m_session.resolve(file); }
     // A regular, visible file (names without regard to case).

@@ -5,6 +5,9 @@
 #include "ui/workspace.h"
 #include "ui_form1.h"
 
+#include <QDir>
+#include <QLocale>
+
 
 // The record's text boxes, in the order of the record's fields, and the
 // first line of each one's check message (from which the field's name).
@@ -137,7 +140,24 @@ void CareerPage::Command10_Click()
         const int record = ui->List2->listIndex();
         const Crew::Backup backup = Crew::backup(m_ws.edit(), careerFolder(), record, mode());
         ui->Label11->setText(backup.fileName);
-        if (backup.present && !Crew::restore(m_ws.edit(), careerFolder(), record, mode()))
+        if (m_ws.failed())
+            return;
+        // An empty or cut-short copy over the crew file would lose the crew.
+        if (!backup.unusable.isEmpty()) {
+            m_ws.MsgBox(QStringLiteral("没有可用的船员备份 %1：\r%2\r船员文件没有改动。")
+                            .arg(QDir::toNativeSeparators(backup.path), backup.unusable),
+                        QStringLiteral("错误"));
+            return;
+        }
+        // Everything the game changed in the crew since the backup goes too.
+        const QString question = QStringLiteral("船员备份是 %1 保存的。\r恢复后，此后游戏中船员的所有变化都会丢失。\r确定要恢复吗？")
+                                     .arg(QLocale(QLocale::Chinese, QLocale::China)
+                                              .toString(backup.modified, QStringLiteral("yyyy年M月d日 HH:mm")));
+        if (m_ws.MsgBox(question, QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok) {
+            m_ws.MsgBox(QStringLiteral("以放弃"), QStringLiteral("修改器"));
+            return;
+        }
+        if (!Crew::restore(m_ws.edit(), careerFolder(), record, mode()))
             return;
     }
     m_ws.MsgBox(QStringLiteral("已经恢复原始数据"), QStringLiteral("注意"));

@@ -168,8 +168,11 @@ int runActionCommand(const QStringList &arguments)
             done = Crew::makeInvincible(edit, career, record, o->mode);
         } else {
             const Crew::Backup backup = Crew::backup(edit, career, record, o->mode);
-            if (!backup.present) {
-                printErr(command, QStringLiteral("没有船员备份 %1").arg(QDir::toNativeSeparators(backup.path)));
+            if (edit.failed())
+                return 1;
+            if (!backup.unusable.isEmpty()) {
+                printErr(command, QStringLiteral("没有可用的船员备份 %1：%2")
+                                      .arg(QDir::toNativeSeparators(backup.path), backup.unusable));
                 return 1;
             }
             done = Crew::restore(edit, career, record, o->mode);

@@ -12,6 +12,7 @@
 
 #ifndef _WIN32
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,8 +89,7 @@ std::optional<QByteArray> readOpened(QFile &in, qint64 maxSize, QString *why)
 // one past the last rename: the journal's removal).
 bool faultAt(int step)
 {
-    static const bool any = qEnvironmentVariableIsSet("SALTMERE_FAULT");
-    if (!any)
+    if (!qEnvironmentVariableIsSet("SALTMERE_FAULT"))
         return false;
     const QByteArray fault = qgetenv("SALTMERE_FAULT");
     if (fault == "crash:" + QByteArray::number(step))
@@ -271,7 +271,7 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
             return std::nullopt;
         // The lock belongs to the open file, so it outlives `in` on a copy of
         // its handle.
-        FileLock held(::dup(in.handle()));
+        FileLock held(::fcntl(in.handle(), F_DUPFD_CLOEXEC, 0));
         while (::flock(in.handle(), LOCK_EX) != 0 && errno == EINTR) {
         }
         struct stat opened, now;

@@ -1,6 +1,7 @@
 #include "profilesession.h"
 
 #include "gamepaths.h"
+#include "sysfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +33,14 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
     }
     Entry entry;
     entry.path = path;
-    if (!QFileInfo::exists(path)) {
+    // Only a file that is not there is missing: one that cannot be looked at
+    // (a folder on the way that may not be searched) is an error, not empty.
+    int code = 0;
+    const SysFile::Kind kind = SysFile::probe(path, &code);
+    if (kind == SysFile::Kind::Missing) {
         entry.doc.emplace(m_codePage);
+    } else if (kind == SysFile::Kind::Unknown) {
+        entry.unreadable = QStringLiteral("无法读取：%1").arg(SysFile::readReason(code));
     } else {
         // Only a regular file is read: a folder, a device or a pipe is refused
         // at once rather than read without end or replaced by a file.

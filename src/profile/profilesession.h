@@ -42,6 +42,7 @@ public:
     void forget(const QString &file);
 
     bool hasChanges() const;
+    const CodePage &codePage() const { return m_codePage; }
     // Writes every changed file, as one change: on a failure every file keeps
     // its old content. The paths written are added to `saved`.
     std::optional<FileError> commit(QStringList *saved = nullptr);
