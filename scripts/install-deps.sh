@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build, run and test the
-# editor. Safe to run again; skips apt when everything is in place.
+# editor, and nothing more: no browser engine (the update page is then a link;
+# install qt6-webengine-dev for the embedded page), no X server (tests run
+# offscreen). Safe to run again; skips apt when everything is in place.
 set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          qt6-webengine-dev libbenchmark-dev fonts-noto-cjk xvfb xauth)
+          libbenchmark-dev fonts-noto-cjk fonts-arphic-uming qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -12,5 +14,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

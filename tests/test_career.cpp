@@ -109,6 +109,10 @@ private slots:
     void checks_data();
     void checks();
     void onlyTheFirstFailingFieldIsReported();
+    void storedAsChecked_data();
+    void storedAsChecked();
+    void recordChangedMeanwhileAsksFirst_data();
+    void recordChangedMeanwhileAsksFirst();
     void assignQual_data();
     void assignQual();
     void valueTheFileCannotHoldWritesNothing();
@@ -206,7 +210,7 @@ void TestCareer::recordAfterPatrolUsesCareerAndPatrolSections()
 
     QCOMPARE(career.value("careers.cfg", "CAREER 012", "Renown"), QString("300000"));
     QCOMPARE(career.value("careers.cfg", "CAREER 011", "Renown"), QString("11000"));
-    QVERIFY(career.bytes("patrols.cfg").contains("PromotionsNb= 7.5\r\n")); // stored as typed
+    QVERIFY(career.bytes("patrols.cfg").contains("PromotionsNb=7.5\r\n")); // stored as checked
     QCOMPARE(career.value("patrols.cfg", "PATROL 012", "NbMedals2ndCross"), QString("99"));
     QCOMPARE(career.value("patrols.cfg", "PATROL 012", "NbMedalsWounded"), QString("13"));
     QCOMPARE(career.value("patrols.cfg", "PATROL 012", "AssignQual"), QString("No"));
@@ -294,6 +298,85 @@ void TestCareer::onlyTheFirstFailingFieldIsReported()
     QVERIFY(game.click(ui->Command4));
     QCOMPARE(game.prompts(), QStringList{"“U艇战斗徽章”数据输入错误！\r请输入0-99之间的数\r所有数据未保存！"});
     QCOMPARE(career.bytes("patrols.cfg"), patrols);
+}
+
+// What is stored is the number that passed the check, in plain ASCII; text
+// with other characters is refused, naming the field.
+void TestCareer::storedAsChecked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("blanks around") << " 5 " << "5";
+    QTest::newRow("trailing spaces") << "5   " << "5";
+    QTest::newRow("tab") << "\t7" << "7";
+    QTest::newRow("point") << "12.5" << "12.5";
+    QTest::newRow("sign") << "+3" << "+3";
+    QTest::newRow("ideographic space") << QString::fromUtf8("\u30005") << "";
+    QTest::newRow("vertical tab") << "\v5" << "";
+    QTest::newRow("form feed") << "5\f" << "";
+    QTest::newRow("full-width digits") << QString::fromUtf8("５") << "";
+    QTest::newRow("blank inside") << "1 2" << "";
+    QTest::newRow("very long") << QString(10000, '0') + "5" << "";
+}
+
+void TestCareer::storedAsChecked()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    Game game(basicCfg());
+    const Career career(game, "Alpha", "1", 1, 1);
+    const QByteArray patrols = career.bytes("patrols.cfg");
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
+    ui->Text6->setText(text); // pasted: typing would not bring every character
+    QVERIFY(game.click(ui->Command4));
+    if (stored.isEmpty()) {
+        QCOMPARE(game.prompts(), QStringList{"“晋升”数据输入错误！\r请输入0-99之间的数\r所有数据未保存！"});
+        QCOMPARE(career.bytes("patrols.cfg"), patrols);
+        return;
+    }
+    QCOMPARE(game.prompts(), QStringList{"存档修改成功！"});
+    QVERIFY(career.bytes("patrols.cfg").contains("PromotionsNb=" + stored.toLatin1() + "\r\n"));
+}
+
+// Another program changed the record's files after it was shown: the player
+// is asked; OK writes, Cancel shows the record anew and writes nothing.
+void TestCareer::recordChangedMeanwhileAsksFirst_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("write") << true;
+    QTest::newRow("reload") << false;
+}
+
+void TestCareer::recordChangedMeanwhileAsksFirst()
+{
+    QFETCH(bool, write);
+    Game game(basicCfg());
+    const Career career(game, "Alpha", "1", 1, 1);
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
+    QVERIFY(game.type(ui->Text6, "7"));
+    // The game writes the record meanwhile.
+    ProfileSession other(career.dir, *CodePage::byName("GBK"));
+    QVERIFY(!other.set("PATROL 000", "NbMedalsUboat", "42", "patrols.cfg"));
+    QVERIFY(!other.commit());
+    const QByteArray changed = career.bytes("patrols.cfg");
+    if (!write)
+        game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
+    QVERIFY(game.click(ui->Command4));
+    const QStringList prompts = game.prompts();
+    QVERIFY2(prompts.value(0).startsWith("存档文件已被其他程序修改"), qPrintable(prompts.join('|')));
+    if (write) {
+        QCOMPARE(prompts.value(1), QString("存档修改成功！"));
+        QCOMPARE(career.value("patrols.cfg", "PATROL 000", "PromotionsNb"), QString("7"));
+        // A second save of the same record does not ask again.
+        QVERIFY(game.click(ui->Command4));
+        QCOMPARE(game.prompts(), QStringList{"存档修改成功！"});
+    } else {
+        QCOMPARE(prompts.size(), 1);
+        QCOMPARE(career.bytes("patrols.cfg"), changed);
+        QCOMPARE(ui->Text8->text(), QString("42"));
+    }
 }
 
 void TestCareer::assignQual_data()

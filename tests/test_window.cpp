@@ -15,7 +15,10 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <functional>
 #include <QtTest>
 
 #include <QLabel>
@@ -282,8 +285,8 @@ void TestWindow::timerStopsAt101()
     Form1 *w = game.open();
     QCOMPARE(w->Timer1()->objectName(), QString("Timer1"));
     QCOMPARE(w->Timer1()->interval(), 1000);
-    QVERIFY(w->Timer1()->isActive());
-    w->Timer1()->setInterval(1);
+    w->Timer1()->start(1); // the window started it; the test's Game stopped it
+
     QTRY_COMPARE_WITH_TIMEOUT(w->timerTicks(), 101, 5000);
     QVERIFY(!w->Timer1()->isActive());
     QTest::qWait(20);
@@ -503,33 +506,61 @@ void TestWindow::checkBoxRunsHandlerOnlyOnChange()
     QCOMPARE(game.takeWrites(), QStringList());
 }
 
+// Answers the next modal box once it shows, looking for five seconds at
+// most: a box that never shows fails the test (`*seen` stays false), and one
+// left open is closed, so the test ends rather than hangs.
+void whenBoxShows(bool *seen, std::function<void(QMessageBox *)> answer)
+{
+    auto *poll = new QTimer;
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box->isVisible()) {
+            *seen = true;
+            answer(box);
+        } else if (clock->elapsed() < 5000) {
+            return;
+        } else {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *open = qobject_cast<QMessageBox *>(w); open && open->isVisible())
+                    open->done(QMessageBox::Cancel);
+        }
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+    });
+    poll->start();
+}
+
 void TestWindow::messageBoxShowsLinesAndAnswers()
 {
     WidgetMessageBoxes boxes;
     QString text;
     bool noIcon = false;
     int buttons = 0;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    bool seen = false;
+    whenBoxShows(&seen, [&](QMessageBox *box) {
         text = box->text();
         noIcon = box->icon() == QMessageBox::NoIcon;
         buttons = box->buttons().size();
         box->button(QMessageBox::Cancel)->click();
     });
     const auto answer = boxes.show(nullptr, "第一行\r第二行", "注意", MessageBoxes::Buttons::OkCancel);
+    QVERIFY(seen);
     QCOMPARE(answer, MessageBoxes::Answer::Cancel);
     QCOMPARE(text, QString("第一行\n第二行"));
     QVERIFY(noIcon);
     QCOMPARE(buttons, 2);
 
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    seen = false;
+    whenBoxShows(&seen, [&](QMessageBox *box) {
         buttons = box->buttons().size();
         box->button(QMessageBox::Ok)->click();
     });
     QCOMPARE(boxes.show(nullptr, "修改成功", "注意", MessageBoxes::Buttons::Ok), MessageBoxes::Answer::Ok);
+    QVERIFY(seen);
     QCOMPARE(buttons, 1);
 
     RecordingMessageBoxes recording;

@@ -5,6 +5,7 @@
 #include "profile/profiledocument.h"
 #include "profile/sysfile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -63,6 +64,20 @@ std::optional<std::pair<int, FileError>> checkRecord(GameEdit &edit, const QStri
             return std::make_pair(f, *error);
     }
     return std::nullopt;
+}
+
+QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, int mode)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QStringList files = mode == 1 ? QStringList{C::patrols0File(careerFolder)}
+                                        : QStringList{C::patrolsFile(careerFolder), C::careersFile(careerFolder)};
+    for (const QString &file : files) {
+        QString why;
+        const auto bytes = readWholeFile(edit.resolve(file), qint64(64) << 20, &why);
+        hash.addData(bytes ? QByteArray::number(bytes->size()) + ':' + *bytes : "-" + why.toUtf8());
+        hash.addData("\n");
+    }
+    return hash.result();
 }
 
 bool saveRecord(GameEdit &edit, const QString &careerFolder, int mode, int k, const Record &record)

@@ -41,6 +41,9 @@ Record readRecord(GameEdit &edit, const QString &careerFolder, int mode, int k);
 // The first field whose text the file cannot hold, and why.
 std::optional<std::pair<int, FileError>> checkRecord(GameEdit &edit, const QString &careerFolder, int mode, int k,
                                                       const Record &record);
+// What the files of the records in the mode hold now, to tell whether another
+// program changed them since.
+QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, int mode);
 // Stores every field, as one change with the action's other writes.
 bool saveRecord(GameEdit &edit, const QString &careerFolder, int mode, int k, const Record &record);
 } // namespace Careers

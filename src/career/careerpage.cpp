@@ -91,6 +91,7 @@ void CareerPage::List2_Click()
     for (int f = 0; f < Careers::fieldCount; ++f)
         (ui->*recordFields[f].box)->setText(record.fields[f]);
     ui->Check2->setValue(record.assignQual ? 1 : 0);
+    m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), m);
 }
 
 void CareerPage::Command4_Click()
@@ -101,7 +102,12 @@ void CareerPage::Command4_Click()
         record.fields[f] = (ui->*field.box)->text();
         if (field.max == 0)
             continue;
-        const auto x = Numbers::parseDecimal(record.fields[f]);
+        // What is stored is the number checked, without the blanks around it;
+        // other blanks, digits or signs are refused rather than stored as typed.
+        const auto plain = Numbers::plainDecimal(record.fields[f]);
+        const auto x = plain ? Numbers::parseDecimal(*plain) : std::nullopt;
+        if (plain)
+            record.fields[f] = *plain;
         if (!x || *x < 0 || *x > field.max) {
             const QString range = field.max == 99 ? QStringLiteral("请输入0-99之间的数")
                                                   : QStringLiteral("请输入0-300000之间的数");
@@ -123,8 +129,19 @@ void CareerPage::Command4_Click()
                     QStringLiteral("输入错误"));
         return;
     }
-    if (Careers::saveRecord(m_ws.edit(), careerFolder(), m, k, record))
+    // Another program (the game) may have changed the record since it was
+    // shown: the fields the player did not touch would undo that change.
+    if (Careers::recordStamp(m_ws.edit(), careerFolder(), m) != m_recordStamp) {
+        if (m_ws.MsgBox(QStringLiteral("存档文件已被其他程序修改。\r确定：用这里的数据保存（覆盖其他程序的修改）\r取消：重新读取存档记录"),
+                        QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok) {
+            List2_Click();
+            return;
+        }
+    }
+    if (Careers::saveRecord(m_ws.edit(), careerFolder(), m, k, record) && m_ws.edit().save()) {
+        m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), m);
         m_ws.MsgBox(QStringLiteral("存档修改成功！"), QStringLiteral("恭喜"));
+    }
 }
 
 void CareerPage::Command9_Click()

@@ -35,4 +35,5 @@ private:
     Ui::Form1 *ui;
     Workspace &m_ws;
     QString m_careersFolder;
+    QByteArray m_recordStamp; // the record's files as they were when it was shown
 };

@@ -31,6 +31,17 @@ std::optional<double> parseNumber(const QString &text)
     return parseMatching(text, re);
 }
 
+std::optional<QString> plainDecimal(const QString &text, int maxLength)
+{
+    if (text.size() > maxLength)
+        return std::nullopt;
+    static const QRegularExpression re(QStringLiteral("^[ \\t]*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+))[ \\t]*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
 std::optional<int> parseWhole(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^[+-]?\\d+$"));

@@ -5,9 +5,17 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+// Tests never touch the user's real configuration or data, also when run
+// outside ctest (which gives each its own home).
+inline const bool testPaths = [] {
+    QStandardPaths::setTestModeEnabled(true);
+    return true;
+}();
 
 // Small files for tests, written the way the game writes them.
 namespace Fixtures {

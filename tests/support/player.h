@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
@@ -60,6 +61,8 @@ public:
             writes << section + u'/' + key + u'=' + value;
         };
         m_window->Form_Load();
+        // Tests count the seconds themselves (tick()).
+        m_window->Timer1()->stop();
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             qWarning("window not exposed");
