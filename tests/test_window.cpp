@@ -303,7 +303,7 @@ void TestWindow::everyControlAsDesigned()
     QStringList tabs;
     for (int i = 0; i < w->ui()->SSTab1->count(); ++i)
         tabs << w->ui()->SSTab1->tabText(i);
-    QCOMPARE(tabs, (QStringList{"潜艇", "存档修改", "武器", "更新与问题提交"}));
+    QCOMPARE(tabs, (QStringList{"潜艇", "存档修改", "武器", "更新与问题提交", "备份"}));
 
     int checkedControls = 0;
     for (const ControlRow &row : controls) {
@@ -366,6 +366,11 @@ void TestWindow::textsFitTheirControls()
     // captions are cut off by design: their labels stand beside them.
     Game game(smallCfg("-0.0000003"));
     Form1 *w = game.open();
+    // A page laid out by a layout has its sizes once it has been shown.
+    for (int i = w->ui()->SSTab1->count() - 1; i >= 0; --i) {
+        w->ui()->SSTab1->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+    }
     QStringList faults;
     for (QWidget *widget : w->findChildren<QWidget *>()) {
         QString text;

@@ -21,6 +21,8 @@ QString Failure::message(const QString &lineBreak) const
         return with("无法写入文件");
     case Kind::MissingFolder:
         return QStringLiteral("找不到文件夹 %1：").arg(file) + lineBreak + error.reason;
+    case Kind::Backup:
+        return QStringLiteral("无法备份文件 %1，所以没有做任何修改：").arg(file) + lineBreak + error.reason;
     case Kind::MissingFile:
         return QStringLiteral("找不到%1 %2").arg(error.reason, file);
     case Kind::Other:
@@ -67,10 +69,26 @@ void GameEdit::fail(Failure failure)
         onFailure(failure);
 }
 
+bool GameEdit::keepBeforeChange(const QString &path, const std::optional<QByteArray> *before)
+{
+    if (!m_backups || m_backups->kept(path))
+        return true;
+    const auto error = before ? m_backups->keep(path, *before) : m_backups->keepCurrent(path);
+    if (!error)
+        return true;
+    fail({Failure::Kind::Backup, FileError{path, QDir::toNativeSeparators(error->file) + QStringLiteral("：") + error->reason}});
+    return false;
+}
+
 bool GameEdit::save()
 {
     if (m_failed)
         return false;
+    if (m_backups) {
+        for (const auto &[path, before] : m_session.changedFiles())
+            if (!keepBeforeChange(path, &before))
+                return false;
+    }
     QStringList saved;
     if (auto error = m_session.commit(onSaved ? &saved : nullptr)) {
         fail({Failure::Kind::Modify, *error});
@@ -117,7 +135,7 @@ bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock>
     if (m_failed)
         return false;
     const QString packPath = m_session.resolve(pack);
-    std::vector<std::pair<QString, QByteArray>> files;
+    std::vector<std::pair<QString, std::optional<QByteArray>>> files;
     for (const PackBlock &block : blocks) {
         FileError error;
         auto bytes = readBlock(block.lastByte, block.offset, packPath, &error);
@@ -139,22 +157,26 @@ bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock>
     return replaceFiles(files);
 }
 
-bool GameEdit::replaceFiles(const std::vector<std::pair<QString, QByteArray>> &files)
+bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files)
 {
     if (!save())
         return false;
     std::vector<FileReplacement> resolved;
     QStringList paths;
     for (const auto &[file, bytes] : files) {
-        resolved.push_back({m_session.resolve(file), bytes, std::nullopt});
-        paths << resolved.back().path;
-        m_session.forget(file);
+        const QString path = m_session.resolve(file);
+        if (!keepBeforeChange(path, nullptr))
+            return false;
+        resolved.push_back({path, bytes.value_or(QByteArray()), std::nullopt, !bytes});
+        paths << path;
     }
+    for (const auto &[file, bytes] : files)
+        m_session.forget(file);
     if (auto error = replaceFilesAtomically(resolved)) {
         fail({Failure::Kind::Write, *error});
         return false;
     }
-    if (onSaved)
-        onSaved(paths);
+    if (onReplaced)
+        onReplaced(paths);
     return true;
 }

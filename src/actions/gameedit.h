@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/backups.h"
 #include "profile/fileio.h"
 #include "profile/profilesession.h"
 #include "replace/packlayout.h"
@@ -19,6 +20,7 @@ struct Failure {
         Write,         // a whole file could not be written
         MissingFolder, // a pack's target folder is not there: not the game's folder as it should be
         MissingFile,   // a file the action needs is not there
+        Backup,        // the file could not be kept before its change: nothing changed
         Other,         // `error.reason` says it all
     };
     Kind kind;
@@ -62,24 +64,35 @@ public:
     QString fileName(const QString &file);
     // The content of a file, or nothing when it cannot be read (a failure).
     std::optional<QByteArray> readFile(const QString &file, qint64 maxSize = qint64(1) << 30);
-    // Replaces files whole as one change, after saving what the action has
-    // changed so far; later reads see the new content.
-    bool replaceFiles(const std::vector<std::pair<QString, QByteArray>> &files);
+    // Replaces files whole as one change (nothing: the file is removed),
+    // after saving what the action has changed so far; later reads see the
+    // new content.
+    bool replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files);
     // Writes blocks of a pack as the whole of their target files, as one
     // change: every block is read and every target folder found first.
     bool replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks);
     // Replaces `target` with a byte-exact copy of `source`, atomically.
     bool copyFile(const QString &source, const QString &target);
 
+    // Where every file is kept before its first change in a run; none: no
+    // backups (tests of other things, the ini command).
+    void setBackups(BackupStore *backups) { m_backups = backups; }
+    BackupStore *backups() const { return m_backups; }
+
     // Told of a failure when it happens.
     std::function<void(const Failure &)> onFailure;
     // Told of every value stored, also one that leaves the file as it was.
     std::function<void(const QString &section, const QString &key, const QString &value)> onWrite;
-    // Told after files were saved or replaced (their paths as found on disk).
+    // Told after profile files were saved, and after files were replaced
+    // whole (their paths as found on disk).
     std::function<void(const QStringList &paths)> onSaved;
+    std::function<void(const QStringList &paths)> onReplaced;
 
 private:
+    bool keepBeforeChange(const QString &path, const std::optional<QByteArray> *before);
+
     ProfileSession m_session;
+    BackupStore *m_backups = nullptr;
     bool m_failed = false;
     std::optional<Failure> m_failure;
 };

@@ -2,6 +2,7 @@
 
 #include "host/documents.h"
 #include "ui/designfont.h"
+#include "backups/backuppage.h"
 #include "basecfg/deckgunpage.h"
 #include "basecfg/equipmentpage.h"
 #include "basecfg/fatiguepage.h"
@@ -14,8 +15,11 @@
 
 Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &boxes, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings),
+      m_backups(std::make_unique<BackupStore>(settings.gameDir,
+                                              Documents::careersFolder(settings.gameDir, settings.careersDir))),
       m_workspace(ProfileSession(settings.gameDir, codePage), boxes, this)
 {
+    m_workspace.edit().setBackups(m_backups.get());
     m_ui->setupUi(this);
     Toolkit::settle(this);
     applyDesignFonts();
@@ -27,6 +31,10 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     m_fatigue = new FatiguePage(m_ui.get(), m_workspace, [this] { return TimerTicks; }, this);
     m_career = new CareerPage(m_ui.get(), m_workspace, this);
     m_upgrades = new UpgradePage(m_ui.get(), m_workspace, this);
+    m_backupPage = new BackupPage(*m_backups, m_workspace);
+    m_backupPage->setObjectName(QStringLiteral("SSTab1Page4"));
+    m_ui->SSTab1->addTab(m_backupPage, QStringLiteral("备份"));
+    m_workspace.onFilesChanged = [this] { reloadPages(); };
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -58,6 +66,16 @@ void Form1::Form_Load()
     for (const QString &career : Documents::listCareers(CareersFolder))
         m_ui->Combo15->addEntry(career);
     m_fatigue->followMarker();
+}
+
+void Form1::reloadPages()
+{
+    m_torpedo->reload();
+    m_deckGun->reload();
+    m_equipment->reload();
+    m_fatigue->reload();
+    m_career->reload();
+    m_backupPage->refresh();
 }
 
 void Form1::Timer1_Timer()

@@ -17,6 +17,8 @@ class EquipmentPage;
 class FatiguePage;
 class CareerPage;
 class UpgradePage;
+class BackupPage;
+class BackupStore;
 
 // The main window: four pages of editors over the game's files.
 class Form1 : public QWidget {
@@ -41,6 +43,11 @@ public:
     EquipmentPage *equipment() const { return m_equipment; }
     FatiguePage *fatigue() const { return m_fatigue; }
     CareerPage *career() const { return m_career; }
+    BackupPage *backups() const { return m_backupPage; }
+
+    // After an action changed files: every page shows what they now hold,
+    // for the choices on screen, and nothing is written.
+    void reloadPages();
 
 private:
     void applyDesignFonts();
@@ -50,6 +57,7 @@ private:
 
     std::unique_ptr<Ui::Form1> m_ui;
     Settings m_settings;
+    std::unique_ptr<BackupStore> m_backups;
     Workspace m_workspace;
     QTimer *m_timer;
     TorpedoPage *m_torpedo;
@@ -58,4 +66,5 @@ private:
     FatiguePage *m_fatigue;
     CareerPage *m_career;
     UpgradePage *m_upgrades;
+    BackupPage *m_backupPage;
 };

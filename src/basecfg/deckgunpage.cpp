@@ -51,21 +51,32 @@ void DeckGunPage::Combo9_Click()
     GunIndex = ui->Combo9->listIndex();
     ui->Combo10->setEnabled(true);
     ui->Combo11->setEnabled(true);
+    show(true);
+}
 
+void DeckGunPage::reload()
+{
+    if (ui->Combo9->listIndex() >= 0)
+        show(false);
+}
+
+void DeckGunPage::show(bool choose)
+{
     // A stored date is shown only when it is exactly one of the entries:
     // choosing the entry writes it back, and that must not change the file
     // merely because the player looked at the gun ("06", 1938, none at all).
     const DeckGuns::Gun gun = DeckGuns::read(m_ws.edit(), GunIndex);
     const auto yearIndex = Subyear(gun.year);
-    if (yearIndex && ui->Combo10->itemText(*yearIndex) == gun.year)
+    const bool yearShown = yearIndex && ui->Combo10->itemText(*yearIndex) == gun.year;
+    const auto monthIndex = SubMouth(gun.month);
+    if (choose && yearShown)
         ui->Combo10->setListIndex(*yearIndex);
     else
-        ui->Combo10->setCurrentIndex(-1);
-    const auto monthIndex = SubMouth(gun.month);
-    if (monthIndex)
+        ui->Combo10->setCurrentIndex(yearShown ? *yearIndex : -1);
+    if (choose && monthIndex)
         ui->Combo11->setListIndex(*monthIndex);
     else
-        ui->Combo11->setCurrentIndex(-1);
+        ui->Combo11->setCurrentIndex(monthIndex ? *monthIndex : -1);
 
     for (size_t k = 0; k < std::size(shellKinds); ++k) {
         const QString &stock = gun.stocks[k];

@@ -27,7 +27,13 @@ public:
     static std::optional<int> Subyear(const QString &year);
     static std::optional<int> SubMouth(const QString &month);
 
+    // Shows what the file now holds for the gun on screen.
+    void reload();
+
 private:
+    // Shows the gun's date and stocks; `choose`: as the gun's choice does,
+    // choosing the date's entries (which writes them back).
+    void show(bool choose);
 
     Ui::Form1 *ui;
     Workspace &m_ws;

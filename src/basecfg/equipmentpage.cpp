@@ -20,6 +20,15 @@ void EquipmentPage::Combo12_Click()
         ui->List1->addEntry(name);
 }
 
+void EquipmentPage::reload()
+{
+    if (ui->Combo12->listIndex() < 0)
+        return;
+    ui->List1->clearList();
+    for (const QString &name : EquipmentDates::pieces(m_ws.edit(), ui->Combo12->listIndex()))
+        ui->List1->addEntry(name);
+}
+
 void EquipmentPage::Combo13_Click() { ui->Command3->setEnabled(true); }
 
 void EquipmentPage::Command3_Click()

@@ -18,6 +18,8 @@ public:
     void Combo12_Click();
     void Combo13_Click();
     void Command3_Click();
+    // Shows the pieces the file now holds for the category on screen.
+    void reload();
 
 private:
     Ui::Form1 *ui;

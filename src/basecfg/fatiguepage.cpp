@@ -31,6 +31,13 @@ void FatiguePage::followMarker()
         ui->Check1->setValue(*off ? 1 : 0);
 }
 
+void FatiguePage::reload()
+{
+    // The box shows the marker; checking it here runs nothing.
+    if (const auto off = FatigueSwitch::isOff(m_ws.edit()))
+        ui->Check1->setChecked(*off);
+}
+
 void FatiguePage::Command1_Click()
 {
     if (m_ws.MsgBox(QStringLiteral("您确定要恢复默认的Basic.cfg文件么？"), QStringLiteral("注意"),

@@ -23,6 +23,8 @@ public:
     // checked for any other number; a marker that is missing or no number
     // says nothing, and nothing runs on it.
     void followMarker();
+    // Shows the marker the file now holds, without running the switch.
+    void reload();
 
 private:
     Ui::Form1 *ui;

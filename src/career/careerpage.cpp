@@ -94,6 +94,19 @@ void CareerPage::List2_Click()
     m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), m);
 }
 
+void CareerPage::reload()
+{
+    const int m = mode();
+    const int k = ui->List2->listIndex();
+    if (m < 0 || k < 0)
+        return;
+    const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), m, k);
+    for (int f = 0; f < Careers::fieldCount; ++f)
+        (ui->*recordFields[f].box)->setText(record.fields[f]);
+    ui->Check2->setChecked(record.assignQual);
+    m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), m);
+}
+
 void CareerPage::Command4_Click()
 {
     Careers::Record record;

@@ -25,6 +25,8 @@ public:
     void Command4_Click();
     void Command9_Click();
     void Command10_Click();
+    // Shows what the files now hold for the record on screen.
+    void reload();
 
 private:
     // 0: in base after a completed patrol; 1: before the next one; -1: neither.

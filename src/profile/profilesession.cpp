@@ -121,6 +121,15 @@ bool ProfileSession::hasChanges() const
     return false;
 }
 
+std::vector<std::pair<QString, std::optional<QByteArray>>> ProfileSession::changedFiles() const
+{
+    std::vector<std::pair<QString, std::optional<QByteArray>>> out;
+    for (const auto &[path, e] : m_files)
+        if (e.dirty)
+            out.emplace_back(path, e.existed ? std::optional<QByteArray>(e.doc->source()) : std::nullopt);
+    return out;
+}
+
 std::optional<FileError> ProfileSession::commit(QStringList *saved)
 {
     std::vector<FileReplacement> changed;

@@ -10,6 +10,8 @@
 
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 
 // The profile files touched by one user action. The first read of a file
@@ -42,6 +44,8 @@ public:
     void forget(const QString &file);
 
     bool hasChanges() const;
+    // Each changed file and what it holds on disk now (nothing: not there).
+    std::vector<std::pair<QString, std::optional<QByteArray>>> changedFiles() const;
     const CodePage &codePage() const { return m_codePage; }
     // Writes every changed file, as one change: on a failure every file keeps
     // its old content. The paths written are added to `saved`.

@@ -113,3 +113,29 @@ void TorpedoPage::countChosen(GroupId id, DropDown *countList, const QString &wo
 
 void TorpedoPage::Combo14_Click() { countChosen(Reserve, ui->Combo14, QStringLiteral("备用鱼雷管")); }
 void TorpedoPage::Combo17_Click() { countChosen(External, ui->Combo17, QStringLiteral("仓外鱼雷管")); }
+
+void TorpedoPage::reload()
+{
+    if (ui->Combo1->listIndex() < 0)
+        return;
+    const int period = ui->Combo2->listIndex();
+    GameEdit &edit = m_ws.edit();
+    const QStringList periods = Loadout::periods(edit, BoatIndex);
+    ui->Combo2->clearList();
+    for (const QString &year : periods)
+        ui->Combo2->addEntry(year);
+    if (period < 0 || period >= periods.size())
+        return;
+    ui->Combo2->showText(periods[period]);
+    // What the period's choice shows, without its writes; the slot lists have
+    // no choice again, as after choosing the period.
+    P1(count(Loadout::count(edit, BoatIndex, Forward)));
+    const QString reserve = Loadout::count(edit, BoatIndex, Reserve);
+    if (ui->Combo14->isEnabled())
+        ui->Combo14->showText(reserve);
+    P2(count(reserve));
+    P3(count(Loadout::count(edit, BoatIndex, Extra)));
+    P4(count(Loadout::count(edit, BoatIndex, External)));
+    if (ui->Combo17->isEnabled())
+        ui->Combo17->showText(Loadout::count(edit, BoatIndex, External));
+}

@@ -39,6 +39,9 @@ public:
     void P3(qint32 n);
     void P4(qint32 n);
 
+    // Shows what the file now holds for the boat and period on screen.
+    void reload();
+
 private:
     // One group of slots: its lists and its wording.
     struct Group {

@@ -44,6 +44,13 @@ void DropDown::setText(const QString &text)
 
 void DropDown::clearList() { clear(); }
 
+void DropDown::showText(const QString &text)
+{
+    setCurrentIndex(findText(text, Qt::MatchExactly));
+    if (isEditable())
+        setEditText(text);
+}
+
 void DropDown::addEntry(const QString &text)
 {
     // QComboBox chooses the first entry added to an empty list; a list here

@@ -35,6 +35,10 @@ public:
     void setText(const QString &text);
     void clearList();
     void addEntry(const QString &text);
+    // Shows a value without choosing: the entry with that text (none when
+    // no entry has it), or an editable list's text. No handler runs; for
+    // showing what a file holds after it changed.
+    void showText(const QString &text);
 
 signals:
     void clickEvent();

@@ -6,7 +6,9 @@ Workspace::Workspace(ProfileSession session, MessageBoxes &boxes, QWidget *windo
     m_edit.onFailure = [this](const Failure &failure) {
         m_boxes.show(m_window, failure.message(), QStringLiteral("错误"), MessageBoxes::Buttons::Ok);
     };
-    m_edit.onSaved = [this](const QStringList &) { m_changed = true; };
+    // A page shows what its own handlers wrote; a file replaced whole
+    // changes behind every page.
+    m_edit.onReplaced = [this](const QStringList &) { m_changed = true; };
 }
 
 QString Workspace::GetINI(const QString &section, const QString &key, const QString &file)
@@ -35,6 +37,9 @@ Workspace::Scope::~Scope()
     if (--m_ws.m_depth > 0)
         return;
     m_ws.m_edit.end();
-    if (std::exchange(m_ws.m_changed, false) && m_ws.onFilesChanged)
+    // The pages show the files anew, as one read-only action of its own.
+    if (std::exchange(m_ws.m_changed, false) && m_ws.onFilesChanged) {
+        Scope reload(m_ws);
         m_ws.onFilesChanged();
+    }
 }

@@ -34,7 +34,7 @@ public:
     // Told of every value a handler stores, also one that leaves the file as
     // it was; for tests that follow what a click wrote.
     std::function<void(const QString &section, const QString &key, const QString &value)> &onWrite = m_edit.onWrite;
-    // Told when an action has changed files, once it is over.
+    // Told when an action has replaced files whole, once it is over.
     std::function<void()> onFilesChanged;
 
     class Scope {

@@ -1,0 +1,119 @@
+#include "backuppage.h"
+
+#include "ui/workspace.h"
+#include "ui_backuppage.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QHeaderView>
+#include <QLocale>
+
+namespace {
+QString where(const BackupStore::Entry &e)
+{
+    const QString area = e.area == QLatin1String("game") ? QStringLiteral("游戏目录") : QStringLiteral("存档");
+    return area + QDir::separator() + QDir::toNativeSeparators(e.relative);
+}
+} // namespace
+
+BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::BackupPage>()), m_store(store), m_ws(ws)
+{
+    m_ui->setupUi(this);
+    m_ui->runList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_ui->fileList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_ui->fileList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_ui->fileList->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    connect(m_ui->runList, &QTreeWidget::currentItemChanged, this, &BackupPage::runChosen);
+    connect(m_ui->fileList, &QTreeWidget::itemSelectionChanged, this,
+            [this] { m_ui->restoreSelected->setEnabled(!m_ui->fileList->selectedItems().isEmpty()); });
+    ws.on(m_ui->restoreSelected, &QPushButton::clicked, this, &BackupPage::restoreSelected_Click);
+    ws.on(m_ui->restoreRun, &QPushButton::clicked, this, &BackupPage::restoreRun_Click);
+    ws.on(m_ui->openFolder, &QPushButton::clicked, this, &BackupPage::openFolder_Click);
+    refresh();
+}
+
+BackupPage::~BackupPage() = default;
+
+void BackupPage::refresh()
+{
+    const QString chosen = m_ui->runList->currentItem() ? m_ui->runList->currentItem()->data(0, Qt::UserRole).toString()
+                                                        : QString();
+    m_ui->runList->clear();
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    for (const BackupStore::Run &run : m_store.runs()) {
+        auto *item = new QTreeWidgetItem(m_ui->runList, {chinese.toString(run.time, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                                         QString::number(run.files.size())});
+        item->setData(0, Qt::UserRole, run.name);
+        if (run.name == chosen)
+            m_ui->runList->setCurrentItem(item);
+    }
+    runChosen();
+}
+
+std::optional<BackupStore::Run> BackupPage::chosenRun() const
+{
+    const QTreeWidgetItem *item = m_ui->runList->currentItem();
+    return item ? m_store.run(item->data(0, Qt::UserRole).toString()) : std::nullopt;
+}
+
+void BackupPage::runChosen()
+{
+    m_ui->fileList->clear();
+    const auto run = chosenRun();
+    m_ui->restoreRun->setEnabled(run.has_value());
+    m_ui->restoreSelected->setEnabled(false);
+    if (!run)
+        return;
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    for (qsizetype i = 0; i < run->files.size(); ++i) {
+        const BackupStore::Entry &e = run->files[i];
+        auto *item = new QTreeWidgetItem(
+            m_ui->fileList,
+            {where(e), e.existed ? chinese.formattedDataSize(e.size) : QStringLiteral("（原来没有这个文件）"),
+             e.existed ? chinese.toString(e.modified, QStringLiteral("yyyy-MM-dd HH:mm")) : QString()});
+        item->setData(0, Qt::UserRole, int(i));
+    }
+}
+
+void BackupPage::restore(const QList<BackupStore::Entry> &files)
+{
+    const auto run = chosenRun();
+    if (!run || files.isEmpty())
+        return;
+    const QString question =
+        QStringLiteral("要把 %1 的备份中的 %2 个文件恢复吗？\r恢复之前，现在的文件会先备份，所以这次恢复也可以撤回。")
+            .arg(m_ui->runList->currentItem()->text(0))
+            .arg(files.size());
+    if (m_ws.MsgBox(question, QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok)
+        return;
+    if (!Backups::restore(m_ws.edit(), m_store, files))
+        return;
+    m_ws.MsgBox(QStringLiteral("已经恢复 %1 个文件").arg(files.size()), QStringLiteral("修改器"));
+}
+
+void BackupPage::restoreSelected_Click()
+{
+    const auto run = chosenRun();
+    if (!run)
+        return;
+    QList<BackupStore::Entry> files;
+    for (const QTreeWidgetItem *item : m_ui->fileList->selectedItems())
+        files << run->files.value(item->data(0, Qt::UserRole).toInt());
+    restore(files);
+}
+
+void BackupPage::restoreRun_Click()
+{
+    if (const auto run = chosenRun())
+        restore(run->files);
+}
+
+void BackupPage::openFolder_Click()
+{
+    QDir().mkpath(m_store.folder());
+    if (!openUrl(QUrl::fromLocalFile(m_store.folder())))
+        m_ws.MsgBox(QStringLiteral("无法打开备份文件夹：\r%1").arg(QDir::toNativeSeparators(m_store.folder())),
+                    QStringLiteral("错误"));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "actions/backups.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class BackupPage;
+}
+class Workspace;
+
+// The "备份" tab: the runs that kept files before changing them, the files
+// of the chosen run, and putting them back.
+class BackupPage : public QWidget {
+    Q_OBJECT
+public:
+    BackupPage(BackupStore &store, Workspace &ws, QWidget *parent = nullptr);
+    ~BackupPage() override;
+
+    Ui::BackupPage *ui() const { return m_ui.get(); }
+    // Shows the runs as they are on disk, the chosen one kept chosen.
+    void refresh();
+
+    void restoreSelected_Click();
+    void restoreRun_Click();
+    void openFolder_Click();
+
+    // How a folder is opened in the file manager; tests look instead.
+    std::function<bool(const QUrl &)> openUrl;
+
+private:
+    void runChosen();
+    void restore(const QList<BackupStore::Entry> &files);
+    std::optional<BackupStore::Run> chosenRun() const;
+
+    std::unique_ptr<Ui::BackupPage> m_ui;
+    BackupStore &m_store;
+    Workspace &m_ws;
+};
