@@ -1,5 +1,6 @@
 // The editor's actions without a window, and the script commands that run
 // them. This program links no widgets.
+#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
@@ -39,16 +40,21 @@ class TestActions : public QObject {
     QTemporaryDir m_dir;
     QString game() const { return m_dir.filePath("game"); }
     QString careers() const { return m_dir.filePath("careers"); }
+    QString backupRoot() const { return m_dir.filePath("backups"); }
+    BackupStore store(const QDateTime &start = QDateTime::currentDateTime()) const
+    {
+        return BackupStore(game(), careers() + "/", backupRoot(), start);
+    }
     GameEdit edit() const { return GameEdit(ProfileSession(game(), *CodePage::byName("GBK"))); }
 
     Run run(const QStringList &args, const QString &fault = QString()) const
     {
         QProcess p;
-        if (!fault.isEmpty()) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!fault.isEmpty())
             env.insert("SALTMERE_FAULT", fault);
-            p.setProcessEnvironment(env);
-        }
+        env.insert("XDG_DATA_HOME", m_dir.filePath("share")); // backups and journals of this test's own
+        p.setProcessEnvironment(env);
         p.setWorkingDirectory(game());
         p.start(QStringLiteral(SALTMERE_EDIT), args);
         Run r;
@@ -234,8 +240,7 @@ private slots:
         QCOMPARE(Fixtures::readFile(library + "torpedo.zon"), landed ? newZon : zon);
         QCOMPARE(Fixtures::readFile(library + "torpedo.sim"), landed ? newSim : sim);
         QCOMPARE(QDir(library).entryList({".*saltmere*"}, QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(QDir(QDir::homePath() + "/.local/share/Saltmere/saltmere-edit/journal").entryList(QDir::Files),
-                 QStringList());
+        QCOMPARE(QDir(m_dir.filePath("share/Saltmere/saltmere-edit/journal")).entryList(QDir::Files), QStringList());
     }
 
     // A rename that fails midway puts back what had been replaced, at once.
@@ -267,6 +272,162 @@ private slots:
         QVERIFY(!QFileInfo::exists(stale));
         QVERIFY(QFileInfo::exists(alive));
         QVERIFY(QFileInfo::exists(players));
+    }
+
+    // The first change of a file in a run keeps it as it was; later changes
+    // of it in that run add nothing.
+    void aChangeKeepsTheOriginalOncePerRun()
+    {
+        const QByteArray original = Fixtures::readFile(game() + "/data/Cfg/basic.cfg");
+        BackupStore backups = store();
+        for (int click = 0; click < 3; ++click) {
+            GameEdit e = edit();
+            e.setBackups(&backups);
+            QVERIFY(click % 2 ? FatigueSwitch::restoreDefault(e) : FatigueSwitch::switchOff(e));
+            QVERIFY(e.end());
+        }
+        const QList<BackupStore::Run> runs = backups.runs();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].files.size(), 1);
+        QCOMPARE(runs[0].files[0].label(), QString("game:data/Cfg/basic.cfg"));
+        QCOMPARE(Fixtures::readFile(runs[0].files[0].copy), original);
+        QVERIFY(!backups.folder().startsWith(game()));
+    }
+
+    // A file the change made is restored as absent; the restore is one
+    // change, and kept itself so that it can be taken back.
+    void restoreOfAWholeRunAndItsUndo()
+    {
+        const QString dir = careers() + "/王海/";
+        const QByteArray crew = Fixtures::readFile(dir + "Crew_Career_0.cfg");
+        BackupStore backups = store(QDateTime::currentDateTime().addSecs(-60));
+        {
+            GameEdit e = edit();
+            e.setBackups(&backups);
+            QVERIFY(Crew::makeInvincible(e, careers() + "/王海", 0, 0));
+            QVERIFY(e.end());
+        }
+        const QByteArray invincible = Fixtures::readFile(dir + "Crew_Career_0.cfg");
+        const BackupStore::Run run = backups.runs().value(0);
+        QCOMPARE(run.files.size(), 2);
+        {
+            GameEdit e = edit();
+            e.setBackups(&backups);
+            QVERIFY(Backups::restore(e, backups, run.files));
+            QVERIFY(e.end());
+        }
+        QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.cfg"), crew);
+        QVERIFY(!QFileInfo::exists(dir + "Crew_Career_0.caa"));
+        // The restore's own backup, newest first, takes it back.
+        const QList<BackupStore::Run> runs = backups.runs();
+        QCOMPARE(runs.size(), 2);
+        GameEdit e = edit();
+        e.setBackups(&backups);
+        QVERIFY(Backups::restore(e, backups, runs[0].files));
+        QVERIFY(e.end());
+        QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.cfg"), invincible);
+        QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.caa"), crew);
+    }
+
+    // When the copy cannot be made, the change is not made.
+    void aBackupThatCannotBeWrittenStopsTheChange()
+    {
+        QVERIFY(Fixtures::writeFile(backupRoot(), "a file where the folder should be"));
+        const auto before = snapshot(game());
+        BackupStore backups = store();
+        GameEdit e = edit();
+        e.setBackups(&backups);
+        std::optional<Failure> told;
+        e.onFailure = [&](const Failure &f) { told = f; };
+        FatigueSwitch::switchOff(e);
+        QVERIFY(!e.end());
+        QVERIFY(told);
+        QCOMPARE(told->kind, Failure::Kind::Backup);
+        QVERIFY2(told->message().contains("basic.cfg"), qPrintable(told->message()));
+        QCOMPARE(snapshot(game()), before);
+        QVERIFY(!Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
+        QCOMPARE(snapshot(game()), before);
+    }
+
+    // Every file is read and checked first, and all are put back or none.
+    void restoreIsAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a copy cut short") << "cut";
+        QTest::newRow("a copy missing") << "missing";
+        QTest::newRow("the second rename fails") << "fail:2";
+    }
+
+    void restoreIsAllOrNothing()
+    {
+        QFETCH(QString, fault);
+        BackupStore backups = store(QDateTime::currentDateTime().addSecs(-60));
+        {
+            GameEdit e = edit();
+            e.setBackups(&backups);
+            QVERIFY(Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
+            QVERIFY(e.end());
+        }
+        const BackupStore::Run run = backups.runs().value(0);
+        QCOMPARE(run.files.size(), 2);
+        if (fault == "cut")
+            QVERIFY(Fixtures::writeFile(run.files[1].copy, Fixtures::readFile(run.files[1].copy).left(10)));
+        else if (fault == "missing")
+            QVERIFY(QFile::remove(run.files[1].copy));
+        const auto before = snapshot(game());
+        if (fault.startsWith("fail"))
+            qputenv("SALTMERE_FAULT", fault.toLatin1());
+        GameEdit e = edit();
+        e.setBackups(&backups);
+        const bool restored = Backups::restore(e, backups, run.files);
+        qunsetenv("SALTMERE_FAULT");
+        QVERIFY(!restored);
+        QVERIFY(!e.end());
+        QCOMPARE(snapshot(game()), before);
+    }
+
+    void retentionKeepsTheNewest30()
+    {
+        const QDateTime first = QDateTime::currentDateTime().addDays(-1);
+        for (int run = 0; run < 32; ++run) {
+            BackupStore backups = store(first.addSecs(run));
+            GameEdit e = edit();
+            e.setBackups(&backups);
+            QVERIFY(run % 2 ? FatigueSwitch::restoreDefault(e) : FatigueSwitch::switchOff(e));
+            QVERIFY(e.end());
+        }
+        BackupStore backups = store();
+        const QList<BackupStore::Run> runs = backups.runs();
+        QCOMPARE(runs.size(), BackupStore::keepRuns);
+        QCOMPARE(runs.first().name, first.addSecs(31).toString("yyyy-MM-dd HH-mm-ss"));
+        QCOMPARE(runs.last().name, first.addSecs(2).toString("yyyy-MM-dd HH-mm-ss"));
+        // A run that changes nothing leaves nothing.
+        GameEdit e = edit();
+        e.setBackups(&backups);
+        QVERIFY(!FatigueSwitch::isOff(e).value_or(true));
+        QVERIFY(e.end());
+        QCOMPARE(backups.runs().size(), BackupStore::keepRuns);
+    }
+
+    // The command line keeps backups as the window does, lists and restores.
+    void backupsFromTheCommandLine()
+    {
+        const QString cfg = game() + "/data/Cfg/basic.cfg";
+        const QByteArray original = Fixtures::readFile(cfg);
+        QCOMPARE(run({"fatigue", "off"}).code, 0);
+        const Run list = run({"backups", "list"});
+        QCOMPARE(list.code, 0);
+        const QList<QByteArray> lines = list.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QString name = QString::fromUtf8(lines[0].split('\t')[0]);
+        QCOMPARE(lines[0].split('\t')[1], QByteArray("1"));
+        QCOMPARE(run({"backups", "list", name}).out,
+                 "game:data/Cfg/basic.cfg\t" + QByteArray::number(original.size()) + "\n");
+        QCOMPARE(run({"backups", "restore", name, "game:data/Cfg/nothing.cfg"}).code, 1);
+        QCOMPARE(run({"backups", "restore", "1999-01-01 00-00-00"}).code, 1);
+        QCOMPARE(run({"backups", "restore", "../../etc"}).code, 1);
+        QCOMPARE(run({"backups", "restore", name, "game:data/Cfg/basic.cfg"}).code, 0);
+        QCOMPARE(Fixtures::readFile(cfg), original);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "demo/demodata.h"
 #include "replace/blockcopy.h"
 #include "replace/packlayout.h"
+#include "backups/backuppage.h"
+#include "ui_backuppage.h"
 #include "support/player.h"
 
 #include <QDirIterator>
@@ -69,6 +71,8 @@ private slots:
     void restoreDefaultFollowsTheFatigueMarker_data();
     void restoreDefaultFollowsTheFatigueMarker();
     void restoreDefaultWithoutPack();
+    void pagesShowWhatTheRestoredFileHolds();
+    void backupTabPutsTheFileBack();
 };
 
 void TestReplace::copyFileBlock_data()
@@ -327,6 +331,81 @@ void TestReplace::restoreDefaultWithoutPack()
     QCOMPARE(prompts.size(), 2);
     QVERIFY2(prompts[1].contains("bakset.dat"), qPrintable(prompts[1]));
     QCOMPARE(game.cfg(), before);
+}
+
+// After the default base configuration comes back, the pages show what it
+// holds for the choices on screen, and showing it writes nothing.
+void TestReplace::pagesShowWhatTheRestoredFileHolds()
+{
+    PackedGame game;
+    Ui::Form1 *ui = game.open()->ui();
+    QVERIFY(game.choose(ui->Combo1, "VIIC"));
+    QVERIFY(game.choose(ui->Combo2, ui->Combo2->itemText(0)));
+    const QString reserve = ui->Combo14->text();
+    const QString other = ui->Combo14->itemText(ui->Combo14->findText(reserve) == 0 ? 1 : 0);
+    QVERIFY(game.choose(ui->Combo14, other));
+    QVERIFY(game.choose(ui->Combo9, ui->Combo9->itemText(0)));
+    const QString year = ui->Combo10->text();
+    const QString otherYear = ui->Combo10->itemText(ui->Combo10->currentIndex() == 0 ? 1 : 0);
+    QVERIFY(game.choose(ui->Combo10, otherYear));
+    game.tick(3);
+    game.prompts();
+    game.takeWrites();
+
+    QVERIFY(game.click(ui->Command1));
+    QCOMPARE(ui->Combo14->text(), reserve);
+    QCOMPARE(ui->Combo10->text(), year);
+    QCOMPARE(ui->Combo2->listIndex(), 0);
+    for (const QString &write : game.takeWrites())
+        QVERIFY2(write.startsWith("FATIGUE_COEF/"), qPrintable(write)); // the switch following the marker, only
+}
+
+// The backup tab, as a player uses it: the run before the restore puts the
+// file back as it was, and the pages show it.
+void TestReplace::backupTabPutsTheFileBack()
+{
+    PackedGame game;
+    Form1 *w = game.open();
+    Ui::Form1 *ui = w->ui();
+    QVERIFY(game.choose(ui->Combo1, "VIIC"));
+    QVERIFY(game.choose(ui->Combo2, ui->Combo2->itemText(0)));
+    const QString reserve = ui->Combo14->text();
+    const QString other = ui->Combo14->itemText(ui->Combo14->findText(reserve) == 0 ? 1 : 0);
+    const QByteArray original = game.cfg();
+    QVERIFY(game.choose(ui->Combo14, other));
+    const QByteArray edited = game.cfg();
+    QVERIFY(edited != original);
+
+    Ui::BackupPage *page = w->backups()->ui();
+    QVERIFY(game.reachable(page->runList));
+    QCOMPARE(page->runList->topLevelItemCount(), 1);
+    QCOMPARE(page->runList->topLevelItem(0)->text(1), QString("1"));
+    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
+                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QCOMPARE(page->fileList->topLevelItemCount(), 1);
+    QVERIFY(page->fileList->topLevelItem(0)->text(0).endsWith("basic.cfg"));
+    game.prompts();
+
+    game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
+    QVERIFY(game.click(page->restoreRun));
+    QCOMPARE(game.cfg(), edited);
+    QVERIFY(game.click(page->restoreRun));
+    const QStringList prompts = game.prompts();
+    QCOMPARE(prompts.size(), 3);
+    QVERIFY2(prompts[1].contains("1 个文件"), qPrintable(prompts[1]));
+    QCOMPARE(prompts[2], QString("已经恢复 1 个文件"));
+    QCOMPARE(game.cfg(), original);
+    QCOMPARE(ui->Combo14->text(), reserve);
+    // The restore kept what it replaced: a second run, which takes it back.
+    QCOMPARE(page->runList->topLevelItemCount(), 2);
+
+    bool opened = false;
+    w->backups()->openUrl = [&](const QUrl &url) {
+        opened = url.toLocalFile() == BackupStore(game.dir(), QString()).folder();
+        return true;
+    };
+    QVERIFY(game.click(page->openFolder));
+    QVERIFY(opened);
 }
 
 QTEST_MAIN(TestReplace)

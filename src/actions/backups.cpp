@@ -85,10 +85,11 @@ std::optional<FileError> BackupStore::prepareRun()
 
 void BackupStore::prune()
 {
-    const QList<Run> all = runs();
-    for (qsizetype i = keepRuns; i < all.size(); ++i)
-        if (all[i].folder != m_runFolder)
-            QDir(all[i].folder).removeRecursively();
+    // This run is the newest; it makes its first backup now.
+    qsizetype others = 0;
+    for (const Run &run : runs())
+        if (run.folder != m_runFolder && ++others >= keepRuns)
+            QDir(run.folder).removeRecursively();
 }
 
 std::optional<FileError> BackupStore::keepCurrent(const QString &path)

@@ -36,6 +36,12 @@ BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent)
 
 BackupPage::~BackupPage() = default;
 
+void BackupPage::showEvent(QShowEvent *event)
+{
+    refresh();
+    QWidget::showEvent(event);
+}
+
 void BackupPage::refresh()
 {
     const QString chosen = m_ui->runList->currentItem() ? m_ui->runList->currentItem()->data(0, Qt::UserRole).toString()

@@ -32,6 +32,10 @@ public:
     // How a folder is opened in the file manager; tests look instead.
     std::function<bool(const QUrl &)> openUrl;
 
+protected:
+    // What earlier clicks kept shows when the tab is opened.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void runChosen();
     void restore(const QList<BackupStore::Entry> &files);

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -27,6 +29,10 @@ const char usageText[] =
     "                                                       (BOAT: IIA IID VIIB VIIC IXB IXC IXD2 XXI)\n"
     "       saltmere-edit replace torpedo raise|restore     the torpedo files from the packs\n"
     "       saltmere-edit restore-default                   the default basic.cfg from bakset.dat\n"
+    "       saltmere-edit backups list [RUN]                the runs that kept files before changing them\n"
+    "                                                       (newest first), or the files RUN kept\n"
+    "       saltmere-edit backups restore RUN [FILE...]     puts RUN's files back (or only those named as\n"
+    "                                                       the list shows them) as one change\n"
     "options: --game-dir DIR (default: SALTMERE_GAME_DIR, else the working folder),\n"
     "         --careers-dir DIR (default: SALTMERE_CAREERS_DIR, else the documents folder's),\n"
     "         --codepage NAME (default GBK); -- ends the options.\n"
@@ -103,7 +109,7 @@ std::optional<Options> parse(const QStringList &arguments)
 bool isActionCommand(const QString &name)
 {
     return name == QLatin1String("fatigue") || name == QLatin1String("crew") || name == QLatin1String("replace") ||
-           name == QLatin1String("restore-default");
+           name == QLatin1String("restore-default") || name == QLatin1String("backups");
 }
 
 QString actionCommandsUsage() { return QString::fromUtf8(usageText); }
@@ -136,6 +142,8 @@ int runActionCommand(const QStringList &arguments)
     const QString careersFolder = Documents::careersFolder(gameDir, careersDir);
     recoverInterruptedChanges(gameDir, careersFolder);
     GameEdit edit{ProfileSession(gameDir, *codePage)};
+    BackupStore backups(gameDir, careersFolder);
+    edit.setBackups(&backups);
     edit.onFailure = [&](const Failure &failure) { printErr(command, failure.message(QStringLiteral(" "))); };
 
     bool done = false;
@@ -199,6 +207,38 @@ int runActionCommand(const QStringList &arguments)
             return usage();
         }
         done = Replacements::apply(edit, kind, boat);
+    } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("list") && w.size() <= 2) {
+        if (w.size() == 1) {
+            for (const BackupStore::Run &run : backups.runs())
+                std::printf("%s\t%d\n", run.name.toUtf8().constData(), int(run.files.size()));
+            return 0;
+        }
+        const auto run = backups.run(w[1]);
+        if (!run) {
+            printErr(command, QStringLiteral("没有这次备份：%1").arg(w[1]));
+            return 1;
+        }
+        for (const BackupStore::Entry &e : run->files)
+            std::printf("%s\t%s\n", e.label().toUtf8().constData(),
+                        e.existed ? QByteArray::number(e.size).constData() : "absent");
+        return 0;
+    } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("restore") && w.size() >= 2) {
+        const auto run = backups.run(w[1]);
+        if (!run) {
+            printErr(command, QStringLiteral("没有这次备份：%1").arg(w[1]));
+            return 1;
+        }
+        QList<BackupStore::Entry> files = w.size() == 2 ? run->files : QList<BackupStore::Entry>();
+        for (const QString &label : w.mid(2)) {
+            const auto it = std::find_if(run->files.begin(), run->files.end(),
+                                         [&](const BackupStore::Entry &e) { return e.label() == label; });
+            if (it == run->files.end()) {
+                printErr(command, QStringLiteral("这次备份里没有 %1").arg(label));
+                return 1;
+            }
+            files << *it;
+        }
+        done = Backups::restore(edit, backups, files);
     } else if (command == QLatin1String("restore-default") && w.isEmpty()) {
         done = FatigueSwitch::restoreDefaultBasicCfg(edit);
     } else {
