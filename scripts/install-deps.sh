@@ -5,7 +5,7 @@
 # offscreen). Safe to run again; skips apt when everything is in place.
 set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libbenchmark-dev fonts-noto-cjk fonts-arphic-uming qt6-translations-l10n)
+          libbenchmark-dev fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

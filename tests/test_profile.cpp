@@ -753,6 +753,12 @@ void TestProfile::windowOptionsAnswerWithoutDisplay_data()
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "saltmere-edit 1." << "";
     QTest::newRow("bad option") << QStringList{"--no-such"} << 2 << "" << "no-such";
     QTest::newRow("missing value") << QStringList{"--game-dir"} << 2 << "" << "game-dir";
+    QTest::newRow("stray argument") << QStringList{"/no/such/folder"} << 2 << "" << "不是文件夹";
+    QTest::newRow("two folders") << QStringList{"/", "/tmp"} << 2 << "" << "多余的参数";
+    QTest::newRow("folder and --game-dir") << QStringList{"--game-dir", "/", "/tmp"} << 2 << "" << "多余的参数";
+    QTest::newRow("unknown code page") << QStringList{"--codepage", "FOO"} << 2 << "" << "FOO";
+    QTest::newRow("code page unfit for profiles") << QStringList{"--codepage", "UTF-16"} << 2 << "" << "UTF-16";
+    QTest::newRow("help names the careers folder") << QStringList{"--help"} << 0 << "Usage: saltmere-edit" << "";
 }
 
 void TestProfile::windowOptionsAnswerWithoutDisplay()
@@ -772,6 +778,8 @@ void TestProfile::windowOptionsAnswerWithoutDisplay()
     QCOMPARE(p.exitCode(), code);
     const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out));
+    if (QTest::currentDataTag() == QLatin1String("help names the careers folder"))
+        QVERIFY(stdoutText.contains("Saltmere/data/cfg/Careers"));
     QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(err));
 }
 

@@ -422,6 +422,14 @@ void TestWindow::careerListing()
     QCOMPARE(w->ui()->Combo15->listIndex(), -1);
     QVERIFY(!w->ui()->Combo15->isEnabled());
     QVERIFY(w->careersFolder().endsWith(QDir::separator()));
+    QVERIFY(w->ui()->Combo15->toolTip().contains(QDir::toNativeSeparators(careers)));
+
+    // Where nothing is found, the list says where it looked.
+    Game none(smallCfg("-0.0000003"));
+    Form1 *empty = none.open();
+    QCOMPARE(empty->ui()->Combo15->count(), 0);
+    QVERIFY(empty->ui()->Combo15->toolTip().startsWith("存档文件夹不存在"));
+    QVERIFY(empty->ui()->Combo15->toolTip().contains("--careers-dir"));
 
     QCOMPARE(Documents::listCareers(careers + "/missing/"), QStringList());
     QCOMPARE(Documents::listCareers(QString()), QStringList());
@@ -668,6 +676,13 @@ void TestWindow::settingsFromOptionsAndEnvironment()
 
     QVERIFY(!Settings::fromArguments({"saltmere-edit", "--no-such-option"}, &error));
     QVERIFY(error.contains("no-such-option"));
+
+    // A folder alone, as "open with" or a shortcut passes it, is the game folder.
+    QTemporaryDir folder;
+    s = Settings::fromArguments({"saltmere-edit", folder.path()}, &error);
+    QVERIFY(s);
+    QCOMPARE(s->gameDir, folder.path());
+    QVERIFY(s->gameDirGiven);
 }
 
 void TestWindow::updatePageFallsBackToALink()

@@ -11,7 +11,11 @@
 #include "torpedo/torpedopage.h"
 #include "ui_form1.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
+
+#include "profile/gamepaths.h"
 
 Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &boxes, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings),
@@ -65,6 +69,13 @@ void Form1::Form_Load()
     m_career->setCareersFolder(CareersFolder);
     for (const QString &career : Documents::listCareers(CareersFolder))
         m_ui->Combo15->addEntry(career);
+    // An empty list says where it looked, so that the player can give the
+    // folder (--careers-dir).
+    const QString careers = QDir::toNativeSeparators(CareersFolder);
+    m_ui->Combo15->setToolTip(CareersFolder.isEmpty() ? QStringLiteral("找不到“文档”文件夹，请用 --careers-dir 指定存档文件夹")
+                              : QFileInfo(GamePaths::resolve(QString(), CareersFolder)).isDir()
+                                  ? QStringLiteral("存档文件夹：%1").arg(careers)
+                                  : QStringLiteral("存档文件夹不存在：%1\n请用 --careers-dir 指定存档文件夹").arg(careers));
     m_fatigue->followMarker();
 }
 

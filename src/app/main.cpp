@@ -1,3 +1,4 @@
+#include "host/arguments.h"
 #include "host/commands.h"
 #include "host/documents.h"
 #include "host/inicli.h"
@@ -8,6 +9,9 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QTimer>
 
 #include <cstdio>
@@ -15,27 +19,23 @@
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && (std::strcmp(argv[1], "ini") == 0 || isActionCommand(QString::fromLocal8Bit(argv[1])))) {
+    const QStringList arguments = commandLineArguments(argc, argv);
+    if (arguments.size() > 1 && (arguments[1] == QLatin1String("ini") || isActionCommand(arguments[1]))) {
         // No application object: Qt would take arguments such as
         // "-qmljsdebugger=…" for itself, and a key or value may look like one.
-        QStringList args;
-        for (int i = 1; i < argc; ++i)
-            args << QString::fromLocal8Bit(argv[i]);
+        const QStringList args = arguments.mid(1);
         return args[0] == QLatin1String("ini") ? runIniCommand(args.mid(1)) : runActionCommand(args);
     }
     // Options first, without a display: --help, --version and a bad option
     // answer on a terminal or in a script with none.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
     QString error, print;
     auto settings = Settings::fromArguments(arguments, &error, &print);
     if (!settings) {
         if (!print.isEmpty()) {
-            std::fputs(print.toLocal8Bit().constData(), stdout);
+            std::fputs(print.toUtf8().constData(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "saltmere-edit: %s\n", error.toLocal8Bit().constData());
+        std::fprintf(stderr, "saltmere-edit: %s\n", error.toUtf8().constData());
         return 2;
     }
     // The update page's browser engine, loaded later from a module, shares
@@ -43,6 +43,15 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Saltmere Edit"));
+    // Qt's own dialogs and buttons in the interface's language.
+    QTranslator qtTexts;
+    for (const QString &dir : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                               QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+        if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+            QCoreApplication::installTranslator(&qtTexts);
+            break;
+        }
+    }
     settings->gameDir = GameFolder::find(*settings, GameFolder::remembered(), chooseGameFolder);
     recoverInterruptedChanges(settings->gameDir, Documents::careersFolder(settings->gameDir, settings->careersDir));
     WidgetMessageBoxes boxes;

@@ -4,6 +4,10 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "profile/codepage.h"
 
 std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QString *error, QString *print)
 {
@@ -33,7 +37,9 @@ std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QS
                                      QStringLiteral("dir"));
     const QCommandLineOption careersDir(
         QStringLiteral("careers-dir"),
-        QStringLiteral("The careers folder, instead of the one in the documents folder (env SALTMERE_CAREERS_DIR)."),
+        QStringLiteral("The careers folder (env SALTMERE_CAREERS_DIR; default: Saltmere/data/cfg/Careers in the "
+                       "documents folder, %1, or in the Wine prefix's when the game is inside one).")
+            .arg(QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))),
         QStringLiteral("dir"));
     const QCommandLineOption updateUrl(QStringLiteral("update-url"),
                                        QStringLiteral("Address of the update and feedback page (env SALTMERE_UPDATE_URL)."),
@@ -42,6 +48,9 @@ std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QS
                                       QStringLiteral("Code page of the profile files (default GBK; env SALTMERE_CODEPAGE)."),
                                       QStringLiteral("name"));
     parser.addOptions({gameDir, careersDir, updateUrl, codePage});
+    parser.addPositionalArgument(QStringLiteral("game-dir"),
+                                 QStringLiteral("The game folder, as a file manager or a shortcut passes it."),
+                                 QStringLiteral("[GAME-DIR]"));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -59,8 +68,20 @@ std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QS
     auto pick = [&](const QCommandLineOption &option, const char *env) {
         return parser.isSet(option) ? parser.value(option) : qEnvironmentVariable(env);
     };
+    // One folder alone is the game folder ("open with", a shortcut); any
+    // other argument is a mistake to be told, not ignored.
+    const QStringList positional = parser.positionalArguments();
+    QString folderArgument;
+    if (positional.size() > 1 || (positional.size() == 1 && (parser.isSet(gameDir) || !QFileInfo(positional[0]).isDir()))) {
+        *error = positional.size() == 1 && !parser.isSet(gameDir) && !QFileInfo(positional[0]).isDir()
+                     ? QStringLiteral("不是文件夹：%1").arg(positional[0])
+                     : QStringLiteral("多余的参数：%1").arg(positional.join(u' '));
+        return std::nullopt;
+    }
+    if (positional.size() == 1)
+        folderArgument = positional[0];
     Settings s;
-    const QString dir = pick(gameDir, "SALTMERE_GAME_DIR");
+    const QString dir = folderArgument.isEmpty() ? pick(gameDir, "SALTMERE_GAME_DIR") : folderArgument;
     s.gameDirGiven = !dir.isEmpty();
     s.gameDir = QDir(dir.isEmpty() ? QDir::currentPath() : dir).absolutePath();
     const QString careers = pick(careersDir, "SALTMERE_CAREERS_DIR");
@@ -68,6 +89,11 @@ std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QS
         s.careersDir = QDir(careers).absolutePath();
     s.updateUrl = pick(updateUrl, "SALTMERE_UPDATE_URL");
     s.codePage = codePageName(parser.value(codePage));
+    // A code page that cannot hold a profile file is told before any window.
+    if (!CodePage::byName(s.codePage)) {
+        *error = QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(s.codePage);
+        return std::nullopt;
+    }
     return s;
 }
 

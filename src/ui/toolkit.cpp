@@ -6,6 +6,12 @@ DropDown::DropDown(QWidget *parent) : QComboBox(parent)
 {
     setInsertPolicy(QComboBox::NoInsert);
     connect(this, &QComboBox::activated, this, &DropDown::clickEvent);
+    // An editable list shows the start of its text, as a name is read, not
+    // the end where the cursor would leave it; not while the player types.
+    connect(this, &QComboBox::currentTextChanged, this, [this] {
+        if (QLineEdit *edit = lineEdit(); edit && !edit->hasFocus())
+            edit->setCursorPosition(0);
+    });
 }
 
 void DropDown::settle()
