@@ -4,7 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# Only what the demo runs: the tests and benchmarks are the test command's.
+TARGETS="saltmere-edit saltmere-demo" "$root/scripts/build.sh"
 demo="$build/demo"
 rm -rf "$demo"
 "$build/src/saltmere-demo" "$demo/game" "$demo/careers"
