@@ -53,7 +53,7 @@ class TestActions : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!fault.isEmpty())
             env.insert("SALTMERE_FAULT", fault);
-        env.insert("XDG_DATA_HOME", m_dir.filePath("share")); // backups and journals of this test's own
+        env.insert("SALTMERE_DATA_DIR", m_dir.filePath("data")); // backups and journals of this test's own
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(game());
         p.start(QStringLiteral(SALTMERE_EDIT), args);
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(Fixtures::readFile(library + "torpedo.zon"), landed ? newZon : zon);
         QCOMPARE(Fixtures::readFile(library + "torpedo.sim"), landed ? newSim : sim);
         QCOMPARE(QDir(library).entryList({".*saltmere*"}, QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(QDir(m_dir.filePath("share/Saltmere/saltmere-edit/journal")).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(m_dir.filePath("data/journal")).entryList(QDir::Files), QStringList());
     }
 
     // A rename that fails midway puts back what had been replaced, at once.

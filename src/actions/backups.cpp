@@ -1,6 +1,7 @@
 #include "backups.h"
 
 #include "actions/gameedit.h"
+#include "profile/journal.h"
 #include "profile/sysfile.h"
 
 #include <QCryptographicHash>
@@ -47,8 +48,7 @@ BackupStore::BackupStore(const QString &gameDir, const QString &careersFolder, c
 
 QString BackupStore::defaultRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Saltmere/saltmere-edit/backups");
+    return Journal::dataFolder() + QStringLiteral("/backups");
 }
 
 std::optional<std::pair<QString, QString>> BackupStore::place(const QString &path) const

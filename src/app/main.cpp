@@ -23,6 +23,7 @@ int main(int argc, char **argv)
     if (arguments.size() > 1 && (arguments[1] == QLatin1String("ini") || isActionCommand(arguments[1]))) {
         // No application object: Qt would take arguments such as
         // "-qmljsdebugger=…" for itself, and a key or value may look like one.
+        useParentConsole();
         const QStringList args = arguments.mid(1);
         return args[0] == QLatin1String("ini") ? runIniCommand(args.mid(1)) : runActionCommand(args);
     }
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
     QString error, print;
     auto settings = Settings::fromArguments(arguments, &error, &print);
     if (!settings) {
+        useParentConsole();
         if (!print.isEmpty()) {
             std::fputs(print.toUtf8().constData(), stdout);
             return 0;

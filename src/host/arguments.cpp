@@ -3,6 +3,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
+
+#include <cstdio>
 #endif
 
 QStringList commandLineArguments(int argc, char **argv)
@@ -22,4 +24,22 @@ QStringList commandLineArguments(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         out << QString::fromLocal8Bit(argv[i]);
     return out;
+}
+
+void useParentConsole()
+{
+#ifdef _WIN32
+    // Redirected output (a pipe, a file) is there already; only a console
+    // must be found and opened.
+    const auto missing = [](DWORD which) {
+        const HANDLE h = GetStdHandle(which);
+        return h == nullptr || h == INVALID_HANDLE_VALUE;
+    };
+    if ((missing(STD_OUTPUT_HANDLE) || missing(STD_ERROR_HANDLE)) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (missing(STD_OUTPUT_HANDLE) || _fileno(stdout) < 0)
+            freopen("CONOUT$", "w", stdout);
+        if (missing(STD_ERROR_HANDLE) || _fileno(stderr) < 0)
+            freopen("CONOUT$", "w", stderr);
+    }
+#endif
 }

@@ -6,3 +6,8 @@
 // as Unicode from the system, since argv holds them in the ANSI code page,
 // which cannot hold every name (a Chinese folder on a Western system).
 QStringList commandLineArguments(int argc, char **argv);
+
+// A window program on Windows has no console of its own: the commands and
+// --help print to the console they were started from, or to the pipe or file
+// that stands for it. Elsewhere nothing to do.
+void useParentConsole();

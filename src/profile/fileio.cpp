@@ -10,7 +10,10 @@
 #include "journal.h"
 #include "sysfile.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -249,11 +252,54 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacemen
 }
 
 #ifdef _WIN32
-FileLock::~FileLock() = default;
-
-std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *)
+FileLock::~FileLock()
 {
-    return readWholeFile(path, maxSize, why);
+    if (m_fd >= 0)
+        ::_close(m_fd);
+}
+
+namespace {
+// The file an open handle and a path are, as Windows numbers its files.
+std::optional<std::pair<DWORD, quint64>> fileId(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info))
+        return std::nullopt;
+    return std::make_pair(info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+} // namespace
+
+std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock)
+{
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QFile in;
+        if (!openRegular(in, path, why))
+            return std::nullopt;
+        // The lock belongs to the open file, so it outlives `in` on a copy of
+        // its handle; reads go through the handle that holds it.
+        HANDLE h = HANDLE(::_get_osfhandle(in.handle()));
+        FileLock held(::_dup(in.handle()));
+        OVERLAPPED whole = {};
+        if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+            *why = readFailure(int(GetLastError()));
+            return std::nullopt;
+        }
+        HANDLE now = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const auto opened = fileId(h);
+        const auto current = now == INVALID_HANDLE_VALUE ? std::nullopt : fileId(now);
+        if (now != INVALID_HANDLE_VALUE)
+            CloseHandle(now);
+        if (!opened || opened != current)
+            continue; // replaced while we waited: lock the new file
+        auto bytes = readOpened(in, maxSize, why);
+        if (bytes)
+            *lock = std::move(held);
+        return bytes;
+    }
+    *why = QStringLiteral("文件一直在被别的程序替换");
+    return std::nullopt;
 }
 #else
 FileLock::~FileLock()

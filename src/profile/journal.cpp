@@ -61,12 +61,20 @@ QByteArray readAll(const QString &path)
 }
 } // namespace
 
+QString dataFolder()
+{
+    const QString given = qEnvironmentVariable("SALTMERE_DATA_DIR");
+    if (!given.isEmpty())
+        return QDir(given).absolutePath();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Saltmere/saltmere-edit");
+}
+
 QString folder()
 {
     if (!configuredFolder().isEmpty())
         return configuredFolder();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Saltmere/saltmere-edit/journal");
+    return dataFolder() + QStringLiteral("/journal");
 }
 
 void setFolder(const QString &f) { configuredFolder() = f; }

@@ -20,7 +20,10 @@ struct Step {
     QString target;
 };
 
-// Where journals are kept: the user's data location unless set (tests).
+// The program's own data (journals, backups): SALTMERE_DATA_DIR when set,
+// else Saltmere/saltmere-edit in the user's data location.
+QString dataFolder();
+// Where journals are kept: "journal" in dataFolder() unless set.
 QString folder();
 void setFolder(const QString &folder);
 
