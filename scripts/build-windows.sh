@@ -86,7 +86,74 @@ build_qt() {
   rm -rf "$work/build"
 }
 
+mingw_runtime() {
+  # The MinGW runtime DLLs the program and Qt were linked against.
+  local gcc_dir
+  gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+  echo "$gcc_dir/libstdc++-6.dll $gcc_dir/libgcc_s_seh-1.dll /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll"
+}
+
+wine_env() {
+  # A Wine prefix of the build's own, made quietly once; the Qt and runtime
+  # DLLs found through WINEPATH.
+  export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  local prefix; prefix=$(qt_prefix)
+  local dirs="$prefix/bin"
+  for dll in $(mingw_runtime); do dirs="$dirs;$(dirname "$dll")"; done
+  export WINEPATH="$dirs"
+  export QT_PLUGIN_PATH="$prefix/plugins"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w || true
+  fi
+}
+
+build_editor() {
+  install_tools
+  qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+  local prefix; prefix=$(qt_prefix)
+  if [ ! -f "$prefix/.complete" ]; then
+    echo "Qt for Windows is not built yet: bash scripts/build-windows.sh qt" >&2
+    return 3
+  fi
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DSALTMERE_WEBENGINE=OFF -DSALTMERE_BENCH=OFF >/dev/null
+  cmake --build "$build" --parallel "$(nproc)"
+}
+
+run_tests() {
+  wine_env
+  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j"$(nproc)")
+}
+
+make_zip() {
+  local prefix; prefix=$(qt_prefix)
+  local version
+  version=$(sed -n 's/^project(SaltmereEdit VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  local name="saltmere-edit-$version-windows-x64"
+  local stage="$build/$name"
+  rm -rf "$stage" "$build/$name.zip"
+  mkdir -p "$stage/platforms" "$stage/translations"
+  cp "$build/src/saltmere-edit.exe" "$stage/"
+  for m in Core Gui Widgets; do cp "$prefix/bin/Qt6$m.dll" "$stage/"; done
+  cp "$prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
+  for dll in $(mingw_runtime); do cp "$dll" "$stage/"; done
+  # Qt's own texts in Chinese: the same files Debian ships.
+  cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
+  cp "$root/share/windows/README.txt" "$stage/说明.txt"
+  (cd "$build" && zip -qr "$name.zip" "$name")
+  echo "$build/$name.zip"
+}
+
 case "$step" in
   qt) build_qt ;;
+  editor) build_editor ;;
+  test) run_tests ;;
+  zip) make_zip ;;
+  all) build_qt && build_editor && run_tests && make_zip ;;
   *) echo "unknown step: $step" >&2; exit 2 ;;
 esac
