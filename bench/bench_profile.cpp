@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 // A game folder and a careers folder with one file each where the actions
@@ -31,10 +33,18 @@ struct Fixture {
         QDir().mkpath(QFileInfo(path).path());
         reset();
     }
+    // Puts the file back as the game would save it: a new file renamed over
+    // the old one (a rewrite in place would make the file system flush it at
+    // close, inside the measured click).
     void reset() const
     {
-        QFile f(path);
+        const QString fresh = path + QStringLiteral(".fresh");
+        QFile f(fresh);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            std::abort();
+        f.close();
+        QFile::remove(path);
+        if (!QFile::rename(fresh, path))
             std::abort();
     }
 };
@@ -45,10 +55,15 @@ const CodePage &gbk()
     return cp;
 }
 
+// The floor: the file read once and replaced once, after the same untimed
+// reset as a click's, so that both leave the file system the same work.
 void floor(benchmark::State &state, const QByteArray &bytes)
 {
     Fixture fx(QStringLiteral("file.cfg"), bytes);
     for (auto _ : state) {
+        state.PauseTiming();
+        fx.reset();
+        state.ResumeTiming();
         QFile in(fx.path);
         if (!in.open(QIODevice::ReadOnly))
             state.SkipWithError("read failed");
@@ -60,10 +75,19 @@ void floor(benchmark::State &state, const QByteArray &bytes)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
-// One click of an action on a fresh copy of the fixture each time.
+// Minor page faults of this process so far: fresh memory on every click
+// shows here.
+long pageFaults()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 template <typename Action>
 void click(benchmark::State &state, const Fixture &fx, Action action)
 {
+    const long faults = pageFaults();
     for (auto _ : state) {
         state.PauseTiming();
         fx.reset();
@@ -72,6 +96,7 @@ void click(benchmark::State &state, const Fixture &fx, Action action)
         if (!action(edit) || !edit.end())
             state.SkipWithError("the action failed");
     }
+    state.counters["faults"] = benchmark::Counter(double(pageFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Floor(benchmark::State &state) { floor(state, DemoData::basicCfg()); }

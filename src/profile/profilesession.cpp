@@ -8,12 +8,29 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 ProfileSession::ProfileSession(QString baseDir, CodePage codePage)
     : m_baseDir(std::move(baseDir)), m_codePage(std::move(codePage))
 {
 }
 
 namespace {
+#ifdef __GLIBC__
+// A click reads, parses and writes files of tens of kilobytes, and frees it
+// all when it ends; by default the C library hands that memory back to the
+// system at once, so that every click faults it in again (some 80 page
+// faults a click on the base configuration). Keeping a few megabytes spares
+// that.
+const bool keepFreedMemory = [] {
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    return true;
+}();
+#endif
+
 // The game's profile files are tens of kilobytes; anything this large is not
 // one, and line offsets are kept in 32 bits.
 constexpr qint64 maxProfileSize = 64 * 1024 * 1024;
@@ -126,7 +143,7 @@ std::vector<std::pair<QString, std::optional<QByteArray>>> ProfileSession::chang
     std::vector<std::pair<QString, std::optional<QByteArray>>> out;
     for (const auto &[path, e] : m_files)
         if (e.dirty)
-            out.emplace_back(path, e.existed ? std::optional<QByteArray>(e.doc->source()) : std::nullopt);
+            out.emplace_back(path, e.onDisk());
     return out;
 }
 
@@ -137,8 +154,7 @@ std::optional<FileError> ProfileSession::commit(QStringList *saved)
     for (auto &[path, e] : m_files) {
         if (!e.dirty)
             continue;
-        changed.push_back({path, e.doc->serialize(),
-                           e.existed ? std::optional<QByteArray>(e.doc->source()) : std::nullopt});
+        changed.push_back({path, e.doc->serialize(), e.onDisk()});
         entries.push_back(&e);
     }
     if (changed.empty())
@@ -149,8 +165,7 @@ std::optional<FileError> ProfileSession::commit(QStringList *saved)
     // that fails goes back to it, never to the bytes before this one.
     for (size_t i = 0; i < entries.size(); ++i) {
         Entry &e = *entries[i];
-        e.doc.emplace(ProfileDocument::parse(changed[i].bytes, m_codePage));
-        e.existed = true;
+        e.written = std::move(changed[i].bytes);
         e.dirty = false;
         if (saved)
             *saved << e.path;

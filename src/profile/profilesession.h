@@ -60,6 +60,12 @@ private:
         FileLock lock;      // held from the read to the end of the action
         bool dirty = false;
         bool existed = false; // the document holds the file's bytes as read
+        // What an earlier commit of this action wrote: the file's content now.
+        std::optional<QByteArray> written;
+        std::optional<QByteArray> onDisk() const
+        {
+            return written ? written : existed ? std::optional<QByteArray>(doc->source()) : std::nullopt;
+        }
     };
     Entry &load(const QString &file);
 
