@@ -9,25 +9,11 @@
 #include "demo/demodata.h"
 #include "support/fixtures.h"
 
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-// Every file under a folder with a digest of its bytes.
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(dir).relativeFilePath(path),
-                     QCryptographicHash::hash(Fixtures::readFile(path), QCryptographicHash::Sha1));
-    }
-    return files;
-}
 
 struct Run {
     int code = -1;
@@ -95,7 +81,7 @@ private slots:
     // the caller is told once.
     void failureStopsTheActionAndIsToldOnce()
     {
-        const auto before = snapshot(game());
+        const auto before = Fixtures::snapshot(game());
         QFile::remove(game() + "/UboatD.dat");
         GameEdit e = edit();
         int told = 0;
@@ -109,7 +95,7 @@ private slots:
         QVERIFY(!FatigueSwitch::restoreDefault(e));
         QVERIFY(!e.end());
         QCOMPARE(told, 1);
-        auto after = snapshot(game());
+        auto after = Fixtures::snapshot(game());
         QCOMPARE(after.size(), before.size() - 1);
         after.insert("UboatD.dat", before.value("UboatD.dat"));
         QCOMPARE(after, before);
@@ -149,14 +135,14 @@ private slots:
         QFETCH(int, code);
         QFETCH(QStringList, changed);
         QFETCH(QByteArray, out);
-        const auto before = snapshot(game());
+        const auto before = Fixtures::snapshot(game());
         const Run r = run(args);
         QCOMPARE(r.code, code);
         if (!out.isEmpty())
             QCOMPARE(r.out, out);
         if (code == 2)
             QVERIFY(r.err.contains("usage") || r.err.contains("代码页"));
-        const auto after = snapshot(game());
+        const auto after = Fixtures::snapshot(game());
         QStringList differ;
         for (auto it = after.begin(); it != after.end(); ++it)
             if (before.value(it.key()) != it.value())
@@ -185,11 +171,11 @@ private slots:
     void aShortPackChangesNothing()
     {
         Fixtures::writeFile(game() + "/bakset1.dat", "short");
-        const auto before = snapshot(game());
+        const auto before = Fixtures::snapshot(game());
         const Run r = run({"replace", "torpedo", "raise"});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("bakset1.dat"));
-        QCOMPARE(snapshot(game()), before);
+        QCOMPARE(Fixtures::snapshot(game()), before);
     }
 
     void crewInvincibleAndRestore()
@@ -247,11 +233,11 @@ private slots:
     void aFailedRenameUndoesTheChange()
     {
         const QString library = game() + "/data/Library/";
-        const auto before = snapshot(game());
+        const auto before = Fixtures::snapshot(game());
         const Run r = run({"replace", "torpedo", "raise"}, "fail:2");
         QCOMPARE(r.code, 1);
         QVERIFY2(QString::fromUtf8(r.err).contains("torpedo.sim"), r.err.constData());
-        QCOMPARE(snapshot(game()), before);
+        QCOMPARE(Fixtures::snapshot(game()), before);
     }
 
     // The temporary file of a save whose writer died is removed at the next
@@ -333,7 +319,7 @@ private slots:
     void aBackupThatCannotBeWrittenStopsTheChange()
     {
         QVERIFY(Fixtures::writeFile(backupRoot(), "a file where the folder should be"));
-        const auto before = snapshot(game());
+        const auto before = Fixtures::snapshot(game());
         BackupStore backups = store();
         GameEdit e = edit();
         e.setBackups(&backups);
@@ -344,9 +330,9 @@ private slots:
         QVERIFY(told);
         QCOMPARE(told->kind, Failure::Kind::Backup);
         QVERIFY2(told->message().contains("basic.cfg"), qPrintable(told->message()));
-        QCOMPARE(snapshot(game()), before);
+        QCOMPARE(Fixtures::snapshot(game()), before);
         QVERIFY(!Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
-        QCOMPARE(snapshot(game()), before);
+        QCOMPARE(Fixtures::snapshot(game()), before);
     }
 
     // Every file is read and checked first, and all are put back or none.
@@ -374,7 +360,7 @@ private slots:
             QVERIFY(Fixtures::writeFile(run.files[1].copy, Fixtures::readFile(run.files[1].copy).left(10)));
         else if (fault == "missing")
             QVERIFY(QFile::remove(run.files[1].copy));
-        const auto before = snapshot(game());
+        const auto before = Fixtures::snapshot(game());
         if (fault.startsWith("fail"))
             qputenv("SALTMERE_FAULT", fault.toLatin1());
         GameEdit e = edit();
@@ -383,7 +369,7 @@ private slots:
         qunsetenv("SALTMERE_FAULT");
         QVERIFY(!restored);
         QVERIFY(!e.end());
-        QCOMPARE(snapshot(game()), before);
+        QCOMPARE(Fixtures::snapshot(game()), before);
     }
 
     void retentionKeepsTheNewest30()

@@ -15,18 +15,6 @@
 #endif
 
 namespace {
-// Every file below a folder, by its path relative to it.
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(dir).relativeFilePath(path), Fixtures::readFile(path));
-    }
-    return files;
-}
-
 QByteArray randomBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -120,7 +108,7 @@ void TestReplace::copyFileBlockRefusesAShortPack()
 void TestReplace::armourOfOneBoatType()
 {
     PackedGame game;
-    QMap<QString, QByteArray> expected = snapshot(game.dir());
+    QMap<QString, QByteArray> expected = Fixtures::snapshot(game.dir());
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(game.choose(ui->Combo20, "IXD2"));
     QVERIFY(game.click(ui->Command12));
@@ -130,7 +118,7 @@ void TestReplace::armourOfOneBoatType()
     QCOMPARE(block.offset, 57810);
     expected[zon9d2] = game.block("UboatD.dat", block);
     QCOMPARE(expected[zon9d2].size(), 11382);
-    QCOMPARE(snapshot(game.dir()), expected);
+    QCOMPARE(Fixtures::snapshot(game.dir()), expected);
 
     QVERIFY(game.click(ui->Command11));
     QCOMPARE(game.prompts(), QStringList{"已经恢复默认装甲"});
@@ -228,7 +216,7 @@ void TestReplace::failuresLeaveTheGameAsItWas()
 #endif
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
     }
-    const QMap<QString, QByteArray> before = snapshot(game.dir());
+    const QMap<QString, QByteArray> before = Fixtures::snapshot(game.dir());
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(game.choose(ui->Combo20, "IXD2"));
     QVERIFY(game.click(game.window()->findChild<QPushButton *>(button)));
@@ -236,7 +224,7 @@ void TestReplace::failuresLeaveTheGameAsItWas()
     QCOMPARE(game.boxes.shown.size(), 1);
     QCOMPARE(game.boxes.shown[0].title, QString("错误"));
     QVERIFY2(game.boxes.shown[0].prompt.contains(named), qPrintable(game.boxes.shown[0].prompt));
-    QCOMPARE(snapshot(game.dir()), before);
+    QCOMPARE(Fixtures::snapshot(game.dir()), before);
 }
 
 void TestReplace::targetFoundWithoutRegardToCase()

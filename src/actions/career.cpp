@@ -93,14 +93,23 @@ bool saveRecord(GameEdit &edit, const QString &careerFolder, int mode, int k, co
 } // namespace Careers
 
 namespace Crew {
+namespace {
+// A file the action cannot do without; its absence stops the action.
+bool required(GameEdit &edit, const QString &file, const QString &what)
+{
+    if (edit.fileExists(file))
+        return true;
+    edit.fail({Failure::Kind::MissingFile, FileError{edit.resolve(file), what}});
+    return false;
+}
+} // namespace
+
 bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, int mode)
 {
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
-    if (!edit.fileExists(crew)) {
-        edit.fail({Failure::Kind::MissingFile, FileError{edit.resolve(crew), QStringLiteral("船员文件")}});
+    if (!required(edit, crew, QStringLiteral("船员文件")))
         return false;
-    }
     // The backup keeps the crew as it was before the first press.
     if (!edit.fileExists(backup) && !edit.copyFile(crew, backup))
         return false;
@@ -163,10 +172,8 @@ bool restore(GameEdit &edit, const QString &careerFolder, int record, int mode)
 {
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
-    if (!edit.fileExists(backup)) {
-        edit.fail({Failure::Kind::MissingFile, FileError{edit.resolve(backup), QStringLiteral("船员备份")}});
+    if (!required(edit, backup, QStringLiteral("船员备份")))
         return false;
-    }
     const auto bytes = edit.readFile(backup);
     if (!bytes)
         return false;
