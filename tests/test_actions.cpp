@@ -9,6 +9,7 @@
 #include "demo/demodata.h"
 #include "support/fixtures.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -393,6 +394,24 @@ private slots:
         QVERIFY(!FatigueSwitch::isOff(e).value_or(true));
         QVERIFY(e.end());
         QCOMPARE(backups.runs().size(), BackupStore::keepRuns);
+    }
+
+    // A file is the same bytes whichever system's program changed it: the
+    // digests were taken from the Linux program on the same demo folder.
+    void sameBytesOnEverySystem()
+    {
+        auto sha1 = [](const QString &path) {
+            return QCryptographicHash::hash(Fixtures::readFile(path), QCryptographicHash::Sha1).toHex();
+        };
+        const QString cfg = game() + "/data/Cfg/basic.cfg";
+        QCOMPARE(sha1(cfg), QByteArray("16bf5640d9a315b2c8d1eed1ab53403b579e8db7"));
+        QCOMPARE(run({"fatigue", "off"}).code, 0);
+        QCOMPARE(sha1(cfg), QByteArray("8204c4282d0931ada32237e46efee3cca202837c"));
+        // Chinese names and values through the command line and the code page.
+        QCOMPARE(run({"ini", "set", "data/Cfg/basic.cfg", "潜艇 新", "名字", "第一型 T III"}).code, 0);
+        QCOMPARE(sha1(cfg), QByteArray("70e14115b4d3bb47f936993e037fc2f6183d711c"));
+        QCOMPARE(run({"crew", "invincible", "王海", "2", "--careers-dir", careers()}).code, 0);
+        QCOMPARE(sha1(careers() + "/王海/Crew_Career_1.cfg"), QByteArray("c0ec1f9c6b0ec85818820d8046b4ded457ee2adb"));
     }
 
     // The command line keeps backups as the window does, lists and restores.
