@@ -19,7 +19,7 @@ SUDO=""
 install_tools() {
   local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                   wine wine64 dpkg-dev zip ninja-build cmake qt6-base-dev qt6-base-dev-tools
-                  qt6-translations-l10n)
+                  qt6-translations-l10n xvfb xauth)
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -149,11 +149,34 @@ make_zip() {
   echo "$build/$name.zip"
 }
 
+# The zip's program in a clean Wine prefix with nothing else installed: it
+# shows its window on a demo folder (real Windows platform plugin, on a
+# virtual X display) and quits when asked.
+smoke_zip() {
+  local zip; zip=$(ls "$build"/saltmere-edit-*-windows-x64.zip | head -1)
+  local work; work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  (cd "$work" && unzip -q "$zip")
+  "$root/build/src/saltmere-demo" "$work/demo/game" "$work/demo/careers" >/dev/null 2>&1 ||
+    wine "$build/src/saltmere-demo.exe" "$work/demo/game" "$work/demo/careers" >/dev/null
+  local exe; exe=$(ls "$work"/*/saltmere-edit.exe)
+  WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+  local started=$SECONDS
+  if WINEPREFIX="$work/prefix" WINEDEBUG=-all SALTMERE_QUIT_WHEN_SHOWN=1 \
+     timeout 300 xvfb-run -a wine "$exe" --game-dir "$work/demo/game" --careers-dir "$work/demo/careers"; then
+    echo "the zip's program showed its window and quit in a clean prefix ($((SECONDS - started)) s)"
+  else
+    echo "the zip's program did not start in a clean prefix" >&2
+    return 1
+  fi
+}
+
 case "$step" in
   qt) build_qt ;;
   editor) build_editor ;;
   test) run_tests ;;
   zip) make_zip ;;
-  all) build_qt && build_editor && run_tests && make_zip ;;
+  smoke) smoke_zip ;;
+  all) build_qt && build_editor && run_tests && make_zip && smoke_zip ;;
   *) echo "unknown step: $step" >&2; exit 2 ;;
 esac

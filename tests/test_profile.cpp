@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
@@ -57,6 +60,7 @@ private slots:
     void aLockedFileMakesTheSecondWriterWait();
     void aFailedSecondCommitKeepsTheFirst();
     void anUnsearchableFolderIsAnError();
+    void aFileHeldWithoutSharingIsLeftAlone();
     void windowOptionsAnswerWithoutDisplay_data();
     void windowOptionsAnswerWithoutDisplay();
 };
@@ -739,6 +743,28 @@ void TestProfile::anUnsearchableFolderIsAnError()
 #else
     // Windows: a file held open without sharing is unreadable, not missing.
     QSKIP("covered by the Windows sharing test");
+#endif
+}
+
+// A file another program (the game, an editor) holds open without sharing is
+// neither replaced nor damaged, and the player is told which and why.
+void TestProfile::aFileHeldWithoutSharingIsLeftAlone()
+{
+#ifdef Q_OS_WIN
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.cfg");
+    QVERIFY(writeFile(path, cfg({"[S]", "a=0"})));
+    HANDLE held = CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const Run set = runIni(dir.path(), {"set", "x.cfg", "S", "a", "1"});
+    CloseHandle(held);
+    QCOMPARE(set.code, 1);
+    QVERIFY2(QString::fromUtf8(set.err).contains("正被别的程序使用"), set.err.constData());
+    QVERIFY2(QString::fromUtf8(set.err).contains("x.cfg"), set.err.constData());
+    QCOMPARE(readFile(path), cfg({"[S]", "a=0"}));
+#else
+    QSKIP("files are not held without sharing here; the advisory lock is tested above");
 #endif
 }
 
