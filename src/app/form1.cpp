@@ -24,6 +24,9 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
       m_workspace(ProfileSession(settings.gameDir, codePage), boxes, this)
 {
     m_workspace.edit().setBackups(m_backups.get());
+    // Before the form: the first look-up of the form's 宋体 is remembered,
+    // and without the stand-ins it finds a font of other widths.
+    registerDesignFontSubstitutes();
     m_ui->setupUi(this);
     Toolkit::settle(this);
     applyDesignFonts();
@@ -53,7 +56,6 @@ void Form1::applyDesignFonts()
 {
     // The window's own 宋体 9 comes from the form, set before its controls
     // exist; setting it again here would walk every control once more.
-    registerDesignFontSubstitutes();
     m_ui->Label1->setFont(designFont(QStringLiteral("宋体"), 10.5));
     m_ui->Label2->setFont(designFont(QStringLiteral("宋体"), 10.5));
     m_ui->Label41->setFont(designFont(QStringLiteral("楷体_GB2312"), 12));

@@ -8,7 +8,7 @@ QStringList standIns(const QString &family)
     // Chosen by their metrics: AR PL UMing has SimSun's half-width Latin and
     // line height at 9 points, so the form's text fits where it was drawn;
     // the Noto faces are wider and taller.
-    if (family == QLatin1String("宋体"))
+    if (family == QStringLiteral("宋体"))
         return {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Sans CJK SC"),
                 QStringLiteral("Noto Serif CJK SC")};
     return {QStringLiteral("KaiTi"), QStringLiteral("AR PL UKai CN"), QStringLiteral("Noto Serif CJK SC")};
