@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #endif
 
@@ -29,6 +32,10 @@ QStringList commandLineArguments(int argc, char **argv)
 void useParentConsole()
 {
 #ifdef _WIN32
+    // Output is UTF-8 bytes with "\n" line ends, as on Linux: a script reads
+    // the same whichever system ran the command.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     // Redirected output (a pipe, a file) is there already; only a console
     // must be found and opened.
     const auto missing = [](DWORD which) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QSet>
 
 #include <cstdlib>
@@ -258,48 +259,36 @@ FileLock::~FileLock()
         ::_close(m_fd);
 }
 
-namespace {
-// The file an open handle and a path are, as Windows numbers its files.
-std::optional<std::pair<DWORD, quint64>> fileId(HANDLE h)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info))
-        return std::nullopt;
-    return std::make_pair(info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
-}
-} // namespace
-
 std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock)
 {
-    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QFile in;
-        if (!openRegular(in, path, why))
-            return std::nullopt;
-        // The lock belongs to the open file, so it outlives `in` on a copy of
-        // its handle; reads go through the handle that holds it.
-        HANDLE h = HANDLE(::_get_osfhandle(in.handle()));
-        FileLock held(::_dup(in.handle()));
-        OVERLAPPED whole = {};
-        if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-            *why = readFailure(int(GetLastError()));
-            return std::nullopt;
-        }
-        HANDLE now = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        const auto opened = fileId(h);
-        const auto current = now == INVALID_HANDLE_VALUE ? std::nullopt : fileId(now);
-        if (now != INVALID_HANDLE_VALUE)
-            CloseHandle(now);
-        if (!opened || opened != current)
-            continue; // replaced while we waited: lock the new file
-        auto bytes = readOpened(in, maxSize, why);
-        if (bytes)
-            *lock = std::move(held);
-        return bytes;
+    // Windows does not replace a file that is open, so the lock is not held
+    // on the file itself but on a lock file of its own in the program's data
+    // folder (nothing is added to the game's folders), named by the file's
+    // full path as Windows compares paths.
+    const QString folder = Journal::dataFolder() + QStringLiteral("/locks");
+    QDir().mkpath(folder);
+    const QByteArray key = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLower().toUtf8();
+    const QString lockPath =
+        folder + u'/' + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) +
+        QStringLiteral(".lock");
+    HANDLE h = CreateFileW(QDir::toNativeSeparators(lockPath).toStdWString().c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *why = QStringLiteral("无法建立锁文件 %1：%2").arg(QDir::toNativeSeparators(lockPath),
+                                                          SysFile::reason(int(GetLastError())));
+        return std::nullopt;
     }
-    *why = QStringLiteral("文件一直在被别的程序替换");
-    return std::nullopt;
+    FileLock held(::_open_osfhandle(intptr_t(h), 0));
+    OVERLAPPED whole = {};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(int(GetLastError())));
+        return std::nullopt;
+    }
+    auto bytes = readWholeFile(path, maxSize, why);
+    if (bytes)
+        *lock = std::move(held);
+    return bytes;
 }
 #else
 FileLock::~FileLock()

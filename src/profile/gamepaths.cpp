@@ -5,6 +5,14 @@
 
 namespace GamePaths {
 
+namespace {
+#ifdef _WIN32
+constexpr bool caseInsensitive = true;
+#else
+constexpr bool caseInsensitive = false;
+#endif
+} // namespace
+
 QString resolve(const QString &baseDir, const QString &path)
 {
     QString p = path;
@@ -31,10 +39,17 @@ QString resolve(const QString &baseDir, const QString &path)
         } else {
             const QString joined = current.endsWith(QLatin1Char('/')) ? current + part : current + u'/' + part;
             next = joined;
-            if (onDisk && !QFileInfo::exists(joined)) {
+            // Where names match without regard to case anyway (Windows), the
+            // name as it is on disk is still looked up: one file, one name.
+            if (onDisk && (caseInsensitive || !QFileInfo::exists(joined))) {
                 const QStringList entries = QDir(current).entryList(
                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
                 onDisk = false;
+                if (entries.contains(part)) {
+                    onDisk = true;
+                    current = next;
+                    continue;
+                }
                 for (const QString &entry : entries) {
                     if (entry.compare(part, Qt::CaseInsensitive) == 0) {
                         next = joined.left(joined.size() - part.size()) + entry;

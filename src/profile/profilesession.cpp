@@ -36,13 +36,23 @@ const bool keepFreedMemory = [] {
 constexpr qint64 maxProfileSize = 64 * 1024 * 1024;
 } // namespace
 
+QString ProfileSession::fileKey(const QString &path)
+{
+#ifdef _WIN32
+    // One file under names that differ in case: one entry, one lock.
+    return path.toLower();
+#else
+    return path;
+#endif
+}
+
 ProfileSession::Entry &ProfileSession::load(const QString &file)
 {
     // One action touches few files, many times: the folder lookups are made once.
     if (m_last && file == m_lastFile)
         return *m_last;
     const QString path = resolve(file);
-    auto it = m_files.find(path);
+    auto it = m_files.find(fileKey(path));
     if (it != m_files.end()) {
         m_lastFile = file;
         m_last = &it->second;
@@ -72,7 +82,7 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
         }
     }
     m_lastFile = file;
-    m_last = &m_files.insert_or_assign(path, std::move(entry)).first->second;
+    m_last = &m_files.insert_or_assign(fileKey(path), std::move(entry)).first->second;
     return *m_last;
 }
 
@@ -125,7 +135,7 @@ QString ProfileSession::resolve(const QString &file)
 
 void ProfileSession::forget(const QString &file)
 {
-    m_files.erase(resolve(file));
+    m_files.erase(fileKey(resolve(file)));
     m_last = nullptr;
     m_lastFile.clear();
 }
@@ -143,7 +153,7 @@ std::vector<std::pair<QString, std::optional<QByteArray>>> ProfileSession::chang
     std::vector<std::pair<QString, std::optional<QByteArray>>> out;
     for (const auto &[path, e] : m_files)
         if (e.dirty)
-            out.emplace_back(path, e.onDisk());
+            out.emplace_back(e.path, e.onDisk());
     return out;
 }
 
@@ -154,7 +164,7 @@ std::optional<FileError> ProfileSession::commit(QStringList *saved)
     for (auto &[path, e] : m_files) {
         if (!e.dirty)
             continue;
-        changed.push_back({path, e.doc->serialize(), e.onDisk()});
+        changed.push_back({e.path, e.doc->serialize(), e.onDisk()});
         entries.push_back(&e);
     }
     if (changed.empty())

@@ -68,10 +68,12 @@ private:
         }
     };
     Entry &load(const QString &file);
+    // The map's key for a resolved path.
+    static QString fileKey(const QString &path);
 
     QString m_baseDir;
     CodePage m_codePage;
-    std::map<QString, Entry> m_files;  // keyed by resolved path
+    std::map<QString, Entry> m_files;  // keyed by fileKey(resolved path)
     QHash<QString, QString> m_resolved; // path as the caller wrote it -> resolved path
     QString m_lastFile;                 // the file of the last call, and its entry
     Entry *m_last = nullptr;
