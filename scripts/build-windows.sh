@@ -145,6 +145,8 @@ make_zip() {
   # Qt's own texts in Chinese: the same files Debian ships.
   cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
   cp "$root/share/windows/README.txt" "$stage/说明.txt"
+  # Debug symbols stay in the build folder; the player gets a third of the size.
+  find "$stage" \( -name '*.dll' -o -name '*.exe' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
   (cd "$build" && zip -qr "$name.zip" "$name")
   echo "$build/$name.zip"
 }
