@@ -1,6 +1,7 @@
 #include "basecfg.h"
 
 #include "actions/gameedit.h"
+#include "actions/replacements.h"
 #include "profile/numbers.h"
 
 namespace T = GameFiles::Torpedo;
@@ -159,8 +160,6 @@ std::optional<bool> isOff(GameEdit &edit)
 
 bool restoreDefaultBasicCfg(GameEdit &edit)
 {
-    const auto &r = GameFiles::Packs::replacement(GameFiles::Packs::DefaultBasicCfg);
-    return edit.replaceFromPack(QString::fromLatin1(r.pack),
-                                {r.layout.begin() + r.first, r.layout.begin() + r.first + r.count});
+    return Replacements::apply(edit, GameFiles::Packs::DefaultBasicCfg);
 }
 } // namespace FatigueSwitch

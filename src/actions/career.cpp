@@ -72,8 +72,10 @@ QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, int mode)
     const QStringList files = mode == 1 ? QStringList{C::patrols0File(careerFolder)}
                                         : QStringList{C::patrolsFile(careerFolder), C::careersFile(careerFolder)};
     for (const QString &file : files) {
+        // Through the action's own reads: no second read of the file, and the
+        // comparison is made under the lock the save is made under.
         QString why;
-        const auto bytes = readWholeFile(edit.resolve(file), qint64(64) << 20, &why);
+        const auto bytes = edit.content(file, &why);
         hash.addData(bytes ? QByteArray::number(bytes->size()) + ':' + *bytes : "-" + why.toUtf8());
         hash.addData("\n");
     }

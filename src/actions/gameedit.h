@@ -55,6 +55,8 @@ public:
     // Stops the action: nothing unsaved is kept, nothing more is written.
     void fail(Failure failure);
 
+    // What a profile file holds now, as this action read or wrote it.
+    std::optional<QByteArray> content(const QString &file, QString *why) { return m_session.content(file, why); }
     const CodePage &codePage() const { return m_session.codePage(); }
     // The file as found on disk (names matched without regard to case).
     QString resolve(const QString &file) { return m_session.resolve(file); }

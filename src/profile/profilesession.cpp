@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -123,6 +122,13 @@ std::optional<FileError> ProfileSession::check(const QString &value, const QStri
     if (auto why = e.doc->checkValue(value))
         return FileError{e.path, *why};
     return std::nullopt;
+}
+
+std::optional<QByteArray> ProfileSession::content(const QString &file, QString *why)
+{
+    const Entry &e = load(file);
+    *why = e.unreadable;
+    return e.doc ? e.onDisk() : std::nullopt;
 }
 
 QString ProfileSession::resolve(const QString &file)

@@ -38,6 +38,10 @@ public:
     // Why the value cannot be stored in the file, if it cannot; nothing changes.
     std::optional<FileError> check(const QString &value, const QString &file);
 
+    // What the file holds on disk as this action knows it (read under the
+    // lock, or as a commit of this action wrote it); nothing for a missing
+    // file. A file that cannot be read has its reason in `*why`.
+    std::optional<QByteArray> content(const QString &file, QString *why);
     // The file as found on disk (names matched without regard to case).
     QString resolve(const QString &file);
     // Drops what the session holds of a file that is about to be replaced whole.
