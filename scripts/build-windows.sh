@@ -102,11 +102,15 @@ wine_env() {
   for dll in $(mingw_runtime); do dirs="$dirs;$(dirname "$dll")"; done
   export WINEPATH="$dirs"
   export QT_PLUGIN_PATH="$prefix/plugins"
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w || true
-  fi
+  # A second one for the test that needs a display (see tests/support/under-wine.sh).
+  local p
+  for p in "$WINEPREFIX" "$WINEPREFIX-display"; do
+    if [ ! -f "$p/system.reg" ]; then
+      mkdir -p "$p"
+      WINEPREFIX="$p" wineboot -i >/dev/null 2>&1 || true
+      WINEPREFIX="$p" wineserver -w || true
+    fi
+  done
 }
 
 build_editor() {

@@ -356,10 +356,13 @@ void TestCareer::recordChangedMeanwhileAsksFirst()
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.type(ui->Text6, "7"));
-    // The game writes the record meanwhile.
-    ProfileSession other(career.dir, *CodePage::byName("GBK"));
-    QVERIFY(!other.set("PATROL 000", "NbMedalsUboat", "42", "patrols.cfg"));
-    QVERIFY(!other.commit());
+    // The game writes the record meanwhile, and is done with it (on Windows
+    // its lock lasts as long as its session).
+    {
+        ProfileSession other(career.dir, *CodePage::byName("GBK"));
+        QVERIFY(!other.set("PATROL 000", "NbMedalsUboat", "42", "patrols.cfg"));
+        QVERIFY(!other.commit());
+    }
     const QByteArray changed = career.bytes("patrols.cfg");
     if (!write)
         game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
@@ -624,7 +627,7 @@ void TestCareer::careerFilesFoundWithoutRegardToCase()
 {
     Game game(basicCfg());
     Career career(game, "中文生涯", "1", 1, 1);
-    QVERIFY(QFile::rename(career.path("patrols.cfg"), career.path("PATROLS.CFG")));
+    QVERIFY(Fixtures::rename(career.path("patrols.cfg"), career.path("PATROLS.CFG")));
     const QByteArray original = crew(1);
     Fixtures::writeFile(career.path("crew_career_0.cfg"), original);
     Ui::Form1 *ui = game.open()->ui();

@@ -426,13 +426,20 @@ void TestProfile::pathsResolveWithoutRegardToCase()
     QCOMPARE(GamePaths::resolve(QString(), dir.path() + "\\data\\cfg\\basic.cfg"), onDisk);
     // A new file lands in the folder as it is on disk.
     QCOMPARE(GamePaths::resolve(dir.path(), "./data/cfg/New.cfg"), dir.filePath("DATA/CFG/New.cfg"));
+#ifdef Q_OS_WIN
+    // One name on disk whatever the spelling written through: the name as it is on disk.
+    QVERIFY(writeFile(dir.filePath("DATA/CFG/basic.cfg"), cfg({"[S]", "A=2"})));
+    QCOMPARE(QDir(dir.filePath("DATA/CFG")).entryList(QDir::Files), QStringList{"Basic.cfg"});
+    QCOMPARE(GamePaths::resolve(dir.path(), "./DATA/CFG/basic.cfg"), onDisk);
+#else
     // An exact match wins over a case-insensitive one.
     QVERIFY(writeFile(dir.filePath("DATA/CFG/basic.cfg"), cfg({"[S]", "A=2"})));
     QCOMPARE(GamePaths::resolve(dir.path(), "./DATA/CFG/basic.cfg"), dir.filePath("DATA/CFG/basic.cfg"));
     QCOMPARE(GamePaths::resolve(dir.path(), "./DATA/CFG/Basic.cfg"), onDisk);
+    QVERIFY(QFile::remove(dir.filePath("DATA/CFG/basic.cfg")));
+#endif
 
     // One file whatever the spelling: a write through one name is read through the other.
-    QVERIFY(QFile::remove(dir.filePath("DATA/CFG/basic.cfg")));
     ProfileSession session(dir.path(), m_gbk);
     QVERIFY(!session.set("S", "A", "5", "./data/Cfg/basic.cfg"));
     QCOMPARE(session.get("S", "A", "./data/cfg/basic.cfg"), QString("5"));
@@ -509,9 +516,12 @@ Run runIni(const QString &dir, const QStringList &args)
 void TestProfile::commandRefusesWhatIsNoRegularFile_data()
 {
     QTest::addColumn<QString>("kind");
+#ifdef Q_OS_UNIX
     QTest::newRow("fifo") << "fifo";
-    QTest::newRow("folder") << "folder";
     QTest::newRow("character device") << "device";
+#endif
+    QTest::newRow("folder") << "folder";
+    // On Windows the read-only attribute, on Unix no write permission at all.
     QTest::newRow("read-only file") << "read-only";
 }
 
@@ -584,8 +594,36 @@ void TestProfile::saveKeepsModeAndOwner()
 }
 
 #else
-void TestProfile::commandRefusesWhatIsNoRegularFile() { QSKIP("FIFOs, devices and modes are Unix's"); }
-void TestProfile::saveKeepsModeAndOwner() { QSKIP("FIFOs, devices and modes are Unix's"); }
+// Windows: a folder and the read-only attribute.
+void TestProfile::commandRefusesWhatIsNoRegularFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.cfg");
+    const QByteArray bytes = cfg({"[S]", "k=1"});
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(GetFileAttributesW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16())) &
+                FILE_ATTRIBUTE_READONLY);
+    }
+    const Run get = runIni(dir.path(), {"get", "x.cfg", "S", "k"});
+    const Run set = runIni(dir.path(), {"set", "x.cfg", "S", "k", "2"});
+    QCOMPARE(set.code, 1);
+    if (kind == "read-only") {
+        QCOMPARE(get.code, 0);
+        QCOMPARE(get.out, QByteArray("1\n"));
+        QVERIFY2(QString::fromUtf8(set.err).contains("只读"), set.err.constData());
+        QCOMPARE(readFile(path), bytes);
+        QVERIFY(!QFileInfo(path).isWritable()); // the mark stays
+    } else {
+        QCOMPARE(get.code, 1);
+        QVERIFY(QFileInfo(path).isDir());
+    }
+}
+void TestProfile::saveKeepsModeAndOwner() { QSKIP("modes and owners are Unix's"); }
 #endif
 
 void TestProfile::codePagesThatCannotHoldProfiles_data()
@@ -596,8 +634,16 @@ void TestProfile::codePagesThatCannotHoldProfiles_data()
     QTest::newRow("UTF-7") << "UTF-7" << "中文" << 2;
     QTest::newRow("ISO-2022-CN") << "ISO-2022-CN" << "中文" << 2;
     QTest::newRow("UTF-16") << "UTF-16" << "a" << 2;
+#ifdef Q_OS_WIN
+    // Windows's code page 932 keeps ASCII's backslash: the code page holds
+    // profiles, and the yen sign is what it cannot store.
+    QTest::newRow("Shift_JIS: a yen is no backslash") << "SHIFT_JIS" << "¥" << 1;
+    // Wine has no code page 54936: a code page the system lacks is refused.
+    QTest::newRow("GB18030") << "GB18030" << "中文€" << (IsValidCodePage(54936) ? 0 : 2);
+#else
     QTest::newRow("Shift_JIS: a backslash is a yen") << "SHIFT_JIS" << "¥" << 2;
     QTest::newRow("GB18030") << "GB18030" << "中文€" << 0;
+#endif
     QTest::newRow("Big5 lacks a simplified character") << "BIG5" << "这" << 1;
     QTest::newRow("CP1252") << "CP1252" << "é€" << 0;
     QTest::newRow("GBK") << "GBK" << "中文" << 0;

@@ -10,7 +10,9 @@
 #include <QMap>
 #include <QRandomGenerator>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -188,8 +190,15 @@ void TestReplace::failuresLeaveTheGameAsItWas_data()
     QTest::newRow("torpedo restore, no library folder") << "Command6" << "remove folder data/Library" << "Library";
     QTest::newRow("torpedo, second target cannot be written") << "Command5" << "folder data/Library/torpedo.sim"
                                                               << "torpedo.sim";
+#ifdef _WIN32
+    // Windows has no folder that its owner cannot write into; what stops a
+    // replacement there is the game holding the file.
+    QTest::newRow("armour, target held without sharing")
+        << "Command12" << "hold data/Submarine/NSS_Uboat9d2/NSS_Uboat9d2.zon" << "NSS_Uboat9d2.zon";
+#else
     QTest::newRow("armour, read-only folder") << "Command12" << "read-only data/Submarine/NSS_Uboat9d2"
                                               << "NSS_Uboat9d2.zon";
+#endif
 }
 
 void TestReplace::failuresLeaveTheGameAsItWas()
@@ -217,9 +226,21 @@ void TestReplace::failuresLeaveTheGameAsItWas()
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
     }
     const QMap<QString, QByteArray> before = Fixtures::snapshot(game.dir());
+#ifdef _WIN32
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (breakage.startsWith("hold")) {
+        held = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
+                           0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(held != INVALID_HANDLE_VALUE);
+    }
+#endif
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(game.choose(ui->Combo20, "IXD2"));
     QVERIFY(game.click(game.window()->findChild<QPushButton *>(button)));
+#ifdef _WIN32
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
+#endif
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(game.boxes.shown.size(), 1);
     QCOMPARE(game.boxes.shown[0].title, QString("错误"));
@@ -231,13 +252,13 @@ void TestReplace::targetFoundWithoutRegardToCase()
 {
     PackedGame game;
     const QString folder = game.dir() + "/data/Submarine/NSS_Uboat7c/";
-    QVERIFY(QFile::rename(folder + "NSS_Uboat7c.sim", folder + "nss_uboat7c.sim"));
-    QVERIFY(QFile::rename(game.dir() + "/UboatD.dat", game.dir() + "/UBOATD.DAT"));
+    QVERIFY(Fixtures::rename(folder + "NSS_Uboat7c.sim", folder + "nss_uboat7c.sim"));
+    QVERIFY(Fixtures::rename(game.dir() + "/UboatD.dat", game.dir() + "/UBOATD.DAT"));
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(game.choose(ui->Combo16, "VIIC"));
     QVERIFY(game.click(ui->Command7));
     QCOMPARE(Fixtures::readFile(folder + "nss_uboat7c.sim"), game.block("Uboat.dat", PackLayout::speed[3]));
-    QVERIFY(!QFileInfo::exists(folder + "NSS_Uboat7c.sim"));
+    QCOMPARE(QDir(folder).entryList({"*.sim"}), QStringList{"nss_uboat7c.sim"});
     QVERIFY(game.choose(ui->Combo20, "VIIC"));
     QVERIFY(game.click(ui->Command12));
     QCOMPARE(Fixtures::readFile(folder + "NSS_Uboat7c.zon"), game.block("UBOATD.DAT", PackLayout::armour[3]));

@@ -442,6 +442,18 @@ void TestWindow::documentsFolderInsideWinePrefix()
     const QString game = prefix + "/Games/Saltmere";
     QVERIFY(QDir().mkpath(game));
     QVERIFY(QDir().mkpath(prefix + "/users/Public/Documents"));
+#ifdef Q_OS_WIN
+    // On Windows a folder named drive_c is just a folder: the documents are
+    // the Known Folder's, whatever the game's folder.
+    QVERIFY(QDir().mkpath(prefix + "/users/steamuser/Documents/SALTMERE/Data/CFG/careers/Hans"));
+    const QString known = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(QDir().mkpath(known));
+    QCOMPARE(Documents::documentsFolder(game), known);
+    QCOMPARE(Documents::careersFolder(game, QString()),
+             QDir::toNativeSeparators(known + "/Saltmere/data/cfg/Careers/"));
+    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), QDir::toNativeSeparators(dir.filePath("mine") + "/"));
+    return;
+#endif
     // No documents folder in the prefix yet.
     QCOMPARE(Documents::documentsFolder(game), QString());
     QCOMPARE(Documents::careersFolder(game, QString()), QString());

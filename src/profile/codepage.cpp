@@ -53,6 +53,12 @@ static UINT windowsCodePage(const QString &name)
         return 932;
     if (n == QLatin1String("GB18030"))
         return 54936;
+    if (n == QLatin1String("ASCII") || n == QLatin1String("US-ASCII"))
+        return 20127;
+    if (n == QLatin1String("LATIN1") || n == QLatin1String("ISO-8859-1"))
+        return 28591;
+    if (n == QLatin1String("UTF-7"))
+        return 65000;
     if (n.startsWith(QLatin1String("CP")))
         return n.mid(2).toUInt();
     return n.toUInt();
@@ -191,14 +197,38 @@ QString CodePage::decodeRaw(QByteArrayView bytes) const
     if (!m_conv)
         return QString::fromUtf8(bytes);
 #ifdef _WIN32
-    // Without MB_ERR_INVALID_CHARS, bytes that are no character become U+FFFD.
-    const int n = MultiByteToWideChar(m_conv->cp, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
-    if (n <= 0)
-        return QString(bytes.isEmpty() ? 0 : 1, QChar(0xFFFD));
-    QString out(n, Qt::Uninitialized);
-    if (MultiByteToWideChar(m_conv->cp, 0, bytes.constData(), int(bytes.size()),
-                            reinterpret_cast<wchar_t *>(out.data()), n) != n)
-        return QString(1, QChar(0xFFFD));
+    // Bytes that form no character become U+FFFD one byte at a time, as
+    // iconv's are on Linux, so that a file reads the same on both systems;
+    // left to itself Windows (and Wine differently) swallows the byte after a
+    // lone lead byte, a line break or "=" among them.
+    const auto convert = [this](const char *src, int size, wchar_t *dst, int room) {
+        return MultiByteToWideChar(m_conv->cp, MB_ERR_INVALID_CHARS, src, size, dst, room);
+    };
+    const int whole = convert(bytes.constData(), int(bytes.size()), nullptr, 0);
+    if (whole > 0) {
+        QString out(whole, Qt::Uninitialized);
+        convert(bytes.constData(), int(bytes.size()), reinterpret_cast<wchar_t *>(out.data()), whole);
+        return out;
+    }
+    QString out;
+    out.reserve(bytes.size());
+    const int longest = 4; // GB18030's four bytes
+    for (qsizetype i = 0; i < bytes.size();) {
+        wchar_t units[4];
+        int length = 1, n = 0;
+        for (; length <= longest && i + length <= bytes.size(); ++length) {
+            n = convert(bytes.constData() + i, length, units, 4);
+            if (n > 0)
+                break;
+        }
+        if (n > 0) {
+            out.append(reinterpret_cast<const QChar *>(units), n);
+            i += length;
+        } else {
+            out.append(QChar(0xFFFD));
+            ++i;
+        }
+    }
     return out;
 #else
     if (m_conv->doubleByte) {

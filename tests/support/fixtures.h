@@ -55,4 +55,12 @@ inline QMap<QString, QByteArray> snapshot(const QString &dir)
     return files;
 }
 
+// Renames a file to a name that may differ only in case: through another
+// name, since Wine takes a change of case alone for no change.
+inline bool rename(const QString &from, const QString &to)
+{
+    return QFile::rename(from, to + QStringLiteral(".renaming")) &&
+           QFile::rename(to + QStringLiteral(".renaming"), to);
+}
+
 } // namespace Fixtures
