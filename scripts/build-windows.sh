@@ -2,7 +2,7 @@
 # Cross-builds the editor for 64-bit Windows on Debian 12, runs its tests under
 # Wine and packs build-windows/saltmere-edit-<version>-windows-x64.zip.
 #
-#   bash scripts/build-windows.sh [qt|editor|test|zip|all]   (default: all)
+#   bash scripts/build-windows.sh [qt|editor|test|zip|smoke|all|ci]   (default: all)
 #
 # Everything comes from Debian: MinGW-w64 and Wine from its packages, Qt for
 # Windows built here from Debian's own qt6-base source package, the same
@@ -72,14 +72,30 @@ build_qt() {
   if grep -q 'isSoftwareGl()' "$win_ctx" && ! grep -q 'saltmere' "$win_ctx"; then
     perl -0pi -e 's/(bool QWindowsIntegration::isSoftwareGl\(\)\n\{\n)/$1    \/\/ saltmere: built without OpenGL\n#if !QT_CONFIG(dynamicgl)\n    return false;\n#endif\n/' "$win_ctx" || true
   fi
-  rm -rf "$work/build"
-  mkdir -p "$work/build"
-  (cd "$work/build" && "$work/qtbase/configure" -prefix "$prefix" -qt-host-path /usr \
-      -xplatform win32-g++ "${qt_options[@]}" -- -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-      -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF)
-  cmake --build "$work/build" --parallel "$(nproc)"
+  # A build cut short by the time limit below goes on where it stopped.
+  if [ ! -f "$work/build/build.ninja" ]; then
+    rm -rf "$work/build"
+    mkdir -p "$work/build"
+    (cd "$work/build" && "$work/qtbase/configure" -prefix "$prefix" -qt-host-path /usr \
+        -xplatform win32-g++ "${qt_options[@]}" -- -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF)
+  fi
+  # SALTMERE_QT_MINUTES: build for at most that long (CI's time is limited).
+  local limit=()
+  [ -n "${SALTMERE_QT_MINUTES:-}" ] && limit=(timeout --signal=INT "${SALTMERE_QT_MINUTES}m")
+  if ! "${limit[@]}" cmake --build "$work/build" --parallel "$(nproc)"; then
+    if [ -n "${SALTMERE_QT_MINUTES:-}" ]; then
+      local left
+      left=$(ninja -C "$work/build" -n 2>/dev/null | grep -c '^\[' || true)
+      echo "Qt for Windows is not built yet: $SALTMERE_QT_MINUTES minutes of its build were spent in this run" \
+           "and about $left steps are left; the next run goes on from there." \
+           "The Windows build and its tests did NOT run this time."
+      return 4
+    fi
+    return 1
+  fi
   cmake --install "$work/build"
   touch "$prefix/.complete"
   echo "Qt for Windows built in $(( (SECONDS - started) / 60 )) min: $prefix"
@@ -161,12 +177,14 @@ make_zip() {
 smoke_zip() {
   local zip; zip=$(ls "$build"/saltmere-edit-*-windows-x64.zip | head -1)
   local work; work=$(mktemp -d)
-  trap 'rm -rf "$work"' RETURN
+  trap 'WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null; rm -rf "$work"' RETURN
   (cd "$work" && unzip -q "$zip")
   "$root/build/src/saltmere-demo" "$work/demo/game" "$work/demo/careers" >/dev/null 2>&1 ||
     wine "$build/src/saltmere-demo.exe" "$work/demo/game" "$work/demo/careers" >/dev/null
   local exe; exe=$(ls "$work"/*/saltmere-edit.exe)
   WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+  # The new prefix is set up in the background: wait until it is done.
+  WINEPREFIX="$work/prefix" wineserver -w || true
   local started=$SECONDS
   if WINEPREFIX="$work/prefix" WINEDEBUG=-all SALTMERE_QUIT_WHEN_SHOWN=1 \
      timeout 300 xvfb-run -a wine "$exe" --game-dir "$work/demo/game" --careers-dir "$work/demo/careers"; then
@@ -184,5 +202,13 @@ case "$step" in
   zip) make_zip ;;
   smoke) smoke_zip ;;
   all) build_qt && build_editor && run_tests && make_zip && smoke_zip ;;
+  # As "all", but a Qt build cut short by SALTMERE_QT_MINUTES is no failure:
+  # it says so and goes on at the next run.
+  ci)
+    status=0
+    bash "$0" qt || status=$?
+    if [ "$status" -eq 4 ]; then exit 0; fi
+    [ "$status" -eq 0 ] || exit "$status"
+    build_editor && run_tests && make_zip && smoke_zip ;;
   *) echo "unknown step: $step" >&2; exit 2 ;;
 esac

@@ -25,8 +25,9 @@ struct Run {
 class TestActions : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QString game() const { return m_dir.filePath("game"); }
-    QString careers() const { return m_dir.filePath("careers"); }
+    // Chinese folder names: every command below takes them on its command line.
+    QString game() const { return m_dir.filePath("潜艇游戏"); }
+    QString careers() const { return m_dir.filePath("我的生涯"); }
     QString backupRoot() const { return m_dir.filePath("backups"); }
     BackupStore store(const QDateTime &start = QDateTime::currentDateTime()) const
     {
