@@ -96,7 +96,10 @@ void TestProfile::readRules_data()
     QTest::addColumn<bool>("present");
 
     const QStringList basic = {"[S]", "A=1", "Empty=", "Slot=0 ;T1", "  Spaced  =  two words  ",
-                               "Q1=\"quoted\"", "Q2='single'", "Q3=\"mixed'", "Name=潜艇编号"};
+                               "Q1=\"quoted\"", "Q2='single'", "Q3=\"mixed'", "Name=潜艇编号",
+                               "QE=  \"\" ", "QS=\""};
+    QTest::newRow("quotes around nothing") << basic << "S" << "QE" << "" << true;
+    QTest::newRow("one quote") << basic << "S" << "QS" << "\"" << true;
     QTest::newRow("plain") << basic << "S" << "A" << "1" << true;
     QTest::newRow("absent key") << basic << "S" << "Nope" << "" << false;
     QTest::newRow("absent section") << basic << "T" << "A" << "" << false;
@@ -130,9 +133,12 @@ void TestProfile::readRules()
     QFETCH(QString, key);
     QFETCH(QString, expected);
     QFETCH(bool, present);
-    const auto value = parse(cfg(lines)).value(section, key);
+    const ProfileDocument doc = parse(cfg(lines));
+    const auto value = doc.value(section, key);
     QCOMPARE(value.has_value(), present);
     QCOMPARE(value.value_or(QString()), expected);
+    // The presence check reads the same text without making it.
+    QCOMPARE(doc.hasValue(section, key), !expected.isEmpty());
 }
 
 void TestProfile::gbkTrailBytesAreNotFolded()

@@ -126,8 +126,8 @@ bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, int
         char digits[12];
         const char *end = std::to_chars(digits, digits + sizeof digits, i).ptr;
         section.append(QLatin1String(digits, end - digits));
-        if (edit.get(section, name, crew).isEmpty()) {
-            if (edit.get(section, type, crew).isEmpty())
+        if (!edit.has(section, name, crew)) {
+            if (!edit.has(section, type, crew))
                 break;
             continue;
         }

@@ -33,17 +33,27 @@ QString Failure::message(const QString &lineBreak) const
 
 GameEdit::GameEdit(ProfileSession session) : m_session(std::move(session)) {}
 
-QString GameEdit::get(const QString &section, const QString &key, const QString &file)
+bool GameEdit::readable(const QString &file)
 {
     if (m_failed)
-        return QString();
+        return false;
     // A file that is there but cannot be read is not taken as empty: a later
     // write would act on a value the file does not hold.
     if (auto error = m_session.readError(file)) {
         fail({Failure::Kind::Read, *error});
-        return QString();
+        return false;
     }
-    return m_session.get(section, key, file);
+    return true;
+}
+
+QString GameEdit::get(const QString &section, const QString &key, const QString &file)
+{
+    return readable(file) ? m_session.get(section, key, file) : QString();
+}
+
+bool GameEdit::has(const QString &section, const QString &key, const QString &file)
+{
+    return readable(file) && m_session.has(section, key, file);
 }
 
 bool GameEdit::set(const QString &section, const QString &key, const QString &value, const QString &file)

@@ -40,6 +40,8 @@ public:
     explicit GameEdit(ProfileSession session);
 
     QString get(const QString &section, const QString &key, const QString &file);
+    // !get(...).isEmpty(), without making the text.
+    bool has(const QString &section, const QString &key, const QString &file);
     // False when the value was not stored.
     bool set(const QString &section, const QString &key, const QString &value, const QString &file);
     // Why the value cannot be stored in the file, if it cannot; nothing changes.
@@ -91,6 +93,8 @@ public:
     std::function<void(const QStringList &paths)> onReplaced;
 
 private:
+    // False, told once, when the file is there but cannot be read.
+    bool readable(const QString &file);
     bool keepBeforeChange(const QString &path, const std::optional<QByteArray> *before);
 
     ProfileSession m_session;

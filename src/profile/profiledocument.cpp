@@ -445,18 +445,51 @@ QString ProfileDocument::valueText(const Line &line) const
     return v;
 }
 
-std::optional<QString> ProfileDocument::value(const QString &section, const QString &key) const
+qint32 ProfileDocument::sectionNamed(const QString &section) const
 {
+    if (m_lastSection >= 0 && m_lastSectionName.size() == section.size() &&
+        std::memcmp(m_lastSectionName.constData(), section.utf16(), size_t(section.size()) * 2) == 0)
+        return m_lastSection;
     Name name;
     fold(section, name);
     const qint32 s = findSection(name);
+    // Sections are only ever added, so a section found stays where it is.
+    if (s >= 0) {
+        m_lastSectionName.resize(section.size());
+        std::memcpy(m_lastSectionName.data(), section.utf16(), size_t(section.size()) * 2);
+        m_lastSection = s;
+    }
+    return s;
+}
+
+qint32 ProfileDocument::findLine(const QString &section, const QString &key) const
+{
+    const qint32 s = sectionNamed(section);
     if (s < 0)
-        return std::nullopt;
+        return -1;
+    Name name;
     fold(key, name);
-    const qint32 k = findKey(s, name);
+    return findKey(s, name);
+}
+
+std::optional<QString> ProfileDocument::value(const QString &section, const QString &key) const
+{
+    const qint32 k = findLine(section, key);
     if (k < 0)
         return std::nullopt;
     return valueText(m_lines[size_t(k)]);
+}
+
+bool ProfileDocument::hasValue(const QString &section, const QString &key) const
+{
+    const qint32 k = findLine(section, key);
+    if (k < 0)
+        return false;
+    // As valueText() reads it: blanks are single bytes, and so are the quotes
+    // it drops; any other byte decodes to at least one character.
+    const Line &line = m_lines[size_t(k)];
+    const QByteArrayView v = trimBlanks(raw(line).sliced(line.value));
+    return !(v.isEmpty() || (v.size() == 2 && (v[0] == '"' || v[0] == '\'') && v[1] == v[0]));
 }
 
 std::optional<QString> ProfileDocument::checkValue(const QString &value) const
@@ -538,8 +571,7 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
     if (auto why = checkValue(value))
         return why;
     Name name;
-    fold(section, name);
-    qint32 s = findSection(name);
+    qint32 s = sectionNamed(section);
     if (s < 0) {
         if (auto why = checkSection(section))
             return why;

@@ -28,6 +28,8 @@ public:
 
     // Nothing when the section or the key is missing.
     std::optional<QString> value(const QString &section, const QString &key) const;
+    // Whether value() would give a non-empty text, without decoding it.
+    bool hasValue(const QString &section, const QString &key) const;
 
     // Stores the value; returns the reason when it was refused, and then the
     // file is not touched. `changed` tells whether the file's bytes are now
@@ -113,6 +115,10 @@ private:
     QByteArrayView raw(const Line &line) const;
     QString valueText(const Line &line) const;
     qint32 findSection(const Name &name) const;            // -1 when missing
+    // The section by its name as the caller spells it: an action reads and
+    // writes one section after another, so the last one found is kept.
+    qint32 sectionNamed(const QString &section) const;
+    qint32 findLine(const QString &section, const QString &key) const; // -1 when missing
     qint32 findKey(qint32 section, const Name &key) const; // line number, -1 when missing
     // Adds a line after line `after` (-1: the document is empty); returns its number.
     qint32 insertLine(qint32 after, QByteArrayView bytes);
@@ -142,4 +148,6 @@ private:
     std::vector<Section> m_sections; // m_sections[0] holds the lines before the first header
     std::string m_written;        // the bytes of every line written since the read, back to back
     NameIndex m_sectionIndex;
+    mutable QVarLengthArray<char16_t, 32> m_lastSectionName; // a copy: the caller's string may change in place
+    mutable qint32 m_lastSection = -1;
 };

@@ -93,6 +93,12 @@ QString ProfileSession::get(const QString &section, const QString &key, const QS
     return e.doc->value(section, key).value_or(QString());
 }
 
+bool ProfileSession::has(const QString &section, const QString &key, const QString &file)
+{
+    const Entry &e = load(file);
+    return e.doc && e.doc->hasValue(section, key);
+}
+
 std::optional<FileError> ProfileSession::set(const QString &section, const QString &key,
                                                 const QString &value, const QString &file)
 {

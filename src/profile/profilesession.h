@@ -28,6 +28,8 @@ public:
 
     // The value, or the empty text for a missing file, section or key.
     QString get(const QString &section, const QString &key, const QString &file);
+    // Whether get() would give a non-empty text (nothing decoded).
+    bool has(const QString &section, const QString &key, const QString &file);
     // Stores a value in memory; the file changes at commit().
     std::optional<FileError> set(const QString &section, const QString &key, const QString &value,
                                     const QString &file);
