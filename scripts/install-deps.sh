@@ -4,8 +4,10 @@
 # install qt6-webengine-dev for the embedded page), no X server (tests run
 # offscreen). Safe to run again; skips apt when everything is in place.
 set -euo pipefail
-packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libbenchmark-dev fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n)
+# Recommended packages are left out (Qt's recommend a GTK stack); the platform
+# plugins that the tests and the window need are named instead.
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+          libgl-dev libbenchmark-dev fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -14,5 +16,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
