@@ -118,7 +118,11 @@ bool GameEdit::end()
     return saved;
 }
 
-bool GameEdit::fileExists(const QString &file) { return GamePaths::fileExists(QString(), m_session.resolve(file)); }
+bool GameEdit::fileExists(const QString &file)
+{
+    // The session's path is already the one on disk: no second lookup.
+    return GamePaths::isPlainFile(m_session.resolve(file));
+}
 
 QString GameEdit::fileName(const QString &file) { return QFileInfo(m_session.resolve(file)).fileName(); }
 

@@ -64,9 +64,11 @@ QString resolve(const QString &baseDir, const QString &path)
     return current;
 }
 
-bool fileExists(const QString &baseDir, const QString &path)
+bool fileExists(const QString &baseDir, const QString &path) { return isPlainFile(resolve(baseDir, path)); }
+
+bool isPlainFile(const QString &onDisk)
 {
-    const QFileInfo info(resolve(baseDir, path));
+    const QFileInfo info(onDisk);
     return info.isFile() && !info.isHidden();
 }
 

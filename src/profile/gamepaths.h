@@ -14,5 +14,7 @@ QString resolve(const QString &baseDir, const QString &path);
 
 // A file counts as present when it is a regular, visible file.
 bool fileExists(const QString &baseDir, const QString &path);
+// The same for a path already as it is on disk (from resolve()).
+bool isPlainFile(const QString &onDisk);
 
 } // namespace GamePaths
