@@ -540,6 +540,7 @@ struct stat statOf(const QString &path)
     return st;
 }
 } // namespace
+#endif
 
 void TestProfile::commandRefusesWhatIsNoRegularFile()
 {
@@ -547,19 +548,26 @@ void TestProfile::commandRefusesWhatIsNoRegularFile()
     QTemporaryDir dir;
     const QString path = dir.filePath("x.cfg");
     const QByteArray bytes = cfg({"[S]", "k=1"});
-    if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-    } else if (kind == "folder") {
+    if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
+    } else if (kind == "read-only") {
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+#ifdef Q_OS_WIN
+        QVERIFY(GetFileAttributesW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16())) &
+                FILE_ATTRIBUTE_READONLY);
+#endif
+    }
+#ifdef Q_OS_UNIX
+    else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
     } else if (kind == "device") {
         if (geteuid() != 0)
             QSKIP("only root makes a device node");
         QCOMPARE(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)), 0); // like /dev/null
-    } else {
-        QVERIFY(writeFile(path, bytes));
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     }
     const struct stat before = statOf(path);
+#endif
     const Run get = runIni(dir.path(), {"get", "x.cfg", "S", "k"});
     const Run set = runIni(dir.path(), {"set", "x.cfg", "S", "k", "2"});
     if (kind == "read-only") {
@@ -572,12 +580,19 @@ void TestProfile::commandRefusesWhatIsNoRegularFile()
         QVERIFY(!get.err.isEmpty());
     }
     QCOMPARE(set.code, 1);
+#ifdef Q_OS_UNIX
     const struct stat after = statOf(path);
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_rdev, before.st_rdev);
+#else
+    QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
+    if (kind == "read-only")
+        QVERIFY(!QFileInfo(path).isWritable()); // the mark stays
+#endif
 }
 
+#ifdef Q_OS_UNIX
 void TestProfile::saveKeepsModeAndOwner()
 {
     QTemporaryDir dir;
@@ -598,37 +613,7 @@ void TestProfile::saveKeepsModeAndOwner()
     QCOMPARE(after.st_gid, before.st_gid);
     QCOMPARE(session.get("S", "k", "x.cfg"), QString("2"));
 }
-
 #else
-// Windows: a folder and the read-only attribute.
-void TestProfile::commandRefusesWhatIsNoRegularFile()
-{
-    QFETCH(QString, kind);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("x.cfg");
-    const QByteArray bytes = cfg({"[S]", "k=1"});
-    if (kind == "folder") {
-        QVERIFY(QDir().mkpath(path));
-    } else {
-        QVERIFY(writeFile(path, bytes));
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        QVERIFY(GetFileAttributesW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16())) &
-                FILE_ATTRIBUTE_READONLY);
-    }
-    const Run get = runIni(dir.path(), {"get", "x.cfg", "S", "k"});
-    const Run set = runIni(dir.path(), {"set", "x.cfg", "S", "k", "2"});
-    QCOMPARE(set.code, 1);
-    if (kind == "read-only") {
-        QCOMPARE(get.code, 0);
-        QCOMPARE(get.out, QByteArray("1\n"));
-        QVERIFY2(QString::fromUtf8(set.err).contains("只读"), set.err.constData());
-        QCOMPARE(readFile(path), bytes);
-        QVERIFY(!QFileInfo(path).isWritable()); // the mark stays
-    } else {
-        QCOMPARE(get.code, 1);
-        QVERIFY(QFileInfo(path).isDir());
-    }
-}
 void TestProfile::saveKeepsModeAndOwner() { QSKIP("modes and owners are Unix's"); }
 #endif
 
