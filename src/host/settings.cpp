@@ -71,15 +71,15 @@ std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QS
     // One folder alone is the game folder ("open with", a shortcut); any
     // other argument is a mistake to be told, not ignored.
     const QStringList positional = parser.positionalArguments();
-    QString folderArgument;
-    if (positional.size() > 1 || (positional.size() == 1 && (parser.isSet(gameDir) || !QFileInfo(positional[0]).isDir()))) {
-        *error = positional.size() == 1 && !parser.isSet(gameDir) && !QFileInfo(positional[0]).isDir()
-                     ? QStringLiteral("不是文件夹：%1").arg(positional[0])
-                     : QStringLiteral("多余的参数：%1").arg(positional.join(u' '));
+    if (positional.size() > 1 || (!positional.isEmpty() && parser.isSet(gameDir))) {
+        *error = QStringLiteral("多余的参数：%1").arg(positional.join(u' '));
         return std::nullopt;
     }
-    if (positional.size() == 1)
-        folderArgument = positional[0];
+    const QString folderArgument = positional.value(0);
+    if (!positional.isEmpty() && !QFileInfo(folderArgument).isDir()) {
+        *error = QStringLiteral("不是文件夹：%1").arg(folderArgument);
+        return std::nullopt;
+    }
     Settings s;
     const QString dir = folderArgument.isEmpty() ? pick(gameDir, "SALTMERE_GAME_DIR") : folderArgument;
     s.gameDirGiven = !dir.isEmpty();

@@ -55,8 +55,9 @@ private:
 };
 
 // Reads a regular file as readWholeFile() does, holding an exclusive advisory
-// lock on it (on Windows, on a lock file of its own in the data folder): a save between this read and the replace made under the lock
-// cannot be lost to another process doing the same. The file read is the one
+// lock on it (on Windows, on a lock file of its own in the data folder): a
+// save between this read and the replace made under the lock cannot be lost
+// to another process doing the same. The file read is the one
 // at `path` once the lock is held (another writer's rename may have put a new
 // file there while this one waited).
 std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock);
