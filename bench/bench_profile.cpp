@@ -55,14 +55,39 @@ const CodePage &gbk()
     return cp;
 }
 
+// The processor time of the timed part of each iteration, in user space and
+// in the kernel (the untimed reset left out): what a click costs beyond the
+// floor shows in one or the other.
+class CpuTime {
+public:
+    void start() { m_user -= now(&rusage::ru_utime), m_system -= now(&rusage::ru_stime); }
+    void stop() { m_user += now(&rusage::ru_utime), m_system += now(&rusage::ru_stime); }
+    void report(benchmark::State &state) const
+    {
+        state.counters["user_us"] = benchmark::Counter(m_user, benchmark::Counter::kAvgIterations);
+        state.counters["sys_us"] = benchmark::Counter(m_system, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static double now(timeval rusage::*field)
+    {
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        return double((usage.*field).tv_sec) * 1e6 + double((usage.*field).tv_usec);
+    }
+    double m_user = 0, m_system = 0;
+};
+
 // The floor: the file read once and replaced once, after the same untimed
 // reset as a click's, so that both leave the file system the same work.
 void floor(benchmark::State &state, const QByteArray &bytes)
 {
     Fixture fx(QStringLiteral("file.cfg"), bytes);
+    CpuTime cpu;
     for (auto _ : state) {
         state.PauseTiming();
         fx.reset();
+        cpu.start();
         state.ResumeTiming();
         QFile in(fx.path);
         if (!in.open(QIODevice::ReadOnly))
@@ -71,7 +96,9 @@ void floor(benchmark::State &state, const QByteArray &bytes)
         in.close();
         if (saveFileAtomically(fx.path, content))
             state.SkipWithError("save failed");
+        cpu.stop();
     }
+    cpu.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
@@ -88,14 +115,18 @@ template <typename Action>
 void click(benchmark::State &state, const Fixture &fx, Action action)
 {
     const long faults = pageFaults();
+    CpuTime cpu;
     for (auto _ : state) {
         state.PauseTiming();
         fx.reset();
+        cpu.start();
         state.ResumeTiming();
         GameEdit edit{ProfileSession(fx.dir.path(), gbk())};
         if (!action(edit) || !edit.end())
             state.SkipWithError("the action failed");
+        cpu.stop();
     }
+    cpu.report(state);
     state.counters["faults"] = benchmark::Counter(double(pageFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 

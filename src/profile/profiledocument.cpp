@@ -64,9 +64,8 @@ void forWords(qsizetype length, F f)
 }
 
 // The hash of a folded name; `word(at, n)` gives its n bytes at `at` as a
-// little-endian number. From the file's bytes they are loaded and lowered in
-// a register, from the caller's text put together, so that no word is read
-// back from bytes just written.
+// little-endian number, lowered: from the file's bytes they are loaded, from
+// the caller's text put together.
 template <typename Word>
 quint32 hashWords(qsizetype length, Word word)
 {
@@ -85,23 +84,50 @@ quint64 load(const char *p, int n)
     return n == 8 ? qFromLittleEndian<quint64>(p) : n == 4 ? qFromLittleEndian<quint32>(p) : quint8(*p);
 }
 
-void store(char *p, int n, quint64 w)
-{
-    if (n == 8)
-        qToLittleEndian<quint64>(w, p);
-    else if (n == 4)
-        qToLittleEndian<quint32>(quint32(w), p);
-    else
-        *p = char(w);
-}
-
 constexpr quint64 highBits = 0x8080808080808080ull;
+constexpr quint64 highUnits = 0xFF80FF80FF80FF80ull;
+
+// The low bytes of `n` (8, 4 or 1) 16-bit units next to each other, as a
+// little-endian number; the units themselves are or-ed into `seen`, so that
+// a unit above 0x7F shows in `seen & highUnits`.
+quint64 packUnits(const char16_t *p, int n, quint64 &seen)
+{
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && n > 1) {
+        // Four units at a time.
+        auto pack = [&](const char16_t *four) {
+            quint64 q;
+            std::memcpy(&q, four, 8);
+            seen |= q;
+            q = (q | (q >> 8)) & 0x0000FFFF0000FFFFull;
+            return (q | (q >> 16)) & 0xFFFFFFFFull;
+        };
+        return n == 8 ? pack(p) | pack(p + 4) << 32 : pack(p);
+    }
+    quint64 w = 0;
+    for (int i = 0; i < n; ++i) {
+        seen |= p[i];
+        w |= quint64(quint8(p[i])) << (8 * i);
+    }
+    return w;
+}
 
 bool isAscii(QByteArrayView s)
 {
     quint64 seen = 0;
     forWords(s.size(), [&](qsizetype at, int n) { seen |= load(s.data() + at, n); });
     return (seen & highBits) == 0;
+}
+
+char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+// Two names, each trimmed, the same but for the case of ASCII letters.
+bool sameFolded(QStringView own, QStringView wanted)
+{
+    if (own.size() != wanted.size())
+        return false;
+    for (qsizetype i = 0; i < own.size(); ++i)
+        if (foldAscii(own[i].unicode()) != foldAscii(wanted[i].unicode()))
+            return false;
+    return true;
 }
 
 const QByteArray utf8Bom("\xEF\xBB\xBF");
@@ -145,7 +171,7 @@ qint32 ProfileDocument::NameIndex::find(quint32 hash, Same same) const
 }
 
 template <typename Same>
-void ProfileDocument::NameIndex::insertFirst(quint32 hash, qint32 item, Same same)
+bool ProfileDocument::NameIndex::insertFirst(quint32 hash, qint32 item, Same same)
 {
     // At most three quarters full, so that a probe ends soon.
     if (4 * (m_used + 1) > 3 * qsizetype(m_slots.size()))
@@ -154,9 +180,10 @@ void ProfileDocument::NameIndex::insertFirst(quint32 hash, qint32 item, Same sam
     size_t i = hash & mask;
     for (; m_slots[i].item >= 0; i = (i + 1) & mask)
         if (m_slots[i].hash == hash && same(m_slots[i].item))
-            return;
+            return false;
     m_slots[i] = Slot{hash, item};
     ++m_used;
+    return true;
 }
 
 ProfileDocument::ProfileDocument(CodePage codePage) : m_codePage(std::move(codePage))
@@ -164,51 +191,21 @@ ProfileDocument::ProfileDocument(CodePage codePage) : m_codePage(std::move(codeP
     m_sections.push_back(Section{});
 }
 
-// Names are compared as UTF-8 after folding ASCII letters only: "Ä" and "ä"
-// stay two names, as they are for the game.
-void ProfileDocument::fold(QStringView name, Name &out)
+// The hash of the name folded: ASCII letters lowered, as UTF-8.
+quint32 ProfileDocument::hashName(QStringView name)
 {
     const QStringView trimmed = trimBlanks(name);
-    const char16_t *chars = trimmed.utf16();
-    out.bytes.resize(trimmed.size());
-    char *bytes = out.bytes.data();
     quint64 seen = 0;
-    // The folded bytes and their hash in one pass, a word at a time.
-    out.hash = hashWords(trimmed.size(), [&](qsizetype at, int n) {
-        quint64 w = 0;
-        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && n > 1) {
-            // Four characters at a time: the low bytes of four 16-bit units,
-            // moved next to each other.
-            auto pack = [&](const char16_t *p) {
-                quint64 q;
-                std::memcpy(&q, p, 8);
-                seen |= q;
-                q = (q | (q >> 8)) & 0x0000FFFF0000FFFFull;
-                return (q | (q >> 16)) & 0xFFFFFFFFull;
-            };
-            w = pack(chars + at);
-            if (n == 8)
-                w |= pack(chars + at + 4) << 32;
-        } else {
-            for (int i = 0; i < n; ++i) {
-                seen |= chars[at + i];
-                w |= quint64(quint8(chars[at + i])) << (8 * i);
-            }
-        }
-        w = lowerWord(w);
-        store(bytes + at, n, w);
-        return w;
+    const quint32 hash = hashWords(trimmed.size(), [&](qsizetype at, int n) {
+        return lowerWord(packUnits(trimmed.utf16() + at, n, seen));
     });
-    if ((seen & 0xFF80FF80FF80FF80ull) == 0)
-        return;
+    if ((seen & highUnits) == 0)
+        return hash;
     QString folded = trimmed.toString();
     for (QChar &f : folded)
-        if (f >= QLatin1Char('A') && f <= QLatin1Char('Z'))
-            f = QChar(f.unicode() + 32);
+        f = QChar(foldAscii(f.unicode()));
     const QByteArray utf8 = folded.toUtf8();
-    out.bytes.resize(utf8.size());
-    std::memcpy(out.bytes.data(), utf8.constData(), size_t(utf8.size()));
-    out.hash = hashWords(utf8.size(), [&](qsizetype at, int n) { return load(utf8.constData() + at, n); });
+    return hashWords(utf8.size(), [&](qsizetype at, int n) { return load(utf8.constData() + at, n); });
 }
 
 // A name in the file is decoded first unless it is plain ASCII: in GBK the
@@ -224,35 +221,36 @@ quint32 ProfileDocument::hashRaw(QByteArrayView raw) const
     });
     if ((seen & highBits) == 0)
         return hash;
-    Name folded;
-    fold(m_codePage.decode(name), folded);
-    return folded.hash;
+    return hashName(m_codePage.decode(name));
 }
 
-bool ProfileDocument::sameName(QByteArrayView raw, const Name &name) const
+bool ProfileDocument::sameName(QByteArrayView raw, QStringView name) const
 {
     const QByteArrayView own = trimBlanks(raw);
-    if (own.size() == name.bytes.size()) {
-        quint64 seen = 0;
+    const QStringView wanted = trimBlanks(name);
+    if (own.size() == wanted.size()) {
+        // Both plain ASCII, compared a word at a time.
+        quint64 seen = 0, units = 0;
         bool same = true;
         forWords(own.size(), [&](qsizetype at, int n) {
             const quint64 w = load(own.data() + at, n);
             seen |= w;
-            same = same && lowerWord(w) == load(name.bytes.constData() + at, n);
+            same = same && lowerWord(w) == lowerWord(packUnits(wanted.utf16() + at, n, units));
         });
         if ((seen & highBits) == 0)
-            return same;
+            return same && (units & highUnits) == 0;
     } else if (isAscii(own)) {
-        return false;
+        return false; // a plain ASCII name is only a name of as many characters
     }
-    Name folded;
-    fold(m_codePage.decode(own), folded);
-    return folded.bytes == name.bytes;
+    return sameFolded(QStringView(m_codePage.decode(own)), wanted);
 }
 
 std::optional<QByteArrayView> ProfileDocument::asciiHeaderName(QByteArrayView text)
 {
-    const qsizetype open = text.indexOf('['), close = text.lastIndexOf(']');
+    const qsizetype open = std::find(text.begin(), text.end(), '[') - text.begin();
+    qsizetype close = text.size();
+    while (--close > open && text[close] != ']') {
+    }
     if (close <= open)
         return std::nullopt;
     return text.sliced(open + 1, close - open - 1);
@@ -261,25 +259,24 @@ std::optional<QByteArrayView> ProfileDocument::asciiHeaderName(QByteArrayView te
 // ']' can be the second byte of a GBK character: a header that is not plain
 // ASCII is decoded before its brackets are looked for. Blanks before the '['
 // are single bytes either way.
-bool ProfileDocument::headerName(QByteArrayView text, Name &out) const
+std::optional<QString> ProfileDocument::headerName(QByteArrayView text) const
 {
     const qsizetype open = text.indexOf('[');
     const QString decoded = m_codePage.decode(text);
     const qsizetype close = decoded.lastIndexOf(QLatin1Char(']'));
     if (close <= open)
-        return false;
-    fold(QStringView(decoded).sliced(open + 1, close - open - 1), out);
-    return true;
+        return std::nullopt;
+    return decoded.sliced(open + 1, close - open - 1);
 }
 
 bool ProfileDocument::readHeader(QByteArrayView text, Section &section) const
 {
     if (!isAscii(text)) {
-        Name name;
-        if (!headerName(text, name))
+        const auto name = headerName(text);
+        if (!name)
             return false;
         section.nameLength = -1;
-        section.hash = name.hash;
+        section.hash = hashName(*name);
         return true;
     }
     const auto raw = asciiHeaderName(text);
@@ -292,40 +289,32 @@ bool ProfileDocument::readHeader(QByteArrayView text, Section &section) const
     return true;
 }
 
-void ProfileDocument::readKeyName(Line &line, QByteArrayView text)
-{
-    const QByteArrayView name = trimBlanks(text.first(line.value - 1));
-    line.nameLength = isAscii(name) ? qint32(name.size()) : -1;
-}
-
-void ProfileDocument::sectionName(qint32 section, Name &out) const
+QString ProfileDocument::sectionName(qint32 section) const
 {
     const Section &sec = m_sections[size_t(section)];
     const QByteArrayView text = raw(m_lines[size_t(sec.header)]);
     if (sec.nameLength >= 0)
-        fold(m_codePage.decode(text.sliced(sec.name, sec.nameLength)), out);
-    else
-        headerName(text, out);
+        return QString::fromLatin1(text.sliced(sec.name, sec.nameLength));
+    return headerName(text).value_or(QString());
 }
 
-bool ProfileDocument::isSection(qint32 section, const Name &name) const
+bool ProfileDocument::isSection(qint32 section, QStringView name) const
 {
     const Section &sec = m_sections[size_t(section)];
     if (sec.nameLength >= 0)
         return sameName(raw(m_lines[size_t(sec.header)]).sliced(sec.name, sec.nameLength), name);
-    Name own;
-    sectionName(section, own);
-    return own.bytes == name.bytes;
+    return sameFolded(trimBlanks(QStringView(sectionName(section))), trimBlanks(name));
 }
 
 void ProfileDocument::indexSection(qint32 section)
 {
-    std::optional<Name> name; // needed only where another section has the same hash
-    m_sectionIndex.insertFirst(m_sections[size_t(section)].hash, section, [&](qint32 s) {
+    std::optional<QString> name; // needed only where another section has the same hash
+    const bool first = m_sectionIndex.insertFirst(m_sections[size_t(section)].hash, section, [&](qint32 s) {
         if (!name)
-            sectionName(section, name.emplace());
+            name = sectionName(section);
         return isSection(s, *name);
     });
+    m_sections[size_t(section)].indexed = first;
 }
 
 ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &codePage)
@@ -396,7 +385,6 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
             if (!eq || line.section == 0)
                 continue;
             line.value = qint32(static_cast<const char *>(eq) - text.data() + 1);
-            readKeyName(line, text);
             doc.m_sections.back().lastRead = doc.m_sections.back().lastKey = number;
         }
     }
@@ -411,18 +399,20 @@ QByteArrayView ProfileDocument::raw(const Line &line) const
     return QByteArrayView((line.written ? m_written.data() : m_source.constData()) + line.start, line.length);
 }
 
-qint32 ProfileDocument::findSection(const Name &name) const
+qint32 ProfileDocument::findSection(QStringView name) const
 {
-    return m_sectionIndex.find(name.hash, [&](qint32 s) { return isSection(s, name); });
+    return m_sectionIndex.find(hashName(name), [&](qint32 s) { return isSection(s, name); });
 }
 
 // A section's keys are next to its header: looking through them costs less
 // than a key index, which every read would have to fill.
-qint32 ProfileDocument::findKey(qint32 section, const Name &key) const
+qint32 ProfileDocument::findKey(qint32 section, QStringView key) const
 {
+    // No code page makes more characters of a name than it has bytes: the
+    // bytes before "=" spare comparing most names that are too short.
+    const QStringView wanted = trimBlanks(key);
     auto isKey = [&](const Line &line) {
-        return line.value >= 0 && (line.nameLength < 0 || line.nameLength == key.bytes.size()) &&
-               sameName(raw(line).first(line.value - 1), key);
+        return line.value > wanted.size() && sameName(raw(line).first(line.value - 1), wanted);
     };
     const Section &sec = m_sections[size_t(section)];
     for (qint32 i = sec.header + 1; i < sec.end; ++i)
@@ -448,15 +438,17 @@ QString ProfileDocument::valueText(const Line &line) const
 qint32 ProfileDocument::sectionNamed(const QString &section) const
 {
     if (m_lastSection >= 0 && m_lastSectionName.size() == section.size() &&
-        std::memcmp(m_lastSectionName.constData(), section.utf16(), size_t(section.size()) * 2) == 0)
+        std::memcmp(m_lastSectionName.constData(), section.constData(), size_t(section.size()) * 2) == 0)
         return m_lastSection;
-    Name name;
-    fold(section, name);
-    const qint32 s = findSection(name);
+    const qint32 next = m_lastSection + 1;
+    const qint32 s = m_lastSection >= 0 && next < qint32(m_sections.size()) && m_sections[size_t(next)].indexed &&
+                             isSection(next, section)
+                         ? next
+                         : findSection(section);
     // Sections are only ever added, so a section found stays where it is.
     if (s >= 0) {
         m_lastSectionName.resize(section.size());
-        std::memcpy(m_lastSectionName.data(), section.utf16(), size_t(section.size()) * 2);
+        std::memcpy(m_lastSectionName.data(), section.constData(), size_t(section.size()) * 2);
         m_lastSection = s;
     }
     return s;
@@ -465,11 +457,7 @@ qint32 ProfileDocument::sectionNamed(const QString &section) const
 qint32 ProfileDocument::findLine(const QString &section, const QString &key) const
 {
     const qint32 s = sectionNamed(section);
-    if (s < 0)
-        return -1;
-    Name name;
-    fold(key, name);
-    return findKey(s, name);
+    return s < 0 ? -1 : findKey(s, key);
 }
 
 std::optional<QString> ProfileDocument::value(const QString &section, const QString &key) const
@@ -570,7 +558,6 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         *changed = true;
     if (auto why = checkValue(value))
         return why;
-    Name name;
     qint32 s = sectionNamed(section);
     if (s < 0) {
         if (auto why = checkSection(section))
@@ -598,8 +585,7 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         std::memcpy(encoded.data(), bytes.constData(), size_t(bytes.size()));
     }
 
-    fold(key, name);
-    const qint32 k = findKey(s, name);
+    const qint32 k = findKey(s, key);
     if (k >= 0) {
         const QByteArrayView old = raw(m_lines[size_t(k)]);
         qsizetype keep = m_lines[size_t(k)].value;
@@ -634,7 +620,6 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
     m_sections[size_t(s)].lastKey = added;
     m_lines[size_t(added)].section = s;
     m_lines[size_t(added)].value = qint32(keyBytes.size() + 1);
-    readKeyName(m_lines[size_t(added)], raw(m_lines[size_t(added)]));
     return std::nullopt;
 }
 

@@ -19,8 +19,9 @@
 //
 // Reading makes one pass over the bytes: section names go into an index,
 // keyed by the hash of the name folded once, and a key is found among the
-// lines of its section; values are decoded only when asked for. Lines never move: an added line is linked in after the line it follows,
-// and writing copies the source in runs between the lines that changed.
+// lines of its section; values are decoded only when asked for. Lines never
+// move: an added line is linked in after the line it follows, and writing
+// copies the source in runs between the lines that changed.
 class ProfileDocument {
 public:
     explicit ProfileDocument(CodePage codePage);
@@ -45,15 +46,6 @@ public:
     std::optional<QString> checkValue(const QString &value) const;
 
 private:
-    // A name folded for comparison: blanks trimmed, ASCII letters lowered,
-    // as UTF-8; short names stay on the stack. The file's names are not kept
-    // folded: they are compared as written, which a first look at their
-    // lengths (keys) or hashes (sections) mostly spares.
-    struct Name {
-        QVarLengthArray<char, 64> bytes;
-        quint32 hash = 0;
-    };
-
     enum class Eol : quint8 { None, Lf, CrLf }; // None: a last line without a line break
     static qint32 eolBytes(Eol eol);
     struct Line {
@@ -61,7 +53,6 @@ private:
         qint32 length = 0;   // without the line break
         qint32 section = 0;  // the section it belongs to; a header, the one it opens
         qint32 value = -1;   // keys: where the value starts in the line, after "="
-        qint32 nameLength = -1; // keys: the length of the name as written, when plain ASCII
         qint32 inserted = 0; // the next added line after it; 0 for none
         Eol eol = Eol::None;
         Eol sourceEol = Eol::None; // as read
@@ -74,6 +65,7 @@ private:
         qint32 lastKey = -1;  // a new key goes after this line
         qint32 name = 0, nameLength = -1; // where its name lies in the header, if plain ASCII
         quint32 hash = 0; // of the folded name
+        bool indexed = false; // the first section of its name: lookups find this one
     };
 
     // Open addressing over section numbers, keyed by the hash of a folded
@@ -82,8 +74,9 @@ private:
     public:
         void reserve(qsizetype items);
         template <typename Same> qint32 find(quint32 hash, Same same) const;
-        // Adds the item unless `same` finds one there already: the first wins.
-        template <typename Same> void insertFirst(quint32 hash, qint32 item, Same same);
+        // Adds the item unless `same` finds one there already: the first
+        // wins. False when it was not added.
+        template <typename Same> bool insertFirst(quint32 hash, qint32 item, Same same);
 
     private:
         struct Slot {
@@ -95,31 +88,36 @@ private:
         qsizetype m_used = 0;
     };
 
-    static void fold(QStringView name, Name &out);
+    // Names match without regard to ASCII case, blanks around them not
+    // counting: as folded (ASCII letters lowered) and as UTF-8, "Ä" and "ä"
+    // stay two names, as they are for the game. The file's names are not
+    // kept folded: they are compared as written, which a first look at their
+    // lengths (keys) or hashes (sections) mostly spares.
+    static quint32 hashName(QStringView name);
     // The hash of a name as written in the file.
     quint32 hashRaw(QByteArrayView raw) const;
-    bool sameName(QByteArrayView raw, const Name &name) const;
+    // Whether a name as written in the file is `name`.
+    bool sameName(QByteArrayView raw, QStringView name) const;
     // The name of a header line that is plain ASCII, as written.
     static std::optional<QByteArrayView> asciiHeaderName(QByteArrayView text);
-    // The name of any header line; false when the line is no header.
-    bool headerName(QByteArrayView text, Name &out) const;
+    // The name of any header line; nothing when the line is no header.
+    std::optional<QString> headerName(QByteArrayView text) const;
     // Fills in the section's name and its hash; false when the line is no header.
     bool readHeader(QByteArrayView text, Section &section) const;
-    // Notes the length of a key's name, which spares comparing most names.
-    static void readKeyName(Line &line, QByteArrayView text);
-    void sectionName(qint32 section, Name &out) const;
-    bool isSection(qint32 section, const Name &name) const;
+    QString sectionName(qint32 section) const;
+    bool isSection(qint32 section, QStringView name) const;
     // Unless an earlier section has its name.
     void indexSection(qint32 section);
 
     QByteArrayView raw(const Line &line) const;
     QString valueText(const Line &line) const;
-    qint32 findSection(const Name &name) const;            // -1 when missing
-    // The section by its name as the caller spells it: an action reads and
-    // writes one section after another, so the last one found is kept.
+    qint32 findSection(QStringView name) const;            // -1 when missing
+    // The section by its name as the caller spells it. An action reads and
+    // writes one section after another, mostly in file order: the last one
+    // found is kept, and the one after it is tried before the index.
     qint32 sectionNamed(const QString &section) const;
     qint32 findLine(const QString &section, const QString &key) const; // -1 when missing
-    qint32 findKey(qint32 section, const Name &key) const; // line number, -1 when missing
+    qint32 findKey(qint32 section, QStringView key) const; // line number, -1 when missing
     // Adds a line after line `after` (-1: the document is empty); returns its number.
     qint32 insertLine(qint32 after, QByteArrayView bytes);
     // Notes a line read from the source, before its bytes change or lines
