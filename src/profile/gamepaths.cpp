@@ -30,6 +30,14 @@ QString resolve(const QString &baseDir, const QString &path)
 
     bool onDisk = true;
     const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A path that is there as written is its own answer where names are
+    // matched as written: one look instead of one for each folder on the way.
+    if (!caseInsensitive && !parts.contains(QLatin1String(".")) && !parts.contains(QLatin1String(".."))) {
+        const QString whole = current.endsWith(QLatin1Char('/')) ? current + parts.join(u'/')
+                                                                 : current + u'/' + parts.join(u'/');
+        if (QFileInfo::exists(whole))
+            return parts.isEmpty() ? current : whole;
+    }
     for (const QString &part : parts) {
         if (part == QLatin1String("."))
             continue;
