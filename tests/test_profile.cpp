@@ -34,6 +34,8 @@ private slots:
     void codePageRoundTrip();
     void readRules_data();
     void readRules();
+    void lookupsOneAfterAnother_data();
+    void lookupsOneAfterAnother();
     void gbkTrailBytesAreNotFolded();
     void writeKeepsEveryOtherByte_data();
     void writeKeepsEveryOtherByte();
@@ -139,6 +141,39 @@ void TestProfile::readRules()
     QCOMPARE(value.value_or(QString()), expected);
     // The presence check reads the same text without making it.
     QCOMPARE(doc.hasValue(section, key), !expected.isEmpty());
+}
+
+// Lookups remember the section found last and try the one after it first:
+// a run of lookups must still follow the rules of a single one.
+void TestProfile::lookupsOneAfterAnother_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("lookups"); // "section|key|value", "-" for none
+
+    const QStringList duplicates = {"[A]", "k=a", "[B]", "k=1", "[b]", "k=2", "[C]", "k=c"};
+    QTest::newRow("a duplicate right after the section read")
+        << duplicates << QStringList{"A|k|a", "B|k|1", "b|k|1", "C|k|c", "B|k|1"};
+    QTest::newRow("backwards") << duplicates << QStringList{"C|k|c", "b|k|1", "A|k|a"};
+    QTest::newRow("Chinese after plain names")
+        << QStringList{"[A]", "k=1", "[船员]", "名字=2", "[ 船员 ]", "名字=3"}
+        << QStringList{"A|k|1", "船员|名字|2", " 船员|名字|2", "A|名字|-"};
+    QTest::newRow("a missing section between two found")
+        << QStringList{"[A]", "k=1", "[B]", "k=2"} << QStringList{"A|k|1", "Z|k|-", "B|k|2", "a|K|1"};
+}
+
+void TestProfile::lookupsOneAfterAnother()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, lookups);
+    const ProfileDocument doc = parse(cfg(lines));
+    // One string changed in place between lookups, as the editor's loops do.
+    QString section;
+    for (const QString &lookup : lookups) {
+        const QStringList parts = lookup.split(QLatin1Char('|'));
+        section.resize(0);
+        section.append(parts[0]);
+        QCOMPARE(doc.value(section, parts[1]).value_or(QStringLiteral("-")), parts[2]);
+    }
 }
 
 void TestProfile::gbkTrailBytesAreNotFolded()
