@@ -191,7 +191,6 @@ ProfileDocument::ProfileDocument(CodePage codePage) : m_codePage(std::move(codeP
     m_sections.push_back(Section{});
 }
 
-// The hash of the name folded: ASCII letters lowered, as UTF-8.
 quint32 ProfileDocument::hashName(QStringView name)
 {
     const QStringView trimmed = trimBlanks(name);

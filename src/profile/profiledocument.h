@@ -88,11 +88,12 @@ private:
         qsizetype m_used = 0;
     };
 
-    // Names match without regard to ASCII case, blanks around them not
-    // counting: as folded (ASCII letters lowered) and as UTF-8, "Ä" and "ä"
-    // stay two names, as they are for the game. The file's names are not
-    // kept folded: they are compared as written, which a first look at their
-    // lengths (keys) or hashes (sections) mostly spares.
+    // Names match without regard to the case of ASCII letters only ("Ä" and
+    // "ä" stay two names, as they are for the game), blanks around them not
+    // counting. Nothing is kept folded: a file's name is compared as written
+    // with the caller's text, which a first look at its length (keys) or
+    // hash (sections) mostly spares.
+    // The hash of a name folded (ASCII letters lowered), as UTF-8.
     static quint32 hashName(QStringView name);
     // The hash of a name as written in the file.
     quint32 hashRaw(QByteArrayView raw) const;
