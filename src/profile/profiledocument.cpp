@@ -555,8 +555,24 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
 {
     if (changed)
         *changed = true;
-    if (auto why = checkValue(value))
-        return why;
+    // Values are mostly plain ASCII numbers: those need no conversion, and of
+    // the checks only the one for line breaks, made on the way.
+    QVarLengthArray<char, 64> encoded(value.size());
+    char16_t seen = 0;
+    bool lineBreak = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        seen |= c;
+        lineBreak = lineBreak || c == u'\n' || c == u'\r' || c == 0;
+        encoded[i] = char(c);
+    }
+    if (seen >= 0x80 || lineBreak) {
+        if (auto why = checkValue(value))
+            return why;
+        const QByteArray bytes = *m_codePage.encode(value);
+        encoded.resize(bytes.size());
+        std::memcpy(encoded.data(), bytes.constData(), size_t(bytes.size()));
+    }
     qint32 s = sectionNamed(section);
     if (s < 0) {
         if (auto why = checkSection(section))
@@ -571,19 +587,6 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         m_lines[size_t(header)].section = s;
         indexSection(s);
     }
-    // Values are mostly plain ASCII numbers: those need no conversion.
-    QVarLengthArray<char, 64> encoded(value.size());
-    char16_t seen = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        seen |= value[i].unicode();
-        encoded[i] = char(value[i].unicode());
-    }
-    if (seen >= 0x80) {
-        const QByteArray bytes = *m_codePage.encode(value);
-        encoded.resize(bytes.size());
-        std::memcpy(encoded.data(), bytes.constData(), size_t(bytes.size()));
-    }
-
     const qint32 k = findKey(s, key);
     if (k >= 0) {
         const QByteArrayView old = raw(m_lines[size_t(k)]);
