@@ -229,15 +229,14 @@ bool ProfileDocument::sameName(QByteArrayView raw, QStringView name) const
     const QStringView wanted = trimBlanks(name);
     if (own.size() == wanted.size()) {
         // Both plain ASCII, compared a word at a time.
-        quint64 seen = 0, units = 0;
-        bool same = true;
+        quint64 seen = 0, units = 0, differ = 0;
         forWords(own.size(), [&](qsizetype at, int n) {
             const quint64 w = load(own.data() + at, n);
             seen |= w;
-            same = same && lowerWord(w) == lowerWord(packUnits(wanted.utf16() + at, n, units));
+            differ |= lowerWord(w) ^ lowerWord(packUnits(wanted.utf16() + at, n, units));
         });
         if ((seen & highBits) == 0)
-            return same && (units & highUnits) == 0;
+            return differ == 0 && (units & highUnits) == 0;
     } else if (isAscii(own)) {
         return false; // a plain ASCII name is only a name of as many characters
     }
