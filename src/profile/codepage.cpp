@@ -44,21 +44,17 @@ struct CodePage::Converter {
 
 static UINT windowsCodePage(const QString &name)
 {
+    static const struct {
+        const char *name;
+        UINT codePage;
+    } known[] = {{"GBK", 936},        {"CP936", 936},       {"GB2312", 936},   {"BIG5", 950},
+                 {"CP950", 950},      {"SHIFT_JIS", 932},   {"CP932", 932},    {"GB18030", 54936},
+                 {"ASCII", 20127},    {"US-ASCII", 20127},  {"LATIN1", 28591}, {"ISO-8859-1", 28591},
+                 {"UTF-7", 65000}};
     const QString n = name.toUpper();
-    if (n == QLatin1String("GBK") || n == QLatin1String("CP936") || n == QLatin1String("GB2312"))
-        return 936;
-    if (n == QLatin1String("BIG5") || n == QLatin1String("CP950"))
-        return 950;
-    if (n == QLatin1String("SHIFT_JIS") || n == QLatin1String("CP932"))
-        return 932;
-    if (n == QLatin1String("GB18030"))
-        return 54936;
-    if (n == QLatin1String("ASCII") || n == QLatin1String("US-ASCII"))
-        return 20127;
-    if (n == QLatin1String("LATIN1") || n == QLatin1String("ISO-8859-1"))
-        return 28591;
-    if (n == QLatin1String("UTF-7"))
-        return 65000;
+    for (const auto &k : known)
+        if (n == QLatin1String(k.name))
+            return k.codePage;
     if (n.startsWith(QLatin1String("CP")))
         return n.mid(2).toUInt();
     return n.toUInt();

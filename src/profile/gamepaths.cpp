@@ -30,13 +30,16 @@ QString resolve(const QString &baseDir, const QString &path)
 
     bool onDisk = true;
     const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    auto join = [](const QString &folder, const QString &name) {
+        return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + u'/' + name;
+    };
     // A path that is there as written is its own answer where names are
     // matched as written: one look instead of one for each folder on the way.
-    if (!caseInsensitive && !parts.contains(QLatin1String(".")) && !parts.contains(QLatin1String(".."))) {
-        const QString whole = current.endsWith(QLatin1Char('/')) ? current + parts.join(u'/')
-                                                                 : current + u'/' + parts.join(u'/');
+    if (!caseInsensitive && !parts.isEmpty() && !parts.contains(QLatin1String(".")) &&
+        !parts.contains(QLatin1String(".."))) {
+        const QString whole = join(current, parts.join(u'/'));
         if (QFileInfo::exists(whole))
-            return parts.isEmpty() ? current : whole;
+            return whole;
     }
     for (const QString &part : parts) {
         if (part == QLatin1String("."))
@@ -45,7 +48,7 @@ QString resolve(const QString &baseDir, const QString &path)
         if (part == QLatin1String("..")) {
             next = QFileInfo(current).path();
         } else {
-            const QString joined = current.endsWith(QLatin1Char('/')) ? current + part : current + u'/' + part;
+            const QString joined = join(current, part);
             next = joined;
             // Where names match without regard to case anyway (Windows), the
             // name as it is on disk is still looked up: one file, one name.

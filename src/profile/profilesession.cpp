@@ -47,11 +47,8 @@ QString ProfileSession::fileKey(const QString &path)
 
 ProfileSession::Entry &ProfileSession::load(const QString &file)
 {
-    // One action touches few files, many times: the folder lookups are made
-    // once. The caller mostly passes the same string again, whose data is
-    // then shared with the copy kept (a change to either would have copied it).
-    if (m_last && file.size() == m_lastFile.size() &&
-        (file.constData() == m_lastFile.constData() || file == m_lastFile))
+    // One action touches few files, many times: the folder lookups are made once.
+    if (m_last && file == m_lastFile)
         return *m_last;
     const QString path = resolve(file);
     auto it = m_files.find(fileKey(path));
