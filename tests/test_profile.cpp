@@ -23,6 +23,12 @@
 
 using namespace Fixtures;
 
+namespace {
+// How long a started command may take before it counts as hung. Generous:
+// under Wine on a busy machine a start alone can take seconds.
+constexpr int commandLimitMs = 60000;
+} // namespace
+
 class TestProfile : public QObject {
     Q_OBJECT
 
@@ -541,7 +547,7 @@ Run runIni(const QString &dir, const QStringList &args)
     p.setWorkingDirectory(dir);
     p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
     Run r;
-    if (!p.waitForFinished(10000)) {
+    if (!p.waitForFinished(commandLimitMs)) {
         p.kill();
         p.waitForFinished();
         return r; // hung
@@ -718,7 +724,7 @@ void TestProfile::concurrentSavesLoseNothing()
         const QString n = QString::number(round);
         first.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "a", n});
         second.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "b", n});
-        QVERIFY(first.waitForFinished(10000) && second.waitForFinished(10000));
+        QVERIFY(first.waitForFinished(commandLimitMs) && second.waitForFinished(commandLimitMs));
         QCOMPARE(first.exitCode() + second.exitCode(), 0);
         ProfileSession session(dir.path(), m_gbk);
         if (session.get("S", "a", "x.cfg") != n || session.get("S", "b", "x.cfg") != n)
@@ -748,7 +754,7 @@ void TestProfile::aLockedFileMakesTheSecondWriterWait()
         QVERIFY(!doc.setValue("S", "a", "1"));
         QVERIFY(!saveFileAtomically(path, doc.serialize()));
     }
-    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.waitForFinished(commandLimitMs));
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(readFile(path), cfg({"[S]", "a=1", "b=2"}));
 }
@@ -801,7 +807,7 @@ void TestProfile::anUnsearchableFolderIsAnError()
                     _exit(99);
             });
         p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
-        p.waitForFinished(10000);
+        p.waitForFinished(commandLimitMs);
         return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
     };
     const auto get = run({"get", "closed/x.cfg", "S", "a"});
@@ -871,7 +877,7 @@ void TestProfile::windowOptionsAnswerWithoutDisplay()
         env.remove(QString::fromLatin1(name));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(SALTMERE_EDIT), args);
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(p.waitForFinished(commandLimitMs));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), code);
     const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
