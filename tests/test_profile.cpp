@@ -24,9 +24,17 @@
 using namespace Fixtures;
 
 namespace {
-// How long a started command may take before it counts as hung. Generous:
-// under Wine on a busy machine a start alone can take seconds.
-constexpr int commandLimitMs = 60000;
+// Whether a started command ends within a minute; after that it counts as
+// hung. Generous, since under Wine on a busy machine a start alone can take
+// seconds; and asked again until then, since under Wine waitForFinished()
+// was seen to give up early with the command still running.
+bool finishes(QProcess &p)
+{
+    const QDeadlineTimer deadline(60000);
+    while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
+        p.waitForFinished(int(qBound(qint64(1), deadline.remainingTime(), qint64(1000))));
+    return p.state() == QProcess::NotRunning;
+}
 } // namespace
 
 class TestProfile : public QObject {
@@ -516,7 +524,7 @@ void TestProfile::commandLine()
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
-        p.waitForFinished();
+        finishes(p);
         if (out)
             *out = p.readAllStandardOutput();
         return p.exitCode();
@@ -547,7 +555,7 @@ Run runIni(const QString &dir, const QStringList &args)
     p.setWorkingDirectory(dir);
     p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
     Run r;
-    if (!p.waitForFinished(commandLimitMs)) {
+    if (!finishes(p)) {
         p.kill();
         p.waitForFinished();
         return r; // hung
@@ -724,7 +732,7 @@ void TestProfile::concurrentSavesLoseNothing()
         const QString n = QString::number(round);
         first.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "a", n});
         second.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "b", n});
-        QVERIFY(first.waitForFinished(commandLimitMs) && second.waitForFinished(commandLimitMs));
+        QVERIFY(finishes(first) && finishes(second));
         QCOMPARE(first.exitCode() + second.exitCode(), 0);
         ProfileSession session(dir.path(), m_gbk);
         if (session.get("S", "a", "x.cfg") != n || session.get("S", "b", "x.cfg") != n)
@@ -754,7 +762,7 @@ void TestProfile::aLockedFileMakesTheSecondWriterWait()
         QVERIFY(!doc.setValue("S", "a", "1"));
         QVERIFY(!saveFileAtomically(path, doc.serialize()));
     }
-    QVERIFY(second.waitForFinished(commandLimitMs));
+    QVERIFY(finishes(second));
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(readFile(path), cfg({"[S]", "a=1", "b=2"}));
 }
@@ -807,7 +815,7 @@ void TestProfile::anUnsearchableFolderIsAnError()
                     _exit(99);
             });
         p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
-        p.waitForFinished(commandLimitMs);
+        finishes(p);
         return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
     };
     const auto get = run({"get", "closed/x.cfg", "S", "a"});
@@ -877,7 +885,7 @@ void TestProfile::windowOptionsAnswerWithoutDisplay()
         env.remove(QString::fromLatin1(name));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(SALTMERE_EDIT), args);
-    QVERIFY(p.waitForFinished(commandLimitMs));
+    QVERIFY(finishes(p));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), code);
     const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
