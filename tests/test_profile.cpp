@@ -270,6 +270,13 @@ void TestProfile::editsInAnyOrderSurviveRereading_data()
     QTest::newRow("a key and an added key edited twice")
         << QByteArray("[S]\nA=1\n[T]\nA=1\n") << QStringList{"S", "A", "2", "S", "N", "5", "S", "A", "3", "S", "n", "6"}
         << QByteArray("[S]\nA=3\nN=6\n[T]\nA=1\n");
+    // Each rewrite copies the line's start from the written bytes while they
+    // grow into a new buffer.
+    const QString longKey = QStringLiteral("Key_With_A_Name_Long_Enough_To_Outgrow_A_Buffer");
+    QTest::newRow("a long line edited again and again")
+        << QByteArray("[S]\n" + longKey.toLatin1() + " = 1\n")
+        << QStringList{"S", longKey, "22", "S", longKey, "333", "S", longKey, "4444", "S", longKey, "55555"}
+        << QByteArray("[S]\n" + longKey.toLatin1() + " = 55555\n");
     QTest::newRow("new key in the first of duplicate sections")
         << QByteArray("[S]\nA=1\n[T]\nB=1\n[s]\nC=1\n") << QStringList{"s", "D", "4", "S", "C", "5"}
         << QByteArray("[S]\nA=1\nD=4\nC=5\n[T]\nB=1\n[s]\nC=1\n");

@@ -122,10 +122,12 @@ bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, int
     const QString name = QStringLiteral("name"), type = QStringLiteral("Type"), hitPoints = QStringLiteral("HitPoints");
     const QString invincible = QStringLiteral("999999");
     for (int i = 0; i <= C::maxCrewMember; ++i) {
-        section.truncate(prefix);
         char digits[12];
         const char *end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-        section.append(QLatin1String(digits, end - digits));
+        section.resize(prefix + (end - digits));
+        QChar *out = section.data() + prefix;
+        for (const char *d = digits; d != end; ++d)
+            *out++ = QLatin1Char(*d);
         if (!edit.has(section, name, crew)) {
             if (!edit.has(section, type, crew))
                 break;

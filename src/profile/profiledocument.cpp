@@ -600,12 +600,11 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         if (k < m_sourceLines)
             touch(k);
         // The line's bytes up to the value stay as they are. They may lie in
-        // m_written itself, so room is made before they are copied.
+        // m_written itself, which its append() allows for.
         const qint32 at = qint32(m_written.size());
-        m_written.resize(size_t(at + keep + encoded.size()));
         Line &line = m_lines[size_t(k)];
-        std::memcpy(m_written.data() + at, raw(line).data(), size_t(keep));
-        std::memcpy(m_written.data() + at + keep, encoded.constData(), size_t(encoded.size()));
+        m_written.append(raw(line).data(), size_t(keep));
+        m_written.append(encoded.constData(), size_t(encoded.size()));
         line.written = true;
         line.start = at;
         line.length = qint32(keep + encoded.size());
