@@ -18,8 +18,8 @@
 // byte as it was read.
 //
 // Reading makes one pass over the bytes: section names go into an index,
-// keyed by the hash of the name folded once, and a key is found among the
-// lines of its section; values are decoded only when asked for. Lines never
+// keyed by the hash of the folded name, and a key is found among the lines
+// of its section; values are decoded only when asked for. Lines never
 // move: an added line is linked in after the line it follows, and writing
 // copies the source in runs between the lines that changed.
 class ProfileDocument {
