@@ -46,7 +46,7 @@ class TestActions : public QObject {
         p.setWorkingDirectory(game());
         p.start(QStringLiteral(SALTMERE_EDIT), args);
         Run r;
-        if (!p.waitForFinished(20000)) {
+        if (!Fixtures::finishes(p)) {
             p.kill();
             p.waitForFinished();
             return r;
@@ -249,7 +249,7 @@ private slots:
         QProcess gone;
         gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
         const qint64 pid = gone.processId();
-        QVERIFY(gone.waitForFinished());
+        QVERIFY(Fixtures::finishes(gone));
         const QString folder = game() + "/data/Cfg/";
         const QString stale = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(pid);
         const QString alive = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(QCoreApplication::applicationPid());

@@ -23,20 +23,6 @@
 
 using namespace Fixtures;
 
-namespace {
-// Whether a started command ends within a minute; after that it counts as
-// hung. Generous, since under Wine on a busy machine a start alone can take
-// seconds; and asked again until then, since under Wine waitForFinished()
-// was seen to give up early with the command still running.
-bool finishes(QProcess &p)
-{
-    const QDeadlineTimer deadline(60000);
-    while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-        p.waitForFinished(int(qBound(qint64(1), deadline.remainingTime(), qint64(1000))));
-    return p.state() == QProcess::NotRunning;
-}
-} // namespace
-
 class TestProfile : public QObject {
     Q_OBJECT
 

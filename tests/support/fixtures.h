@@ -3,9 +3,11 @@
 #include "profile/codepage.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
+#include <QProcess>
 #include <QFile>
 #include <QStandardPaths>
 #include <QString>
@@ -61,6 +63,18 @@ inline bool rename(const QString &from, const QString &to)
 {
     return QFile::rename(from, to + QStringLiteral(".renaming")) &&
            QFile::rename(to + QStringLiteral(".renaming"), to);
+}
+
+// Whether a started command ends within a minute; after that it counts as
+// hung. Generous, since under Wine on a busy machine a start alone can take
+// seconds; and asked again until then, since under Wine waitForFinished()
+// was seen to give up early with the command still running.
+inline bool finishes(QProcess &p)
+{
+    const QDeadlineTimer deadline(60000);
+    while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
+        p.waitForFinished(int(qBound(qint64(1), deadline.remainingTime(), qint64(1000))));
+    return p.state() == QProcess::NotRunning;
 }
 
 } // namespace Fixtures
