@@ -20,6 +20,10 @@
 
 #include <sys/resource.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // A game folder and a careers folder with one file each where the actions
@@ -186,4 +190,18 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FatigueSwitchOff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrewFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrewInvincible)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+// The program's own allocator settings (see src/app/main.cpp), so that a
+// click is measured as the program runs it.
+int main(int argc, char **argv)
+{
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,6 @@
 #include "profile/codepage.h"
-#include "profile/fileio.h"
-#include "profile/gamepaths.h"
+#include "storage/fileio.h"
+#include "storage/gamepaths.h"
 #include "profile/profiledocument.h"
 #include "profile/profilesession.h"
 #include "support/fixtures.h"

@@ -4,7 +4,7 @@
 #include "app/startup.h"
 #include "ui/webview.h"
 #include "demo/demodata.h"
-#include "profile/gamepaths.h"
+#include "storage/gamepaths.h"
 #include "replace/packlayout.h"
 #include "support/player.h"
 #include "torpedo/torpedopage.h"

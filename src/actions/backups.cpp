@@ -1,8 +1,8 @@
 #include "backups.h"
 
 #include "actions/gameedit.h"
-#include "profile/journal.h"
-#include "profile/sysfile.h"
+#include "storage/journal.h"
+#include "storage/sysfile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

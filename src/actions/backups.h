@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profile/fileio.h"
+#include "storage/fileio.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "actions/gameedit.h"
 #include "profile/numbers.h"
 #include "profile/profiledocument.h"
-#include "profile/sysfile.h"
+#include "storage/sysfile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "actions/gamefiles.h"
-#include "profile/fileio.h"
+#include "storage/fileio.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "gameedit.h"
 
-#include "profile/gamepaths.h"
+#include "storage/gamepaths.h"
 #include "replace/blockcopy.h"
 
 #include <QDir>

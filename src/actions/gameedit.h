@@ -1,7 +1,7 @@
 #pragma once
 
 #include "actions/backups.h"
-#include "profile/fileio.h"
+#include "storage/fileio.h"
 #include "profile/profilesession.h"
 #include "replace/packlayout.h"
 

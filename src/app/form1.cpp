@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "profile/gamepaths.h"
+#include "storage/gamepaths.h"
 
 Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &boxes, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings),

@@ -17,8 +17,21 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // A click reads, parses and writes files of tens of kilobytes, and frees
+    // it all when it ends; by default the C library hands that memory back to
+    // the system at once, so that every click faults it in again (some 80
+    // page faults a click on the base configuration). Keeping a few megabytes
+    // spares that. Set here, by the program, not by a library it links.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
     const QStringList arguments = commandLineArguments(argc, argv);
     if (arguments.size() > 1 && (arguments[1] == QLatin1String("ini") || isActionCommand(arguments[1]))) {
         // No application object: Qt would take arguments such as

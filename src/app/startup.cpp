@@ -4,7 +4,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "host/gamefolder.h"
-#include "profile/gamepaths.h"
+#include "storage/gamepaths.h"
 #include "ui_form2.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "demodata.h"
 
 #include "profile/codepage.h"
-#include "profile/gamepaths.h"
+#include "storage/gamepaths.h"
 #include "profile/profilesession.h"
 #include "replace/packlayout.h"
 

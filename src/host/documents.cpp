@@ -1,6 +1,6 @@
 #include "documents.h"
 
-#include "profile/gamepaths.h"
+#include "storage/gamepaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "gamefolder.h"
 
 #include "actions/gamefiles.h"
-#include "profile/gamepaths.h"
+#include "storage/gamepaths.h"
 
 #include <QDir>
 #include <QSettings>

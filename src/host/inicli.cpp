@@ -2,7 +2,7 @@
 
 #include "host/recovery.h"
 #include "host/settings.h"
-#include "profile/gamepaths.h"
+#include "storage/gamepaths.h"
 #include "profile/codepage.h"
 #include "profile/profilesession.h"
 

@@ -1,8 +1,8 @@
 #include "recovery.h"
 
 #include "actions/gamefiles.h"
-#include "profile/gamepaths.h"
-#include "profile/journal.h"
+#include "storage/gamepaths.h"
+#include "storage/journal.h"
 
 #include <QDir>
 

@@ -1,15 +1,11 @@
 #include "profilesession.h"
 
-#include "gamepaths.h"
-#include "sysfile.h"
+#include "storage/gamepaths.h"
+#include "storage/sysfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 ProfileSession::ProfileSession(QString baseDir, CodePage codePage)
     : m_baseDir(std::move(baseDir)), m_codePage(std::move(codePage))
@@ -17,19 +13,6 @@ ProfileSession::ProfileSession(QString baseDir, CodePage codePage)
 }
 
 namespace {
-#ifdef __GLIBC__
-// A click reads, parses and writes files of tens of kilobytes, and frees it
-// all when it ends; by default the C library hands that memory back to the
-// system at once, so that every click faults it in again (some 80 page
-// faults a click on the base configuration). Keeping a few megabytes spares
-// that.
-const bool keepFreedMemory = [] {
-    mallopt(M_TRIM_THRESHOLD, 8 << 20);
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    return true;
-}();
-#endif
-
 // The game's profile files are tens of kilobytes; anything this large is not
 // one, and line offsets are kept in 32 bits.
 constexpr qint64 maxProfileSize = 64 * 1024 * 1024;

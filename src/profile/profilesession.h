@@ -1,7 +1,7 @@
 #pragma once
 
 #include "codepage.h"
-#include "fileio.h"
+#include "storage/fileio.h"
 #include "profiledocument.h"
 
 #include <QHash>
