@@ -26,6 +26,7 @@
 #include <map>
 
 #ifdef Q_OS_UNIX
+#include <sys/time.h>
 #include <unistd.h>
 #endif
 
@@ -193,6 +194,7 @@ private slots:
     void textsFitTheirControls();
     void careerListing();
     void documentsFolderInsideWinePrefix();
+    void documentsFolderOfASteamGame();
     void listsRunHandlersOnlyWhenChosen();
     void checkBoxRunsHandlerOnlyOnChange();
     void messageBoxShowsLinesAndAnswers();
@@ -474,6 +476,62 @@ void TestWindow::documentsFolderInsideWinePrefix()
     QCOMPARE(Documents::careersFolder(dir.filePath("plain"), QString()), docs + "/Saltmere/data/cfg/Careers/");
     // --careers-dir wins.
     QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), dir.filePath("mine") + "/");
+}
+
+// Proton keeps a Steam game in steamapps/common and its documents in one of
+// the library's compatdata prefixes: the one that holds the game's careers,
+// the most recently changed when several do.
+void TestWindow::documentsFolderOfASteamGame()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Steam libraries and Proton prefixes are Linux folders; on Windows the documents are the Known Folder's");
+#else
+    QTemporaryDir dir;
+    const QString steamapps = dir.filePath("Steam Library/SteamApps");
+    const QString game = steamapps + "/common/Saltmere";
+    QVERIFY(QDir().mkpath(game));
+    auto prefix = [&](const QString &id) { return steamapps + "/compatdata/" + id + "/pfx/drive_c/users/steamuser"; };
+    auto careersOf = [&](const QString &id) { return prefix(id) + "/Documents/SALTMERE/data/cfg/Careers"; };
+    auto touch = [](const QString &folder, qint64 secondsAgo) {
+        const timeval t[2] = {{time(nullptr) - secondsAgo, 0}, {time(nullptr) - secondsAgo, 0}};
+        return ::utimes(QFile::encodeName(folder).constData(), t) == 0;
+    };
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(QDir().mkpath(docs));
+    QCOMPARE(Documents::steamPrefixes(game), steamapps + "/compatdata");
+    QCOMPARE(Documents::steamPrefixes(dir.filePath("plain")), QString());
+
+    // No prefix holds careers yet (another game's prefix has documents):
+    // the desktop's documents folder, as for any game.
+    QVERIFY(QDir().mkpath(prefix("1000") + "/Documents/Other Game"));
+    QCOMPARE(Documents::documentsFolder(game), docs);
+
+    QVERIFY(QDir().mkpath(careersOf("2000") + "/Hans"));
+    QVERIFY(QDir().mkpath(careersOf("3000") + "/Otto"));
+    QVERIFY(touch(careersOf("2000"), 3600));
+    QVERIFY(touch(careersOf("3000"), 60));
+    QCOMPARE(Documents::documentsFolder(game), prefix("3000") + "/Documents");
+    QCOMPARE(Documents::listCareers(Documents::careersFolder(game, QString())), QStringList{"Otto"});
+    QVERIFY(touch(careersOf("2000"), 10));
+    QCOMPARE(Documents::careersFolder(game, QString()), careersOf("2000") + "/");
+    // --careers-dir still wins.
+    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), dir.filePath("mine") + "/");
+
+    // Where nothing is found, the list says where it looked, Steam included.
+    QVERIFY(QDir(steamapps + "/compatdata").removeRecursively());
+    Settings settings;
+    settings.gameDir = game;
+    QVERIFY(Fixtures::writeFile(game + "/data/cfg/basic.cfg", smallCfg("-0.0000003")));
+    RecordingMessageBoxes boxes;
+    Form1 w(settings, *CodePage::byName(QStringLiteral("GBK")), boxes);
+    w.Form_Load();
+    QVERIFY2(w.ui()->Combo15->toolTip().contains(steamapps + "/compatdata/*/pfx/drive_c/users/steamuser/Documents"),
+             qPrintable(w.ui()->Combo15->toolTip()));
+    // --help names the same place.
+    QString error, help;
+    QVERIFY(!Settings::fromArguments({"saltmere-edit", "--help"}, &error, &help));
+    QVERIFY(help.contains("steamapps/compatdata/*/pfx/drive_c/users/steamuser"));
+#endif
 }
 
 void TestWindow::listsRunHandlersOnlyWhenChosen()

@@ -74,10 +74,15 @@ void Form1::Form_Load()
     // An empty list says where it looked, so that the player can give the
     // folder (--careers-dir).
     const QString careers = QDir::toNativeSeparators(CareersFolder);
-    m_ui->Combo15->setToolTip(CareersFolder.isEmpty() ? QStringLiteral("找不到“文档”文件夹，请用 --careers-dir 指定存档文件夹")
-                              : QFileInfo(GamePaths::resolve(QString(), CareersFolder)).isDir()
-                                  ? QStringLiteral("存档文件夹：%1").arg(careers)
-                                  : QStringLiteral("存档文件夹不存在：%1\n请用 --careers-dir 指定存档文件夹").arg(careers));
+    const bool found = !CareersFolder.isEmpty() && QFileInfo(GamePaths::resolve(QString(), CareersFolder)).isDir();
+    QString tip = CareersFolder.isEmpty() ? QStringLiteral("找不到“文档”文件夹，请用 --careers-dir 指定存档文件夹")
+                  : found                 ? QStringLiteral("存档文件夹：%1").arg(careers)
+                                          : QStringLiteral("存档文件夹不存在：%1\n请用 --careers-dir 指定存档文件夹").arg(careers);
+    const QString steam = Documents::steamPrefixes(m_settings.gameDir);
+    if (!found && m_settings.careersDir.isEmpty() && !steam.isEmpty())
+        tip += QStringLiteral("\n也找过 Steam 的 Proton 前缀：%1").arg(QDir::toNativeSeparators(
+                   steam + QStringLiteral("/*/pfx/drive_c/users/steamuser/Documents/Saltmere/data/cfg/Careers")));
+    m_ui->Combo15->setToolTip(tip);
     m_fatigue->followMarker();
 }
 

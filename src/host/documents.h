@@ -5,9 +5,13 @@
 
 namespace Documents {
 // The player's documents folder as the game sees it. On Linux, a game inside
-// a Wine or Proton prefix (a path through "drive_c") keeps its documents in
-// that prefix. Empty when there is none.
+// a Wine prefix (a path through "drive_c") keeps its documents in that
+// prefix; a game in a Steam library (steamapps/common) in the library's
+// Proton prefix that holds its careers. Empty when there is none.
 QString documentsFolder(const QString &gameDir);
+// The Proton prefixes a game in a Steam library may keep its documents in
+// (the library's steamapps/compatdata); empty for any other game folder.
+QString steamPrefixes(const QString &gameDir);
 
 // The careers folder, ending with a separator: --careers-dir, or the documents
 // folder followed by Saltmere\data\cfg\Careers. Empty when there is none.

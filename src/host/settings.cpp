@@ -38,7 +38,9 @@ std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QS
     const QCommandLineOption careersDir(
         QStringLiteral("careers-dir"),
         QStringLiteral("The careers folder (env SALTMERE_CAREERS_DIR; default: Saltmere/data/cfg/Careers in the "
-                       "documents folder, %1, or in the Wine prefix's when the game is inside one).")
+                       "documents folder, %1, or in the Wine prefix's when the game is inside one, or in the Proton prefix "
+                       "of its Steam library that holds the careers, steamapps/compatdata/*/pfx/drive_c/users/steamuser/"
+                       "Documents, when the game is in steamapps/common).")
             .arg(QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))),
         QStringLiteral("dir"));
     const QCommandLineOption updateUrl(QStringLiteral("update-url"),
