@@ -167,7 +167,7 @@ make_zip() {
   cp "$root/share/windows/README.txt" "$stage/说明.txt"
   # Debug symbols stay in the build folder; the player gets a third of the size.
   find "$stage" \( -name '*.dll' -o -name '*.exe' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
-  (cd "$build" && zip -qr "$name.zip" "$name")
+  (cd "$build" && zip -qr "$name.zip" "$name" && sha256sum "$name.zip" > SHA256SUMS)
   echo "$build/$name.zip"
 }
 
