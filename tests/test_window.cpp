@@ -195,6 +195,9 @@ private slots:
     void careerListing();
     void documentsFolderInsideWinePrefix();
     void documentsFolderOfASteamGame();
+    void aGameThatCannotBeWrittenOnlyShows();
+    void windowsCommandLineSplitsBack_data();
+    void windowsCommandLineSplitsBack();
     void listsRunHandlersOnlyWhenChosen();
     void checkBoxRunsHandlerOnlyOnChange();
     void messageBoxShowsLinesAndAnswers();
@@ -532,6 +535,84 @@ void TestWindow::documentsFolderOfASteamGame()
     QVERIFY(!Settings::fromArguments({"saltmere-edit", "--help"}, &error, &help));
     QVERIFY(help.contains("steamapps/compatdata/*/pfx/drive_c/users/steamuser"));
 #endif
+}
+
+// A game folder the editor may not write in is found at start: the player is
+// told once which folder and why, the pages only show, and a change is
+// refused with the folder named before anything is written.
+void TestWindow::aGameThatCannotBeWrittenOnlyShows()
+{
+#ifdef Q_OS_WIN
+    QSKIP("A folder that refuses new files cannot be made by a test here; see the storage fault tests");
+#else
+    Game::quietOffscreenPlatform();
+    QTemporaryDir dir;
+    const QString gameDir = dir.filePath("game"), careers = dir.filePath("careers");
+    QCOMPARE(DemoData::writeGameFolder(gameDir, careers), QString());
+    const QString cfgFolder = GamePaths::resolve(gameDir, "data/Cfg");
+    const QFile::Permissions writable = QFileInfo(cfgFolder).permissions();
+    QVERIFY(QFile::setPermissions(cfgFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const std::unique_ptr<void, std::function<void(void *)>> restore(
+        &dir, [&](void *) { QFile::setPermissions(cfgFolder, writable); });
+    const auto before = Fixtures::snapshot(gameDir);
+    Settings settings;
+    settings.gameDir = gameDir;
+    settings.careersDir = careers;
+    RecordingMessageBoxes boxes;
+    std::unique_ptr<QWidget> shown(Form2_Load(settings, boxes));
+    auto *w = qobject_cast<Form1 *>(shown.get());
+    QVERIFY(w);
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown[0].title, QString("注意"));
+    QVERIFY2(boxes.shown[0].prompt.contains(QDir::toNativeSeparators(cfgFolder) + "：文件夹是只读的"),
+             qPrintable(boxes.shown[0].prompt));
+    QCOMPARE(boxes.shown[0].choices, (QStringList{"选择其他游戏目录", "只查看"}));
+    // Shown as the file holds it.
+    QCOMPARE(w->ui()->Check1->value(), 0);
+
+    QCheckBox *box = w->ui()->Check1;
+    for (QWidget *page = box; page; page = page->parentWidget())
+        if (w->ui()->SSTab1->indexOf(page) >= 0)
+            w->ui()->SSTab1->setCurrentWidget(page);
+    QVERIFY(box->isVisible() && box->isEnabled());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QCOMPARE(boxes.shown.size(), 2);
+    QCOMPARE(boxes.shown[1].title, QString("错误"));
+    QVERIFY2(boxes.shown[1].prompt.contains("只能查看") && boxes.shown[1].prompt.contains(QDir::toNativeSeparators(cfgFolder)),
+             qPrintable(boxes.shown[1].prompt));
+    QCOMPARE(w->ui()->Check1->value(), 0);
+    QVERIFY(Fixtures::snapshot(gameDir) == before);
+
+    // A writable game shows no box at all.
+    QFile::setPermissions(cfgFolder, writable);
+    RecordingMessageBoxes quiet;
+    std::unique_ptr<QWidget> fine(Form2_Load(settings, quiet));
+    QVERIFY(qobject_cast<Form1 *>(fine.get()));
+    QCOMPARE(quiet.shown.size(), 0);
+#endif
+}
+
+// The arguments of a start as administrator come back as they went, also
+// with spaces, quotes and a folder's trailing backslash.
+void TestWindow::windowsCommandLineSplitsBack_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << QStringList{"--game-dir", "C:\\Games\\Saltmere"}
+                           << R"("--game-dir" "C:\Games\Saltmere")";
+    QTest::newRow("spaces and Chinese") << QStringList{"C:\\Program Files (x86)\\潜艇"}
+                                        << R"("C:\Program Files (x86)\潜艇")";
+    QTest::newRow("trailing backslash") << QStringList{"C:\\"} << R"("C:\\")";
+    QTest::newRow("quote inside") << QStringList{R"(a\"b)"} << R"("a\\\"b")";
+    QTest::newRow("empty") << QStringList{""} << R"("")";
+}
+
+void TestWindow::windowsCommandLineSplitsBack()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, line);
+    QCOMPARE(windowsCommandLine(arguments), line);
 }
 
 void TestWindow::listsRunHandlersOnlyWhenChosen()

@@ -25,6 +25,8 @@ QString Failure::message(const QString &lineBreak) const
         return QStringLiteral("无法备份文件 %1，所以没有做任何修改：").arg(file) + lineBreak + error.reason;
     case Kind::MissingFile:
         return QStringLiteral("找不到%1 %2").arg(error.reason, file);
+    case Kind::ReadOnly:
+        return QStringLiteral("修改器不能写入 %1，现在只能查看，没有做任何修改：").arg(file) + lineBreak + error.reason;
     case Kind::Other:
         break;
     }
@@ -56,10 +58,30 @@ bool GameEdit::has(const QString &section, const QString &key, const QString &fi
     return readable(file) && m_session.has(section, key, file);
 }
 
-bool GameEdit::set(const QString &section, const QString &key, const QString &value, const QString &file)
+bool GameEdit::writable()
 {
     if (m_failed)
         return false;
+    if (m_readOnly) {
+        fail({Failure::Kind::ReadOnly, *m_readOnly});
+        return false;
+    }
+    return true;
+}
+
+bool GameEdit::set(const QString &section, const QString &key, const QString &value, const QString &file)
+{
+    // Filling a control writes what the file already holds (a period's
+    // reserve count, the fatigue marker at load): that may go on where
+    // nothing may be written, since it writes nothing.
+    const bool same = m_readOnly && !m_failed && readable(file) && m_session.get(section, key, file) == value;
+    if (!same && !writable())
+        return false;
+    if (same) {
+        if (onWrite)
+            onWrite(section, key, value);
+        return true;
+    }
     if (auto error = m_session.set(section, key, value, file)) {
         fail({Failure::Kind::Modify, *error});
         return false;
@@ -173,7 +195,7 @@ bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock>
 
 bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files)
 {
-    if (!save())
+    if (!writable() || !save())
         return false;
     std::vector<FileReplacement> resolved;
     QStringList paths;

@@ -21,6 +21,7 @@ struct Failure {
         MissingFolder, // a pack's target folder is not there: not the game's folder as it should be
         MissingFile,   // a file the action needs is not there
         Backup,        // the file could not be kept before its change: nothing changed
+        ReadOnly,      // the editor was started where it may not write: it only shows
         Other,         // `error.reason` says it all
     };
     Kind kind;
@@ -46,6 +47,10 @@ public:
     bool set(const QString &section, const QString &key, const QString &value, const QString &file);
     // Why the value cannot be stored in the file, if it cannot; nothing changes.
     std::optional<FileError> check(const QString &value, const QString &file) { return m_session.check(value, file); }
+
+    // While set, every write fails at once with this folder and reason: the
+    // editor only shows a game that it may not change.
+    void setReadOnly(std::optional<FileError> why) { m_readOnly = std::move(why); }
 
     // Saves every changed file as one change; false after a failure.
     bool save();
@@ -95,10 +100,13 @@ public:
 private:
     // False, told once, when the file is there but cannot be read.
     bool readable(const QString &file);
+    // False, told, when nothing may be written.
+    bool writable();
     bool keepBeforeChange(const QString &path, const std::optional<QByteArray> *before);
 
     ProfileSession m_session;
     BackupStore *m_backups = nullptr;
+    std::optional<FileError> m_readOnly;
     bool m_failed = false;
     std::optional<Failure> m_failure;
 };

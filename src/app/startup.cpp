@@ -7,9 +7,17 @@
 #include "storage/gamepaths.h"
 #include "ui_form2.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+
+#ifdef _WIN32
+#include <shellapi.h>
+#include <windows.h>
+#endif
 
 QString chooseGameFolder()
 {
@@ -25,6 +33,106 @@ QString chooseGameFolder()
     }
 }
 
+QString windowsCommandLine(const QStringList &arguments)
+{
+    // As CommandLineToArgvW and the C runtime split it again: quotes around
+    // each argument, a quote inside escaped, and backslashes doubled where
+    // they come before a quote.
+    QStringList quoted;
+    for (const QString &argument : arguments) {
+        QString out = QStringLiteral("\"");
+        qsizetype backslashes = 0;
+        for (const QChar c : argument) {
+            if (c == u'\\') {
+                ++backslashes;
+                continue;
+            }
+            out += QString(c == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
+            backslashes = 0;
+            out += c;
+        }
+        out += QString(backslashes * 2, u'\\') + u'"';
+        quoted << out;
+    }
+    return quoted.join(u' ');
+}
+
+namespace {
+// The same settings, for a new start of the editor on `gameDir`.
+QStringList restartArguments(const Settings &settings, const QString &gameDir)
+{
+    QStringList arguments{QStringLiteral("--game-dir"), gameDir};
+    if (!settings.careersDir.isEmpty())
+        arguments << QStringLiteral("--careers-dir") << settings.careersDir;
+    if (!settings.updateUrl.isEmpty())
+        arguments << QStringLiteral("--update-url") << settings.updateUrl;
+    arguments << QStringLiteral("--codepage") << settings.codePage;
+    return arguments;
+}
+
+#ifdef _WIN32
+bool startAsAdministrator(const QStringList &arguments)
+{
+    const std::wstring program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdWString();
+    const std::wstring parameters = windowsCommandLine(arguments).toStdWString();
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpVerb = L"runas";
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info); // false also when the player says no to the prompt
+}
+#endif
+
+// A game the editor may not write in is told once, at start, not at the
+// first save: the pages only show, and the way out is offered.
+void offerWayOut(Form1 *main, const Settings &settings, MessageBoxes &boxes)
+{
+    const QList<GameFolder::Unwritable> refused = GameFolder::unwritable(settings.gameDir, main->careersFolder());
+    if (refused.isEmpty())
+        return;
+    main->workspace().edit().setReadOnly(FileError{refused.first().folder, refused.first().reason});
+    QStringList lines{QStringLiteral("修改器不能修改这个游戏的文件：")};
+    bool administrator = false;
+    for (const GameFolder::Unwritable &u : refused) {
+        lines << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(u.folder), u.reason);
+        administrator = administrator || u.administrator;
+    }
+    lines << QStringLiteral("各页仍然可以查看，但修改器不会写入任何文件。");
+    const QString asAdministrator = QStringLiteral("以管理员身份重新启动");
+    const QString another = QStringLiteral("选择其他游戏目录");
+    QStringList buttons;
+#ifdef _WIN32
+    if (administrator) {
+        lines << QStringLiteral("可以以管理员身份重新启动修改器，或者选择其他游戏目录。");
+        buttons << asAdministrator;
+    } else {
+        lines << QStringLiteral("可以选择其他游戏目录。");
+    }
+#else
+    Q_UNUSED(administrator);
+    lines << QStringLiteral("可以选择其他游戏目录，或者改好文件夹的权限后重新启动修改器。");
+#endif
+    buttons << another << QStringLiteral("只查看");
+    const QString pressed = buttons.value(boxes.choose(main, lines.join(u'\r'), QStringLiteral("注意"), buttons));
+    bool started = false;
+#ifdef _WIN32
+    if (pressed == asAdministrator)
+        started = startAsAdministrator(restartArguments(settings, settings.gameDir));
+#endif
+    if (pressed == another) {
+        const QString dir = chooseGameFolder();
+        started = !dir.isEmpty() &&
+                  QProcess::startDetached(QCoreApplication::applicationFilePath(), restartArguments(settings, dir));
+    }
+    // Closed from the event loop, which is not running yet.
+    if (started)
+        QTimer::singleShot(0, main, &QWidget::close);
+}
+} // namespace
+
 QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
 {
     const auto codePage = CodePage::byName(settings.codePage);
@@ -34,6 +142,7 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
         main->Form_Load();
         main->show();
         GameFolder::remember(settings.gameDir);
+        offerWayOut(main, settings, boxes);
         return main;
     }
     auto *error = new Form2;

@@ -2,6 +2,8 @@
 
 #include "actions/gamefiles.h"
 #include "storage/gamepaths.h"
+#include "storage/sysfile.h"
+#include "storage/writeprobe.h"
 
 #include <QDir>
 #include <QSettings>
@@ -35,6 +37,44 @@ void remember(const QString &dir)
     const QString absolute = QDir(dir).absolutePath();
     if (settings.value(key).toString() != absolute)
         settings.setValue(key, absolute);
+}
+
+QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolder)
+{
+    QStringList folders;
+    for (const QString &folder : GameFiles::writtenFolders())
+        folders << GamePaths::resolve(gameDir, folder);
+    if (!careersFolder.isEmpty())
+        folders << QDir::cleanPath(GamePaths::resolve(QString(), careersFolder));
+    folders.removeDuplicates();
+    QList<Unwritable> out;
+    for (const QString &folder : folders) {
+        using R = WriteProbe::Refusal;
+        const WriteProbe::Result probe = WriteProbe::folder(folder);
+        QString reason;
+        switch (probe.refusal) {
+        case R::None:
+        case R::Missing:
+            continue;
+        case R::ReadOnlyMark:
+            reason = QStringLiteral("文件夹是只读的");
+            break;
+        case R::NoPermission:
+            reason = QStringLiteral("没有写入这个文件夹的权限");
+            break;
+        case R::NeedsAdministrator:
+            reason = QStringLiteral("需要管理员权限才能写入（例如游戏装在 Program Files 里）");
+            break;
+        case R::ReadOnlyFileSystem:
+            reason = QStringLiteral("磁盘或文件系统是只读的");
+            break;
+        case R::Other:
+            reason = SysFile::reason(probe.code);
+            break;
+        }
+        out.append({folder, reason, probe.refusal == R::NeedsAdministrator});
+    }
+    return out;
 }
 
 } // namespace GameFolder

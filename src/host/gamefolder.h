@@ -2,6 +2,7 @@
 
 #include "host/settings.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -24,5 +25,17 @@ QString find(const Settings &settings, const QString &remembered, const std::fun
 QString remembered();
 // Keeps a folder that worked for the next start; nothing else is stored.
 void remember(const QString &dir);
+
+// A folder the editor writes in that it may not write in, and why, in the
+// player's words.
+struct Unwritable {
+    QString folder; // as found on disk
+    QString reason;
+    bool administrator = false; // an administrator could write there
+};
+// The game's folders that the editor writes (the base configuration's, the
+// packs' targets) and the careers folder, found without changing anything.
+// Folders that are not there are left to the action that needs them.
+QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolder);
 
 } // namespace GameFolder

@@ -2,17 +2,25 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 
-MessageBoxes::Answer WidgetMessageBoxes::show(QWidget *parent, const QString &prompt, const QString &title,
-                                              Buttons buttons)
+namespace {
+void setUp(QMessageBox &box, const QString &prompt, const QString &title)
 {
-    QMessageBox box(parent);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(title);
     QString text = prompt;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
+}
+} // namespace
+
+MessageBoxes::Answer WidgetMessageBoxes::show(QWidget *parent, const QString &prompt, const QString &title,
+                                              Buttons buttons)
+{
+    QMessageBox box(parent);
+    setUp(box, prompt, title);
     if (buttons == Buttons::OkCancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
@@ -26,10 +34,36 @@ MessageBoxes::Answer WidgetMessageBoxes::show(QWidget *parent, const QString &pr
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }
 
+int WidgetMessageBoxes::choose(QWidget *parent, const QString &prompt, const QString &title,
+                               const QStringList &buttons)
+{
+    QMessageBox box(parent);
+    setUp(box, prompt, title);
+    QList<QAbstractButton *> added;
+    for (const QString &text : buttons)
+        added << box.addButton(text, added.size() + 1 == buttons.size() ? QMessageBox::RejectRole
+                                                                        : QMessageBox::AcceptRole);
+    if (!added.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton *>(added.first()));
+        box.setEscapeButton(added.last());
+    }
+    box.exec();
+    const qsizetype pressed = added.indexOf(box.clickedButton());
+    return int(pressed < 0 ? buttons.size() - 1 : pressed);
+}
+
+int RecordingMessageBoxes::choose(QWidget *, const QString &prompt, const QString &title, const QStringList &buttons)
+{
+    shown.append({prompt, title, Buttons::Ok, buttons});
+    const int choice = m_nextChoice < 0 ? int(buttons.size()) - 1 : m_nextChoice;
+    m_nextChoice = -1;
+    return choice;
+}
+
 MessageBoxes::Answer RecordingMessageBoxes::show(QWidget *, const QString &prompt, const QString &title,
                                                  Buttons buttons)
 {
-    shown.append({prompt, title, buttons});
+    shown.append({prompt, title, buttons, {}});
     const Answer answer = m_next;
     m_next = Answer::Ok;
     return answer;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -15,11 +16,15 @@ public:
     virtual ~MessageBoxes() = default;
     // A prompt of several lines has them joined with a carriage return.
     virtual Answer show(QWidget *parent, const QString &prompt, const QString &title, Buttons buttons) = 0;
+    // A box whose buttons say what they do; the index of the one pressed, the
+    // last one (the choice that changes nothing) when the box is closed.
+    virtual int choose(QWidget *parent, const QString &prompt, const QString &title, const QStringList &buttons) = 0;
 };
 
 class WidgetMessageBoxes : public MessageBoxes {
 public:
     Answer show(QWidget *parent, const QString &prompt, const QString &title, Buttons buttons) override;
+    int choose(QWidget *parent, const QString &prompt, const QString &title, const QStringList &buttons) override;
 };
 
 // Records every box and answers it at once: OK, or what setNextAnswer() said.
@@ -29,14 +34,19 @@ public:
         QString prompt;
         QString title;
         Buttons buttons;
+        QStringList choices; // the buttons of choose()
     };
     QList<Shown> shown;
 
     void setNextAnswer(Answer answer) { m_next = answer; }
+    // The button choose() presses next; otherwise the last one.
+    void setNextChoice(int index) { m_nextChoice = index; }
     Answer show(QWidget *parent, const QString &prompt, const QString &title, Buttons buttons) override;
+    int choose(QWidget *parent, const QString &prompt, const QString &title, const QStringList &buttons) override;
     // The prompts shown since the last call, and forgets them.
     QStringList takePrompts();
 
 private:
     Answer m_next = Answer::Ok;
+    int m_nextChoice = -1;
 };
