@@ -392,6 +392,33 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
     return doc;
 }
 
+std::vector<ProfileDocument::Entry> ProfileDocument::entries() const
+{
+    std::vector<Entry> out;
+    std::vector<QString> seen; // the section's key names, ASCII letters folded
+    for (qint32 s = 1; s < qint32(m_sections.size()); ++s) {
+        const Section &sec = m_sections[size_t(s)];
+        if (!sec.indexed)
+            continue;
+        const QString section = trimBlanks(QStringView(sectionName(s))).toString();
+        seen.clear();
+        for (qint32 i = sec.header + 1; i < sec.end; ++i) {
+            const Line &line = m_lines[size_t(i)];
+            if (line.value <= 0)
+                continue;
+            const QString key = m_codePage.decode(trimBlanks(raw(line).first(line.value - 1)));
+            QString folded = key;
+            for (QChar &c : folded)
+                c = QChar(foldAscii(c.unicode()));
+            if (key.isEmpty() || std::find(seen.begin(), seen.end(), folded) != seen.end())
+                continue;
+            seen.push_back(std::move(folded));
+            out.push_back({section, key, valueText(line)});
+        }
+    }
+    return out;
+}
+
 QByteArrayView ProfileDocument::raw(const Line &line) const
 {
     return QByteArrayView((line.written ? m_written.data() : m_source.constData()) + line.start, line.length);

@@ -38,6 +38,16 @@ public:
     std::optional<QString> setValue(const QString &section, const QString &key, const QString &value,
                                     bool *changed = nullptr);
 
+    // Every key a lookup finds, in file order, with its value: of duplicate
+    // sections and keys the first, as lookups take them. For a document as
+    // read; lines added since are not listed.
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+    };
+    std::vector<Entry> entries() const;
+
     QByteArray serialize() const;
     // The bytes the document was read from.
     const QByteArray &source() const { return m_source; }

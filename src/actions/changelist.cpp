@@ -1,0 +1,165 @@
+#include "changelist.h"
+
+#include "profile/profiledocument.h"
+#include "replace/packlayout.h"
+#include "storage/fileio.h"
+#include "storage/gamepaths.h"
+#include "storage/sysfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+namespace ChangeList {
+
+namespace {
+constexpr qint64 maxFileSize = qint64(1) << 31;
+
+// Names as lookups compare them: ASCII letters without regard to case.
+QString folded(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+bool isProfile(const BackupStore::Entry &e)
+{
+    const QString suffix = QFileInfo(e.relative).suffix();
+    return suffix.compare(QLatin1String("cfg"), Qt::CaseInsensitive) == 0 ||
+           suffix.compare(QLatin1String("caa"), Qt::CaseInsensitive) == 0;
+}
+
+QList<Change> compareProfiles(const QByteArray &before, const QByteArray &now, const CodePage &codePage)
+{
+    using Entries = std::vector<ProfileDocument::Entry>;
+    const Entries old = ProfileDocument::parse(before, codePage).entries();
+    const Entries current = ProfileDocument::parse(now, codePage).entries();
+    QHash<QString, qsizetype> oldAt;
+    oldAt.reserve(qsizetype(old.size()));
+    auto id = [](const ProfileDocument::Entry &e) { return folded(e.section) + u'\n' + folded(e.key); };
+    for (qsizetype i = 0; i < qsizetype(old.size()); ++i)
+        oldAt.insert(id(old[size_t(i)]), i);
+    QList<Change> changes;
+    QSet<qsizetype> matched;
+    for (const ProfileDocument::Entry &e : current) {
+        const auto at = oldAt.constFind(id(e));
+        if (at == oldAt.constEnd()) {
+            changes.append({Change::Kind::Added, e.section, e.key, QString(), e.value});
+            continue;
+        }
+        matched.insert(*at);
+        const ProfileDocument::Entry &o = old[size_t(*at)];
+        if (o.value != e.value)
+            changes.append({Change::Kind::Changed, e.section, e.key, o.value, e.value});
+    }
+    for (qsizetype i = 0; i < qsizetype(old.size()); ++i)
+        if (!matched.contains(i))
+            changes.append({Change::Kind::Removed, old[size_t(i)].section, old[size_t(i)].key, old[size_t(i)].value,
+                            QString()});
+    return changes;
+}
+
+// The pack whose block for this game file holds these bytes, if any.
+QString packHolding(const QString &gameDir, const QString &relative, const QByteArray &bytes)
+{
+    for (const Pack &pack : PackLayout::packs()) {
+        for (const PackBlock &block : pack.blocks) {
+            const QString target = QDir::cleanPath(QString::fromLatin1(block.target));
+            if (target.compare(relative, Qt::CaseInsensitive) != 0 || block.size() != bytes.size())
+                continue;
+            QString why;
+            const auto held = readFileBlock(GamePaths::resolve(gameDir, QString::fromLatin1(pack.path)), block.offset,
+                                            block.lastByte, &why);
+            if (held && *held == bytes)
+                return QFileInfo(QString::fromLatin1(pack.path)).fileName();
+        }
+    }
+    return QString();
+}
+} // namespace
+
+QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run, const QString &gameDir,
+                          const CodePage &codePage)
+{
+    // A file that a later run kept again was changed after this one.
+    QSet<QString> keptLater;
+    for (const BackupStore::Run &later : store.runs()) {
+        if (later.name == run.name)
+            break;
+        for (const BackupStore::Entry &e : later.files)
+            keptLater.insert(e.label());
+    }
+    QList<FileChanges> out;
+    for (const BackupStore::Entry &e : run.files) {
+        FileChanges file;
+        file.entry = e;
+        file.changedSince = keptLater.contains(e.label());
+        std::optional<QByteArray> before, now;
+        QString why;
+        if (e.existed) {
+            before = readWholeFile(e.copy, maxFileSize, &why);
+            if (!before) {
+                file.error = QStringLiteral("备份 %1：%2").arg(QDir::toNativeSeparators(e.copy), why);
+                out << file;
+                continue;
+            }
+        }
+        if (e.original.isEmpty()) {
+            file.error = QStringLiteral("找不到它所在的文件夹");
+            out << file;
+            continue;
+        }
+        if (SysFile::probe(e.original) != SysFile::Kind::Missing) {
+            now = readWholeFile(e.original, maxFileSize, &why);
+            if (!now) {
+                file.error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(e.original), why);
+                out << file;
+                continue;
+            }
+        }
+        if (!before && now) {
+            file.changes.append({Change::Kind::NewFile, {}, {}, QString(), QString::number(now->size())});
+        } else if (before && !now) {
+            file.changes.append({Change::Kind::DeletedFile, {}, {}, QString::number(before->size()), QString()});
+        } else if (before && now && isProfile(e)) {
+            file.changes = compareProfiles(*before, *now, codePage);
+        } else if (before && now) {
+            file.nowAsBefore = *before == *now;
+            if (e.area == QLatin1String("game"))
+                file.nowFromPack = packHolding(gameDir, e.relative, *now);
+            if (!file.nowAsBefore)
+                file.changes.append({Change::Kind::Replaced, {}, {}, QString::number(before->size()),
+                                     QString::number(now->size())});
+        }
+        out << file;
+    }
+    return out;
+}
+
+QString describe(const FileChanges &file, const Change &change)
+{
+    switch (change.kind) {
+    case Change::Kind::Changed:
+        return QStringLiteral("[%1] %2：%3 → %4").arg(change.section, change.key, change.before, change.after);
+    case Change::Kind::Added:
+        return QStringLiteral("[%1] %2：新增键，值为 %3").arg(change.section, change.key, change.after);
+    case Change::Kind::Removed:
+        return QStringLiteral("[%1] %2：删除键，原来的值为 %3").arg(change.section, change.key, change.before);
+    case Change::Kind::NewFile:
+        return QStringLiteral("新文件（%1 字节）").arg(change.after);
+    case Change::Kind::DeletedFile:
+        return QStringLiteral("文件已删除（原有 %1 字节）").arg(change.before);
+    case Change::Kind::Replaced:
+        return QStringLiteral("整个文件已替换：%1 字节 → %2 字节，%3")
+            .arg(change.before, change.after,
+                 file.nowFromPack.isEmpty() ? QStringLiteral("现在不是任何数据包里的版本")
+                                            : QStringLiteral("现在是 %1 里的版本").arg(file.nowFromPack));
+    }
+    return QString();
+}
+
+} // namespace ChangeList

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "actions/backups.h"
+#include "profile/codepage.h"
+
+#include <QList>
+#include <QString>
+
+// What a run of the editor changed: each file the run kept, compared with the
+// file as it is now. Profile files key by key, other files as a whole.
+namespace ChangeList {
+
+struct Change {
+    enum class Kind {
+        Changed,     // a key's value
+        Added,       // a key that was not there
+        Removed,     // a key that is gone
+        NewFile,     // the file was not there before the run
+        DeletedFile, // the file is gone
+        Replaced,    // a file that is no profile file, replaced whole
+    };
+    Kind kind = Kind::Changed;
+    QString section, key; // keys only
+    QString before, after; // values; for whole files their sizes
+};
+
+struct FileChanges {
+    BackupStore::Entry entry;
+    QList<Change> changes; // empty: the file is as it was before the run
+    // A whole-file replacement: where the bytes it holds now come from (a
+    // pack's name, or empty when they are no pack's block).
+    QString nowFromPack;
+    bool nowAsBefore = false; // the whole file holds what it held before the run
+    // Changed again since the run, by the game or a later run of the editor:
+    // the changes are against the file as it is now.
+    bool changedSince = false;
+    QString error; // why the file or its copy could not be read
+};
+
+// Every file of the run, in the run's order. `gameDir` is where the packs lie.
+QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run, const QString &gameDir,
+                          const CodePage &codePage);
+
+// A change in the player's words: "[SUBMARINE_AMMO3] ForeTube00：2 → 5",
+// "新增键", "删除键", "新文件", "文件已删除", "整个文件已替换".
+QString describe(const FileChanges &file, const Change &change);
+
+} // namespace ChangeList
