@@ -11,7 +11,11 @@
 #include "torpedo/torpedopage.h"
 #include "ui_form1.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -28,6 +32,22 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     // and without the stand-ins it finds a font of other widths.
     registerDesignFontSubstitutes();
     m_ui->setupUi(this);
+#ifndef Q_OS_WIN
+    // The form was drawn with each frame's title on the frame's line and its
+    // first control just below it, as Windows draws frames. Fusion, the
+    // default elsewhere, puts the title above the line, and the first
+    // control then crosses it. Only the frames take Qt's own windows style:
+    // every other control keeps the desktop's look.
+    static QStyle *const frames = [] {
+        QStyle *style = QStyleFactory::create(QStringLiteral("windows"));
+        if (style)
+            style->setParent(qApp);
+        return style;
+    }();
+    if (frames)
+        for (QGroupBox *frame : findChildren<QGroupBox *>())
+            frame->setStyle(frames);
+#endif
     Toolkit::settle(this);
     applyDesignFonts();
     setWindowIcon(QIcon(QStringLiteral(":/saltmere/icon.xpm")));

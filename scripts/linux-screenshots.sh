@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Screenshots of every page of the Linux program on a virtual display, at
+# 100% and 150% scaling, on a demo folder: build/screenshots/pageN-SCALE.png.
+# Needs the program and the demo tool built (scripts/build.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build/screenshots}
+for tool in Xvfb xwd xwdtopnm pnmtopng xdotool; do
+  command -v "$tool" >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    xvfb x11-apps netpbm xdotool >/dev/null
+done
+work=$(mktemp -d)
+trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+"$root/build/src/saltmere-demo" "$work/game" "$work/careers" >/dev/null
+mkdir -p "$out"
+Xvfb :58 -screen 0 1600x1200x24 >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+for scale in 100 150; do
+  factor=$(awk "BEGIN { print $scale / 100 }")
+  # A data folder of its own: no backups or settings of the user's.
+  DISPLAY=:58 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$factor HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
+    SALTMERE_DATA_DIR=$work/data "$root/build/src/saltmere-edit" --game-dir "$work/game" \
+    --careers-dir "$work/careers" >/dev/null 2>&1 &
+  editor=$!
+  sleep 3
+  # The tabs' middles at 100%, clicked: with no window manager no window
+  # has the keyboard.
+  page=0
+  for x in 24 84 144 222 300; do
+    page=$((page + 1))
+    DISPLAY=:58 xdotool mousemove $((x * scale / 100)) $((12 * scale / 100)) click 1 2>/dev/null
+    sleep 1
+    DISPLAY=:58 xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left 0 -top 0 -width 1000 -height 760 |
+      pnmtopng >"$out/page$page-$scale.png"
+  done
+  kill "$editor" 2>/dev/null || true
+  wait "$editor" 2>/dev/null || true
+done
+echo "$out"
