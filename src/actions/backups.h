@@ -46,6 +46,8 @@ public:
 
     // The user's data location for backups.
     static QString defaultRoot();
+    // The game folder whose files this store keeps.
+    const QString &gameDir() const { return m_gameDir; }
     // This game's backups folder (made on the first backup).
     QString folder() const { return m_folder; }
 

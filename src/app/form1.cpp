@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QFileInfo>
@@ -61,6 +62,11 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     m_backupPage = new BackupPage(*m_backups, m_workspace);
     m_backupPage->setObjectName(QStringLiteral("SSTab1Page4"));
     m_ui->SSTab1->addTab(m_backupPage, QStringLiteral("备份"));
+    // Ctrl+Z anywhere in the window takes the newest run back, as the tab's
+    // button does, after the same question.
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setObjectName(QStringLiteral("undoShortcut"));
+    m_workspace.on(undo, &QShortcut::activated, m_backupPage, &BackupPage::undoLast_Click);
     m_workspace.onFilesChanged = [this] { reloadPages(); };
 
     m_timer = new QTimer(this);

@@ -1,9 +1,13 @@
 #include "backuppage.h"
 
+#include "actions/changelist.h"
 #include "ui/workspace.h"
 #include "ui_backuppage.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLocale>
@@ -31,6 +35,13 @@ BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent)
     ws.on(m_ui->restoreSelected, &QPushButton::clicked, this, &BackupPage::restoreSelected_Click);
     ws.on(m_ui->restoreRun, &QPushButton::clicked, this, &BackupPage::restoreRun_Click);
     ws.on(m_ui->openFolder, &QPushButton::clicked, this, &BackupPage::openFolder_Click);
+    ws.on(m_ui->undoLast, &QPushButton::clicked, this, &BackupPage::undoLast_Click);
+    // A key's line can be copied, from the keyboard or the list's menu.
+    auto *copy = new QAction(QStringLiteral("复制"), m_ui->changeList);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &BackupPage::copyChanges);
+    m_ui->changeList->addAction(copy);
     refresh();
 }
 
@@ -67,11 +78,13 @@ std::optional<BackupStore::Run> BackupPage::chosenRun() const
 void BackupPage::runChosen()
 {
     m_ui->fileList->clear();
+    m_ui->changeList->clear();
     const auto run = chosenRun();
     m_ui->restoreRun->setEnabled(run.has_value());
     m_ui->restoreSelected->setEnabled(false);
     if (!run)
         return;
+    showChanges(*run);
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     for (qsizetype i = 0; i < run->files.size(); ++i) {
         const BackupStore::Entry &e = run->files[i];
@@ -83,14 +96,43 @@ void BackupPage::runChosen()
     }
 }
 
-void BackupPage::restore(const QList<BackupStore::Entry> &files)
+void BackupPage::showChanges(const BackupStore::Run &run)
 {
-    const auto run = chosenRun();
-    if (!run || files.isEmpty())
+    for (const ChangeList::FileChanges &file :
+         ChangeList::forRun(m_store, run, m_store.gameDir(), m_ws.edit().codePage())) {
+        QString head = where(file.entry);
+        if (!file.error.isEmpty())
+            head += QStringLiteral("：无法比较（%1）").arg(file.error);
+        else if (file.changes.isEmpty())
+            head += QStringLiteral("：现在与这次修改之前相同");
+        else if (file.changedSince)
+            head += QStringLiteral("：这次之后又被修改过，下面是与现在的文件的比较");
+        auto *header = new QListWidgetItem(head, m_ui->changeList);
+        QFont bold = header->font();
+        bold.setBold(true);
+        header->setFont(bold);
+        for (const ChangeList::Change &change : file.changes)
+            new QListWidgetItem(QStringLiteral("    ") + ChangeList::describe(file, change), m_ui->changeList);
+    }
+}
+
+void BackupPage::copyChanges()
+{
+    QStringList lines;
+    for (const QListWidgetItem *item : m_ui->changeList->selectedItems())
+        lines << item->text().trimmed();
+    if (!lines.isEmpty())
+        QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+}
+
+void BackupPage::restore(const BackupStore::Run &run, const QList<BackupStore::Entry> &files)
+{
+    if (files.isEmpty())
         return;
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
     const QString question =
         QStringLiteral("要把 %1 的备份中的 %2 个文件恢复吗？\r恢复之前，现在的文件会先备份，所以这次恢复也可以撤回。")
-            .arg(m_ui->runList->currentItem()->text(0))
+            .arg(chinese.toString(run.time, QStringLiteral("yyyy-MM-dd HH:mm:ss")))
             .arg(files.size());
     if (m_ws.MsgBox(question, QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok)
         return;
@@ -107,13 +149,23 @@ void BackupPage::restoreSelected_Click()
     QList<BackupStore::Entry> files;
     for (const QTreeWidgetItem *item : m_ui->fileList->selectedItems())
         files << run->files.value(item->data(0, Qt::UserRole).toInt());
-    restore(files);
+    restore(*run, files);
 }
 
 void BackupPage::restoreRun_Click()
 {
     if (const auto run = chosenRun())
-        restore(run->files);
+        restore(*run, run->files);
+}
+
+void BackupPage::undoLast_Click()
+{
+    const QList<BackupStore::Run> runs = m_store.runs();
+    if (runs.isEmpty()) {
+        m_ws.MsgBox(QStringLiteral("还没有可以撤销的修改"), QStringLiteral("修改器"));
+        return;
+    }
+    restore(runs.first(), runs.first().files);
 }
 
 void BackupPage::openFolder_Click()

@@ -27,6 +27,8 @@ public:
 
     void restoreSelected_Click();
     void restoreRun_Click();
+    // Puts the newest run back, after the same question as any restore.
+    void undoLast_Click();
     void openFolder_Click();
 
     // How a folder is opened in the file manager; tests look instead.
@@ -38,7 +40,9 @@ protected:
 
 private:
     void runChosen();
-    void restore(const QList<BackupStore::Entry> &files);
+    void restore(const BackupStore::Run &run, const QList<BackupStore::Entry> &files);
+    void showChanges(const BackupStore::Run &run);
+    void copyChanges();
     std::optional<BackupStore::Run> chosenRun() const;
 
     std::unique_ptr<Ui::BackupPage> m_ui;
