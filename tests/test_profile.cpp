@@ -1,3 +1,4 @@
+#include "host/recovery.h"
 #include "profile/codepage.h"
 #include "storage/fileio.h"
 #include "storage/gamepaths.h"
@@ -745,7 +746,7 @@ void TestProfile::aLockedFileMakesTheSecondWriterWait()
     {
         FileLock lock;
         QString why;
-        const auto bytes = readAndLock(path, 1 << 20, &why, &lock);
+        const auto bytes = readAndLock(path, 1 << 20, &why, &lock, programFolders());
         QVERIFY(bytes);
         second.setWorkingDirectory(dir.path());
         second.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "b", "2"});

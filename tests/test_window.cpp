@@ -1,5 +1,6 @@
 #include "host/documents.h"
 #include "host/gamefolder.h"
+#include "host/recovery.h"
 #include "app/form2.h"
 #include "app/startup.h"
 #include "ui/webview.h"
@@ -600,7 +601,7 @@ void TestWindow::failedSaveReplacesTheSuccessMessage()
     QTemporaryDir dir;
     QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg/basic.cfg"), smallCfg("0.01")));
     RecordingMessageBoxes boxes;
-    Workspace ws(ProfileSession(dir.path(), *CodePage::byName("GBK")), boxes, nullptr);
+    Workspace ws(ProfileSession(dir.path(), *CodePage::byName("GBK"), programFolders()), boxes, nullptr);
     {
         Workspace::Scope action(ws);
         QCOMPARE(ws.GetINI("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("0.01"));

@@ -25,6 +25,8 @@ QString Failure::message(const QString &lineBreak) const
         return QStringLiteral("无法备份文件 %1，所以没有做任何修改：").arg(file) + lineBreak + error.reason;
     case Kind::MissingFile:
         return QStringLiteral("找不到%1 %2").arg(error.reason, file);
+    case Kind::Unconfirmed:
+        return QStringLiteral("已修改，但无法确认已写入磁盘：%1：").arg(file) + lineBreak + error.reason;
     case Kind::Other:
         break;
     }
@@ -101,7 +103,7 @@ bool GameEdit::save()
     }
     QStringList saved;
     if (auto error = m_session.commit(onSaved ? &saved : nullptr)) {
-        fail({Failure::Kind::Modify, *error});
+        fail({error->unconfirmed ? Failure::Kind::Unconfirmed : Failure::Kind::Modify, *error});
         return false;
     }
     if (onSaved && !saved.isEmpty())
@@ -186,8 +188,8 @@ bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<Q
     }
     for (const auto &[file, bytes] : files)
         m_session.forget(file);
-    if (auto error = replaceFilesAtomically(resolved)) {
-        fail({Failure::Kind::Write, *error});
+    if (auto error = replaceFilesAtomically(resolved, m_session.folders())) {
+        fail({error->unconfirmed ? Failure::Kind::Unconfirmed : Failure::Kind::Write, *error});
         return false;
     }
     if (onReplaced)

@@ -21,10 +21,14 @@ struct Failure {
         MissingFolder, // a pack's target folder is not there: not the game's folder as it should be
         MissingFile,   // a file the action needs is not there
         Backup,        // the file could not be kept before its change: nothing changed
+        Unconfirmed,   // the files changed, but the disk did not confirm it
         Other,         // `error.reason` says it all
     };
     Kind kind;
     FileError error;
+
+    // A failure after which the files did change.
+    bool changedFiles() const { return kind == Kind::Unconfirmed; }
 
     // The failure in the player's words, lines joined by `lineBreak`.
     QString message(const QString &lineBreak = QStringLiteral("\r")) const;
