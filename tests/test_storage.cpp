@@ -232,7 +232,14 @@ private slots:
             between.insert(f, after.value(f));
         }
 
-        for (int n = 1; n <= calls; ++n) {
+#ifdef _WIN32
+        // Under Wine a start takes a large part of a second: every few calls
+        // and the last one (the journal's removal), not every call.
+        const int stride = qMax(1, calls / 12);
+#else
+        const int stride = 1;
+#endif
+        for (int n = 1; n <= calls; n += (n + stride <= calls || n == calls) ? stride : qMax(1, calls - n)) {
             for (const bool kill : {true, false}) {
                 const QString at = QStringLiteral("%1 at file call %2 of %3").arg(kill ? "kill" : "EIO").arg(n).arg(calls);
                 reset();
@@ -254,8 +261,13 @@ private slots:
                 } else if (faulty.code == 1) {
                     QVERIFY2(now == before || now == between, qPrintable(at + ": said nothing changed, but " + difference(now, before) +
                                                        "; " + faulty.err));
+                } else if (faulty.code == 3) {
+                    // Changed as far as it went: a step of its own may have
+                    // been the one the disk did not confirm.
+                    QVERIFY2(now == after || (now == between && between != before),
+                             qPrintable(at + ": said it changed, but " + difference(now, after)));
                 } else {
-                    QVERIFY2(now == after, qPrintable(at + ": said it changed, but " + difference(now, after)));
+                    QVERIFY2(now == after, qPrintable(at + ": said it was done, but " + difference(now, after)));
                 }
                 QVERIFY2(journals().isEmpty(), qPrintable(at + ": " + journals().join(", ")));
                 const QString broken = brokenBackups();

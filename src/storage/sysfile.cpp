@@ -229,6 +229,8 @@ bool makeFolders(const QString &path, int *code)
 {
     if (refused(StorageFaults::Call::MakeFolder, path, code))
         return false;
+    if (probe(path) == Kind::Folder)
+        return true; // the usual case: one look, no calls for every folder on the way
     const QString clean = QDir::cleanPath(path);
     const int root = clean.startsWith(QLatin1String("//")) ? 2 : clean.indexOf(u'/') + 1;
     for (int at = clean.indexOf(u'/', root); ; at = clean.indexOf(u'/', at + 1)) {
@@ -509,6 +511,8 @@ bool makeFolders(const QString &path, int *code)
 {
     if (refused(StorageFaults::Call::MakeFolder, path, code))
         return false;
+    if (probe(path) == Kind::Folder)
+        return true; // the usual case: one look, no calls for every folder on the way
     const QByteArray clean = native(QDir::cleanPath(path));
     for (qsizetype at = clean.indexOf('/', 1);; at = clean.indexOf('/', at + 1)) {
         const QByteArray part = at < 0 ? clean : clean.left(at);
