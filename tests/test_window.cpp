@@ -651,7 +651,7 @@ void TestWindow::demoGameFolder()
     w.Form_Load();
     QCOMPARE(Game::entries(w.ui()->Combo15), (QStringList{"Lehmann", "王海"}));
     QCOMPARE(w.ui()->Check1->value(), 0);
-    ProfileSession session(gameDir, *CodePage::byName("GBK"));
+    ProfileSession session(gameDir, *CodePage::byName("GBK"), programFolders());
     for (int b = 0; b <= 10; ++b)
         QVERIFY(!session.get(QStringLiteral("SUBMARINE_AMMO%1").arg(b), "Year0", "./data/cfg/basic.cfg").isEmpty());
     for (int g = 0; g <= 10; ++g)

@@ -236,7 +236,16 @@ bool rewrite(const StorageFolders &folders, Held &journal, const std::vector<Ste
         *why = QStringLiteral("无法写入日志 %1：%2").arg(QDir::toNativeSeparators(pending), SysFile::reason(code));
         return false;
     }
-    if (!SysFile::replace(pending, journal.path(), &code)) {
+    bool replaced = SysFile::replace(pending, journal.path(), &code);
+#ifdef _WIN32
+    if (!replaced) {
+        // Where Windows will not rename over a file that is open, even one
+        // shared for deleting: the old journal is let go a moment early.
+        journal.swapHandle(SysFile::noHandle);
+        replaced = SysFile::replace(pending, journal.path(), &code);
+    }
+#endif
+    if (!replaced) {
         int ignored = 0;
         SysFile::remove(pending, &ignored);
         SysFile::close(handle);
