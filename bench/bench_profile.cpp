@@ -125,7 +125,7 @@ void click(benchmark::State &state, const Fixture &fx, Action action)
         fx.reset();
         cpu.start();
         state.ResumeTiming();
-        GameEdit edit{ProfileSession(fx.dir.path(), gbk())};
+        GameEdit edit{ProfileSession(fx.dir.path(), gbk(), StorageFolders(QDir::tempPath() + "/saltmere-bench-data"))};
         if (!action(edit) || !edit.end())
             state.SkipWithError("the action failed");
         cpu.stop();

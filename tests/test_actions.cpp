@@ -7,6 +7,7 @@
 #include "actions/gamefiles.h"
 #include "actions/replacements.h"
 #include "demo/demodata.h"
+#include "support/faulthook.h"
 #include "support/fixtures.h"
 
 #include <QCryptographicHash>
@@ -33,18 +34,22 @@ class TestActions : public QObject {
     {
         return BackupStore(game(), careers() + "/", backupRoot(), start);
     }
-    GameEdit edit() const { return GameEdit(ProfileSession(game(), *CodePage::byName("GBK"))); }
+    // Backups and journals of this test's own, as the commands below get them.
+    StorageFolders folders() const { return StorageFolders(m_dir.filePath("data")); }
+    GameEdit edit() const { return GameEdit(ProfileSession(game(), *CodePage::byName("GBK"), folders())); }
 
+    // `fault`: the storage test hook's text (support/faulthook.h), for the
+    // program built with it.
     Run run(const QStringList &args, const QString &fault = QString()) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!fault.isEmpty())
-            env.insert("SALTMERE_FAULT", fault);
-        env.insert("SALTMERE_DATA_DIR", m_dir.filePath("data")); // backups and journals of this test's own
+            env.insert("SALTMERE_TEST_FAULT", fault);
+        env.insert("SALTMERE_DATA_DIR", folders().data());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(game());
-        p.start(QStringLiteral(SALTMERE_EDIT), args);
+        p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
         Run r;
         if (!Fixtures::finishes(p)) {
             p.kill();
@@ -200,17 +205,17 @@ private slots:
     // files are old or both new, and no temporary file is left.
     void killAtEachStepOfATwoFileChange_data()
     {
-        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("landed");
-        QTest::newRow("before the journal") << 0 << false;
-        QTest::newRow("before the first rename") << 1 << true;
-        QTest::newRow("between the renames") << 2 << true;
-        QTest::newRow("before the journal goes") << 3 << true;
+        QTest::newRow("before the journal") << "crash:1:open:/journal/" << false;
+        QTest::newRow("before the first rename") << "crash:1:rename:" + game() + "/data/Library/" << true;
+        QTest::newRow("between the renames") << "crash:2:rename:" + game() + "/data/Library/" << true;
+        QTest::newRow("before the journal goes") << "crash:1:remove:/journal/" << true;
     }
 
     void killAtEachStepOfATwoFileChange()
     {
-        QFETCH(int, step);
+        QFETCH(QString, fault);
         QFETCH(bool, landed);
         const QString library = game() + "/data/Library/";
         const QByteArray zon = Fixtures::readFile(library + "torpedo.zon");
@@ -220,9 +225,10 @@ private slots:
         const QByteArray newSim = pack.mid(PackLayout::torpedoPower[1].offset, PackLayout::torpedoPower[1].size());
         QVERIFY(newZon != zon && newSim != sim);
 
-        const Run killed = run({"replace", "torpedo", "raise"}, QStringLiteral("crash:%1").arg(step));
+        const Run killed = run({"replace", "torpedo", "raise"}, fault);
         QCOMPARE(killed.code, 86);
-        QVERIFY(!QDir(library).entryList({".*saltmere*"}, QDir::Files | QDir::Hidden).isEmpty() || step == 3);
+        QVERIFY(!QDir(library).entryList({".*saltmere*"}, QDir::Files | QDir::Hidden).isEmpty() ||
+                fault.contains("remove"));
 
         QCOMPARE(run({"fatigue", "status"}).code, 0); // any start
         QCOMPARE(Fixtures::readFile(library + "torpedo.zon"), landed ? newZon : zon);
@@ -236,7 +242,7 @@ private slots:
     {
         const QString library = game() + "/data/Library/";
         const auto before = Fixtures::snapshot(game());
-        const Run r = run({"replace", "torpedo", "raise"}, "fail:2");
+        const Run r = run({"replace", "torpedo", "raise"}, "fail:2:EIO:rename:" + game() + "/data/Library/");
         QCOMPARE(r.code, 1);
         QVERIFY2(QString::fromUtf8(r.err).contains("torpedo.sim"), r.err.constData());
         QCOMPARE(Fixtures::snapshot(game()), before);
@@ -343,7 +349,7 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::newRow("a copy cut short") << "cut";
         QTest::newRow("a copy missing") << "missing";
-        QTest::newRow("the second rename fails") << "fail:2";
+        QTest::newRow("the second rename fails") << "fail:2:EIO:rename:" + game();
     }
 
     void restoreIsAllOrNothing()
@@ -364,12 +370,14 @@ private slots:
             QVERIFY(QFile::remove(run.files[1].copy));
         const auto before = Fixtures::snapshot(game());
         if (fault.startsWith("fail"))
-            qputenv("SALTMERE_FAULT", fault.toLatin1());
+            QVERIFY(FaultHook::install(fault.toUtf8()));
         GameEdit e = edit();
         e.setBackups(&backups);
         const bool restored = Backups::restore(e, backups, run.files);
-        qunsetenv("SALTMERE_FAULT");
+        const bool fired = FaultHook::state().fired;
+        FaultHook::install(QByteArray());
         QVERIFY(!restored);
+        QVERIFY(fired || !fault.startsWith("fail"));
         QVERIFY(!e.end());
         QCOMPARE(Fixtures::snapshot(game()), before);
     }

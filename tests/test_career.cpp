@@ -58,7 +58,7 @@ struct Career {
     QByteArray bytes(const QString &file) const { return Fixtures::readFile(path(file)); }
     QString value(const QString &file, const QString &section, const QString &key) const
     {
-        ProfileSession session(dir, *CodePage::byName("GBK"));
+        ProfileSession session(dir, *CodePage::byName("GBK"), programFolders());
         return session.get(section, key, file);
     }
 };
@@ -359,7 +359,7 @@ void TestCareer::recordChangedMeanwhileAsksFirst()
     // The game writes the record meanwhile, and is done with it (on Windows
     // its lock lasts as long as its session).
     {
-        ProfileSession other(career.dir, *CodePage::byName("GBK"));
+        ProfileSession other(career.dir, *CodePage::byName("GBK"), programFolders());
         QVERIFY(!other.set("PATROL 000", "NbMedalsUboat", "42", "patrols.cfg"));
         QVERIFY(!other.commit());
     }

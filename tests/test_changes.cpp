@@ -5,6 +5,7 @@
 #include "actions/gameedit.h"
 #include "actions/replacements.h"
 #include "demo/demodata.h"
+#include "storage/folders.h"
 #include "support/fixtures.h"
 
 #include <QtTest>
@@ -33,7 +34,7 @@ class TestChanges : public QObject {
     bool runWrites(const QList<Write> &writes, const QDateTime &start)
     {
         BackupStore backups = store(start);
-        GameEdit edit(ProfileSession(game(), gbk));
+        GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
         edit.setBackups(&backups);
         for (const Write &w : writes)
             if (!edit.set(w.section, w.key, w.value, "data/Cfg/basic.cfg"))
@@ -110,7 +111,7 @@ private slots:
         const qint64 before = QFileInfo(sim).size();
         {
             BackupStore backups = store(start);
-            GameEdit edit(ProfileSession(game(), gbk));
+            GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
             edit.setBackups(&backups);
             QVERIFY(Replacements::apply(edit, GameFiles::Packs::TorpedoRaise));
             QVERIFY(edit.replaceFiles({{"data/Library/new.txt", QByteArray("four")},
@@ -126,7 +127,7 @@ private slots:
         // Back as it was: nothing to list for the pair.
         {
             BackupStore backups = store(start.addSecs(1));
-            GameEdit edit(ProfileSession(game(), gbk));
+            GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
             edit.setBackups(&backups);
             QVERIFY(Replacements::apply(edit, GameFiles::Packs::TorpedoRestore));
             QVERIFY(edit.replaceFiles({{"data/Library/new.txt", std::nullopt}}));

@@ -1,8 +1,10 @@
+#include "host/recovery.h"
 #include "profile/codepage.h"
 #include "storage/fileio.h"
 #include "storage/gamepaths.h"
 #include "profile/profiledocument.h"
 #include "profile/profilesession.h"
+#include "support/faulthook.h"
 #include "support/fixtures.h"
 
 #include <QProcess>
@@ -301,7 +303,7 @@ void TestProfile::readsSeeWrites()
 {
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("a.cfg"), cfg({"[S]", "A=1"})));
-    ProfileSession session(dir.path(), m_gbk);
+    ProfileSession session(dir.path(), m_gbk, programFolders());
     QVERIFY(!session.set("S", "New", "中文值", "a.cfg"));
     QCOMPARE(session.get("s", "new", "./A.CFG"), QString("中文值"));
     QVERIFY(!session.commit());
@@ -331,7 +333,7 @@ void TestProfile::refusedValuesLeaveFileUnchanged()
     QTemporaryDir dir;
     const QByteArray before = cfg({"[S]", "A=1"});
     QVERIFY(writeFile(dir.filePath("a.cfg"), before));
-    ProfileSession session(dir.path(), m_gbk);
+    ProfileSession session(dir.path(), m_gbk, programFolders());
     const auto error = session.set(section, key, value, "a.cfg");
     QVERIFY(error);
     QVERIFY(error->file.contains("a.cfg"));
@@ -345,7 +347,7 @@ void TestProfile::sessionSavesOnceAtCommit()
     QTemporaryDir dir;
     const QString path = dir.filePath("crew.cfg");
     QVERIFY(writeFile(path, cfg({"[CREW_MEMBER_0]", "name=甲", "HitPoints=10"})));
-    ProfileSession session(dir.path(), m_gbk);
+    ProfileSession session(dir.path(), m_gbk, programFolders());
     for (int i = 0; i < 50; ++i)
         QVERIFY(!session.set(QStringLiteral("CREW_MEMBER_%1").arg(i), "HitPoints", "999999", path));
     QCOMPARE(readFile(path), cfg({"[CREW_MEMBER_0]", "name=甲", "HitPoints=10"}));
@@ -362,7 +364,7 @@ void TestProfile::sessionSavesOnceAtCommit()
 void TestProfile::missingFileIsCreatedMissingFolderIsAnError()
 {
     QTemporaryDir dir;
-    ProfileSession session(dir.path(), m_gbk);
+    ProfileSession session(dir.path(), m_gbk, programFolders());
     QVERIFY(!session.set("S", "A", "1", "new.cfg"));
     QVERIFY(!session.commit());
     QCOMPARE(readFile(dir.filePath("new.cfg")), QByteArray("[S]\r\nA=1\r\n"));
@@ -401,7 +403,7 @@ void TestProfile::failedReplaceKeepsOldFile()
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{2048, 2048};
         setrlimit(RLIMIT_FSIZE, &limit);
-        ProfileSession session(dir.path(), m_gbk);
+        ProfileSession session(dir.path(), m_gbk, programFolders());
         session.set("S", "Key1", "changed", "basic.cfg");
         const auto error = session.commit();
         _exit(error && error->file.contains("basic.cfg") ? 0 : 1);
@@ -435,7 +437,7 @@ void TestProfile::readTakesTheMemoryOfTheFile()
         const rlimit limit{bytes, bytes};
         setrlimit(RLIMIT_AS, &limit);
         try {
-            ProfileSession session(dir.path(), m_gbk);
+            ProfileSession session(dir.path(), m_gbk, programFolders());
             _exit(session.get("S", "A", "a.cfg") == "1" ? 0 : 1);
         } catch (...) { // out of memory
             _exit(3);
@@ -454,7 +456,7 @@ void TestProfile::unreadableOrMalformedFileIsNotOverwritten()
     QVERIFY(QDir(dir.path()).mkdir("folder.cfg"));
     const QByteArray binary("[S]\r\nA=1\r\n\0\0\x01", 13);
     QVERIFY(writeFile(dir.filePath("binary.cfg"), binary));
-    ProfileSession session(dir.path(), m_gbk);
+    ProfileSession session(dir.path(), m_gbk, programFolders());
     QCOMPARE(session.get("S", "A", "folder.cfg"), QString());
     QVERIFY(session.set("S", "A", "1", "folder.cfg"));
     QVERIFY(session.set("S", "A", "2", "binary.cfg"));
@@ -488,7 +490,7 @@ void TestProfile::pathsResolveWithoutRegardToCase()
 #endif
 
     // One file whatever the spelling: a write through one name is read through the other.
-    ProfileSession session(dir.path(), m_gbk);
+    ProfileSession session(dir.path(), m_gbk, programFolders());
     QVERIFY(!session.set("S", "A", "5", "./data/Cfg/basic.cfg"));
     QCOMPARE(session.get("S", "A", "./data/cfg/basic.cfg"), QString("5"));
     QVERIFY(!session.commit());
@@ -645,7 +647,7 @@ void TestProfile::saveKeepsModeAndOwner()
     if (root)
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 1234, 4321), 0);
     const struct stat before = statOf(path);
-    ProfileSession session(dir.path(), m_gbk);
+    ProfileSession session(dir.path(), m_gbk, programFolders());
     QVERIFY(!session.set("S", "k", "2", "x.cfg"));
     QVERIFY(!session.commit());
     const struct stat after = statOf(path);
@@ -727,7 +729,7 @@ void TestProfile::concurrentSavesLoseNothing()
         second.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "b", n});
         QVERIFY(finishes(first) && finishes(second));
         QCOMPARE(first.exitCode() + second.exitCode(), 0);
-        ProfileSession session(dir.path(), m_gbk);
+        ProfileSession session(dir.path(), m_gbk, programFolders());
         if (session.get("S", "a", "x.cfg") != n || session.get("S", "b", "x.cfg") != n)
             ++lost;
     }
@@ -745,7 +747,7 @@ void TestProfile::aLockedFileMakesTheSecondWriterWait()
     {
         FileLock lock;
         QString why;
-        const auto bytes = readAndLock(path, 1 << 20, &why, &lock);
+        const auto bytes = readAndLock(path, 1 << 20, &why, &lock, programFolders());
         QVERIFY(bytes);
         second.setWorkingDirectory(dir.path());
         second.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "b", "2"});
@@ -766,16 +768,18 @@ void TestProfile::aFailedSecondCommitKeepsTheFirst()
 {
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("a.cfg"), cfg({"[S]", "x=1"})));
-    ProfileSession session(dir.path(), m_gbk);
+    ProfileSession session(dir.path(), m_gbk, programFolders());
     QVERIFY(!session.set("S", "x", "2", "a.cfg"));
     QVERIFY(!session.set("S", "new", "1", "c.cfg"));
     QVERIFY(!session.commit());
     QVERIFY(!session.set("S", "x", "3", "a.cfg"));
     QVERIFY(!session.set("S", "y", "1", "b.cfg"));
     QVERIFY(!session.set("S", "new", "2", "c.cfg"));
-    qputenv("SALTMERE_FAULT", "fail:3"); // the third rename: c.cfg
+    QVERIFY(FaultHook::install(("fail:3:EIO:rename:" + dir.path()).toUtf8())); // the third rename: c.cfg
     const auto error = session.commit();
-    qunsetenv("SALTMERE_FAULT");
+    const bool fired = FaultHook::state().fired;
+    FaultHook::install(QByteArray());
+    QVERIFY(fired);
     QVERIFY(error);
     QVERIFY(error->file.endsWith("c.cfg"));
     QCOMPARE(readFile(dir.filePath("a.cfg")), cfg({"[S]", "x=2"}));

@@ -1,4 +1,5 @@
 #include "demo/demodata.h"
+#include "host/recovery.h"
 #include "replace/blockcopy.h"
 #include "replace/packlayout.h"
 #include "backups/backuppage.h"
@@ -410,7 +411,7 @@ void TestReplace::backupTabPutsTheFileBack()
 
     bool opened = false;
     w->backups()->openUrl = [&](const QUrl &url) {
-        opened = url.toLocalFile() == BackupStore(game.dir(), QString()).folder();
+        opened = url.toLocalFile() == BackupStore(game.dir(), QString(), programFolders().backups()).folder();
         return true;
     };
     QVERIFY(game.click(page->openFolder));

@@ -1,5 +1,6 @@
 #include "host/documents.h"
 #include "host/gamefolder.h"
+#include "host/recovery.h"
 #include "app/form2.h"
 #include "app/startup.h"
 #include "ui/webview.h"
@@ -739,7 +740,7 @@ void TestWindow::failedSaveReplacesTheSuccessMessage()
     QTemporaryDir dir;
     QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg/basic.cfg"), smallCfg("0.01")));
     RecordingMessageBoxes boxes;
-    Workspace ws(ProfileSession(dir.path(), *CodePage::byName("GBK")), boxes, nullptr);
+    Workspace ws(ProfileSession(dir.path(), *CodePage::byName("GBK"), programFolders()), boxes, nullptr);
     {
         Workspace::Scope action(ws);
         QCOMPARE(ws.GetINI("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("0.01"));
@@ -789,7 +790,7 @@ void TestWindow::demoGameFolder()
     w.Form_Load();
     QCOMPARE(Game::entries(w.ui()->Combo15), (QStringList{"Lehmann", "王海"}));
     QCOMPARE(w.ui()->Check1->value(), 0);
-    ProfileSession session(gameDir, *CodePage::byName("GBK"));
+    ProfileSession session(gameDir, *CodePage::byName("GBK"), programFolders());
     for (int b = 0; b <= 10; ++b)
         QVERIFY(!session.get(QStringLiteral("SUBMARINE_AMMO%1").arg(b), "Year0", "./data/cfg/basic.cfg").isEmpty());
     for (int g = 0; g <= 10; ++g)

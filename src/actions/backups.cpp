@@ -46,11 +46,6 @@ BackupStore::BackupStore(const QString &gameDir, const QString &careersFolder, c
     m_folder = root + u'/' + name + u'-' + QString::fromLatin1(digest);
 }
 
-QString BackupStore::defaultRoot()
-{
-    return Journal::dataFolder() + QStringLiteral("/backups");
-}
-
 std::optional<std::pair<QString, QString>> BackupStore::place(const QString &path) const
 {
     if (auto r = below(m_gameDir, path))

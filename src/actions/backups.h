@@ -41,11 +41,9 @@ public:
         QList<Entry> files;
     };
 
-    BackupStore(const QString &gameDir, const QString &careersFolder, const QString &root = defaultRoot(),
+    // `root`: the program's backups folder (StorageFolders::backups()).
+    BackupStore(const QString &gameDir, const QString &careersFolder, const QString &root,
                 const QDateTime &start = QDateTime::currentDateTime());
-
-    // The user's data location for backups.
-    static QString defaultRoot();
     // The game folder whose files this store keeps.
     const QString &gameDir() const { return m_gameDir; }
     // This game's backups folder (made on the first backup).

@@ -27,6 +27,8 @@ QString Failure::message(const QString &lineBreak) const
         return QStringLiteral("找不到%1 %2").arg(error.reason, file);
     case Kind::ReadOnly:
         return QStringLiteral("修改器不能写入 %1，现在只能查看，没有做任何修改：").arg(file) + lineBreak + error.reason;
+    case Kind::Unconfirmed:
+        return QStringLiteral("已修改，但无法确认已写入磁盘：%1：").arg(file) + lineBreak + error.reason;
     case Kind::Other:
         break;
     }
@@ -123,7 +125,7 @@ bool GameEdit::save()
     }
     QStringList saved;
     if (auto error = m_session.commit(onSaved ? &saved : nullptr)) {
-        fail({Failure::Kind::Modify, *error});
+        fail({error->unconfirmed ? Failure::Kind::Unconfirmed : Failure::Kind::Modify, *error});
         return false;
     }
     if (onSaved && !saved.isEmpty())
@@ -208,8 +210,8 @@ bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<Q
     }
     for (const auto &[file, bytes] : files)
         m_session.forget(file);
-    if (auto error = replaceFilesAtomically(resolved)) {
-        fail({Failure::Kind::Write, *error});
+    if (auto error = replaceFilesAtomically(resolved, m_session.folders())) {
+        fail({error->unconfirmed ? Failure::Kind::Unconfirmed : Failure::Kind::Write, *error});
         return false;
     }
     if (onReplaced)

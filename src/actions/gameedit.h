@@ -22,10 +22,14 @@ struct Failure {
         MissingFile,   // a file the action needs is not there
         Backup,        // the file could not be kept before its change: nothing changed
         ReadOnly,      // the editor was started where it may not write: it only shows
+        Unconfirmed,   // the files changed, but the disk did not confirm it
         Other,         // `error.reason` says it all
     };
     Kind kind;
     FileError error;
+
+    // A failure after which the files did change.
+    bool changedFiles() const { return kind == Kind::Unconfirmed; }
 
     // The failure in the player's words, lines joined by `lineBreak`.
     QString message(const QString &lineBreak = QStringLiteral("\r")) const;

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "host/documents.h"
+#include "host/recovery.h"
 #include "ui/designfont.h"
 #include "backups/backuppage.h"
 #include "basecfg/deckgunpage.h"
@@ -23,10 +24,11 @@
 #include "storage/gamepaths.h"
 
 Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &boxes, QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings),
+    : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings), m_folders(programFolders()),
       m_backups(std::make_unique<BackupStore>(settings.gameDir,
-                                              Documents::careersFolder(settings.gameDir, settings.careersDir))),
-      m_workspace(ProfileSession(settings.gameDir, codePage), boxes, this)
+                                              Documents::careersFolder(settings.gameDir, settings.careersDir),
+                                              m_folders.backups())),
+      m_workspace(ProfileSession(settings.gameDir, codePage, m_folders), boxes, this)
 {
     m_workspace.edit().setBackups(m_backups.get());
     // Before the form: the first look-up of the form's 宋体 is remembered,

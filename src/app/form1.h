@@ -2,6 +2,7 @@
 
 #include "ui/workspace.h"
 #include "host/settings.h"
+#include "storage/folders.h"
 
 #include <QWidget>
 
@@ -57,6 +58,7 @@ private:
 
     std::unique_ptr<Ui::Form1> m_ui;
     Settings m_settings;
+    StorageFolders m_folders; // journals, locks and backups: made once for the window
     std::unique_ptr<BackupStore> m_backups;
     Workspace m_workspace;
     QTimer *m_timer;

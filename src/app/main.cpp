@@ -1,8 +1,7 @@
 #include "host/arguments.h"
-#include "host/commands.h"
 #include "host/documents.h"
-#include "host/inicli.h"
 #include "host/recovery.h"
+#include "host/scriptcommand.h"
 #include "ui/messageboxes.h"
 #include "host/gamefolder.h"
 #include "host/settings.h"
@@ -33,12 +32,11 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
     const QStringList arguments = commandLineArguments(argc, argv);
-    if (arguments.size() > 1 && (arguments[1] == QLatin1String("ini") || isActionCommand(arguments[1]))) {
+    if (isScriptCommand(arguments.mid(1))) {
         // No application object: Qt would take arguments such as
         // "-qmljsdebugger=…" for itself, and a key or value may look like one.
         useParentConsole();
-        const QStringList args = arguments.mid(1);
-        return args[0] == QLatin1String("ini") ? runIniCommand(args.mid(1)) : runActionCommand(args);
+        return runScriptCommand(arguments.mid(1));
     }
     // Options first, without a display: --help, --version and a bad option
     // answer on a terminal or in a script with none.
@@ -68,7 +66,10 @@ int main(int argc, char **argv)
         }
     }
     settings->gameDir = GameFolder::find(*settings, GameFolder::remembered(), chooseGameFolder);
-    recoverInterruptedChanges(settings->gameDir, Documents::careersFolder(settings->gameDir, settings->careersDir));
+    const QStringList problems = recoverInterruptedChanges(
+        programFolders(), settings->gameDir, Documents::careersFolder(settings->gameDir, settings->careersDir));
+    for (const QString &problem : problems)
+        std::fprintf(stderr, "saltmere-edit: %s\n", problem.toUtf8().constData());
     WidgetMessageBoxes boxes;
     Form2_Load(*settings, boxes);
     // For the start-up measurement (bench/startup.sh): end once the window is up.

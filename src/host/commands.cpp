@@ -36,7 +36,8 @@ const char usageText[] =
     "options: --game-dir DIR (default: SALTMERE_GAME_DIR, else the working folder),\n"
     "         --careers-dir DIR (default: SALTMERE_CAREERS_DIR, else the documents folder's),\n"
     "         --codepage NAME (default GBK); -- ends the options.\n"
-    "exit status: 0 done, 1 the files could not be read or changed (nothing changed), 2 usage.\n";
+    "exit status: 0 done, 1 the files could not be read or changed (nothing changed), 2 usage,\n"
+    "             3 the files changed but the disk did not confirm it.\n";
 
 void printErr(const QString &command, const QString &text)
 {
@@ -140,11 +141,17 @@ int runActionCommand(const QStringList &arguments)
     }
     const QString careersDir = o->careersDir.isEmpty() ? qEnvironmentVariable("SALTMERE_CAREERS_DIR") : o->careersDir;
     const QString careersFolder = Documents::careersFolder(gameDir, careersDir);
-    recoverInterruptedChanges(gameDir, careersFolder);
-    GameEdit edit{ProfileSession(gameDir, *codePage)};
-    BackupStore backups(gameDir, careersFolder);
+    const StorageFolders folders = programFolders();
+    for (const QString &problem : recoverInterruptedChanges(folders, gameDir, careersFolder))
+        printErr(command, problem);
+    GameEdit edit{ProfileSession(gameDir, *codePage, folders)};
+    BackupStore backups(gameDir, careersFolder, folders.backups());
     edit.setBackups(&backups);
-    edit.onFailure = [&](const Failure &failure) { printErr(command, failure.message(QStringLiteral(" "))); };
+    bool changedAnyway = false;
+    edit.onFailure = [&](const Failure &failure) {
+        changedAnyway = changedAnyway || failure.changedFiles();
+        printErr(command, failure.message(QStringLiteral(" ")));
+    };
 
     bool done = false;
     if (command == QLatin1String("fatigue") && w.size() == 1) {
@@ -244,5 +251,7 @@ int runActionCommand(const QStringList &arguments)
     } else {
         return usage();
     }
-    return done && edit.end() ? 0 : 1;
+    if (done && edit.end())
+        return 0;
+    return changedAnyway ? 3 : 1;
 }

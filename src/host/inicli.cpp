@@ -58,8 +58,11 @@ int runIniCommand(const QStringList &arguments)
         printErr(QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(codePageName));
         return 2;
     }
-    recoverInterruptedChangesIn(QFileInfo(GamePaths::resolve(QDir::currentPath(), args[1])).path());
-    ProfileSession session(QDir::currentPath(), *codePage);
+    const StorageFolders folders = programFolders();
+    for (const QString &problem :
+         recoverInterruptedChangesIn(folders, QFileInfo(GamePaths::resolve(QDir::currentPath(), args[1])).path()))
+        printErr(problem);
+    ProfileSession session(QDir::currentPath(), *codePage, folders);
     // A missing file, section or key is an empty value; a file that is there
     // and cannot be read is an error.
     if (auto error = session.readError(args[1])) {
@@ -74,6 +77,11 @@ int runIniCommand(const QStringList &arguments)
     auto error = session.set(args[2], args[3], args[4], args[1]);
     if (!error)
         error = session.commit();
+    if (error && error->unconfirmed) {
+        printErr(QStringLiteral("已修改，但无法确认已写入磁盘：%1：%2")
+                     .arg(QDir::toNativeSeparators(error->file), error->reason));
+        return 3;
+    }
     if (error) {
         printErr(describe(*error, "无法修改文件"));
         return 1;

@@ -5,10 +5,25 @@
 #include "storage/journal.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
-void recoverInterruptedChanges(const QString &gameDir, const QString &careersFolder)
+StorageFolders programFolders()
 {
-    Journal::recover();
+    const QString given = qEnvironmentVariable("SALTMERE_DATA_DIR");
+    if (!given.isEmpty())
+        return StorageFolders(QDir::cleanPath(QDir(given).absolutePath()));
+    return StorageFolders(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/Saltmere/saltmere-edit"));
+}
+
+QStringList recoverInterruptedChanges(const StorageFolders &storage, const QString &gameDir,
+                                      const QString &careersFolder)
+{
+    QStringList problems;
+    QStringList roots{QDir(gameDir).absolutePath()};
+    if (!careersFolder.isEmpty())
+        roots << QDir(careersFolder).absolutePath();
+    Journal::recover(storage, roots, &problems);
     QStringList folders;
     for (const QString &folder : GameFiles::writtenFolders())
         folders << GamePaths::resolve(gameDir, folder);
@@ -18,10 +33,13 @@ void recoverInterruptedChanges(const QString &gameDir, const QString &careersFol
             folders << careers.filePath(career);
     }
     Journal::removeStaleTemporaries(folders);
+    return problems;
 }
 
-void recoverInterruptedChangesIn(const QString &folder)
+QStringList recoverInterruptedChangesIn(const StorageFolders &storage, const QString &folder)
 {
-    Journal::recover();
+    QStringList problems;
+    Journal::recover(storage, {QDir::currentPath(), QDir(folder).absolutePath()}, &problems);
     Journal::removeStaleTemporaries({folder});
+    return problems;
 }

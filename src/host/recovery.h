@@ -1,11 +1,21 @@
 #pragma once
 
+#include "storage/folders.h"
+
 #include <QString>
+#include <QStringList>
+
+// The program's own folders (journals, locks, backups): SALTMERE_DATA_DIR
+// when set, else Saltmere/saltmere-edit in the user's data location. Read
+// here, once for a run, and handed down.
+StorageFolders programFolders();
 
 // At every start, before anything is read: changes of several files that a
 // crash or a power cut interrupted are finished (or dropped, when they had
 // not begun), and the temporary files of saves that never ended are removed
 // from the game's folders and the careers. `careersFolder` may be empty.
-void recoverInterruptedChanges(const QString &gameDir, const QString &careersFolder);
-// The same for the folder of one file (the ini command).
-void recoverInterruptedChangesIn(const QString &folder);
+// Returns what the player should be told: journals that were set aside.
+QStringList recoverInterruptedChanges(const StorageFolders &folders, const QString &gameDir,
+                                      const QString &careersFolder);
+// The same for the folder of one file and the working folder (the ini command).
+QStringList recoverInterruptedChangesIn(const StorageFolders &folders, const QString &folder);

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-ProfileSession::ProfileSession(QString baseDir, CodePage codePage)
-    : m_baseDir(std::move(baseDir)), m_codePage(std::move(codePage))
+ProfileSession::ProfileSession(QString baseDir, CodePage codePage, StorageFolders folders)
+    : m_baseDir(std::move(baseDir)), m_codePage(std::move(codePage)), m_folders(std::move(folders))
 {
 }
 
@@ -54,7 +54,7 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
         // Only a regular file is read: a folder, a device or a pipe is refused
         // at once rather than read without end or replaced by a file.
         QString why;
-        if (const auto bytes = readAndLock(path, maxProfileSize, &why, &entry.lock)) {
+        if (const auto bytes = readAndLock(path, maxProfileSize, &why, &entry.lock, m_folders)) {
             entry.existed = true;
             if (bytes->contains('\0'))
                 entry.unreadable = QStringLiteral("文件不是本程序能够修改的配置文件格式");
@@ -164,7 +164,7 @@ std::optional<FileError> ProfileSession::commit(QStringList *saved)
     }
     if (changed.empty())
         return std::nullopt;
-    if (auto error = replaceFilesAtomically(changed))
+    if (auto error = replaceFilesAtomically(changed, m_folders))
         return error;
     // What was just written is now the file: a later commit of this action
     // that fails goes back to it, never to the bytes before this one.

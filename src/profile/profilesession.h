@@ -20,7 +20,8 @@
 // the next action reads the disk again.
 class ProfileSession {
 public:
-    ProfileSession(QString baseDir, CodePage codePage);
+    // `folders`: where the journal of a change and (on Windows) the locks are kept.
+    ProfileSession(QString baseDir, CodePage codePage, StorageFolders folders);
     ProfileSession(const ProfileSession &) = delete;
     ProfileSession &operator=(const ProfileSession &) = delete;
     ProfileSession(ProfileSession &&) noexcept = default;
@@ -53,6 +54,7 @@ public:
     // Each changed file and what it holds on disk now (nothing: not there).
     std::vector<std::pair<QString, std::optional<QByteArray>>> changedFiles() const;
     const CodePage &codePage() const { return m_codePage; }
+    const StorageFolders &folders() const { return m_folders; }
     // Writes every changed file, as one change: on a failure every file keeps
     // its old content. The paths written are added to `saved`.
     std::optional<FileError> commit(QStringList *saved = nullptr);
@@ -79,6 +81,7 @@ private:
 
     QString m_baseDir;
     CodePage m_codePage;
+    StorageFolders m_folders;
     std::map<QString, Entry> m_files;  // keyed by fileKey(resolved path)
     QHash<QString, QString> m_resolved; // path as the caller wrote it -> resolved path
     QString m_lastFile;                 // the file of the last call, and its entry

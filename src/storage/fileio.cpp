@@ -6,8 +6,7 @@
 #include <QCryptographicHash>
 #include <QSet>
 
-#include <cstdlib>
-
+#include "faults.h"
 #include "journal.h"
 #include "sysfile.h"
 
@@ -87,20 +86,6 @@ std::optional<QByteArray> readOpened(QFile &in, qint64 maxSize, QString *why)
     return bytes;
 }
 
-// For tests of what a crash or a failed rename leaves: SALTMERE_FAULT set to
-// "crash:n" ends the process at once before step n of a change of several
-// files, "fail:n" makes step n fail (0: the journal, 1: the first rename, ...,
-// one past the last rename: the journal's removal).
-bool faultAt(int step)
-{
-    if (!qEnvironmentVariableIsSet("SALTMERE_FAULT"))
-        return false;
-    const QByteArray fault = qgetenv("SALTMERE_FAULT");
-    if (fault == "crash:" + QByteArray::number(step))
-        std::_Exit(86);
-    return fault == "fail:" + QByteArray::number(step);
-}
-
 // Why a file cannot be written at `path` at all, before anything is tried.
 std::optional<QString> refuseTarget(const QString &path)
 {
@@ -142,33 +127,61 @@ std::optional<QString> writeBeside(const QString &target, const QString &tempora
 }
 } // namespace
 
-std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes)
+std::optional<FileError> saveFile(const QString &path, const QByteArray &bytes)
 {
     if (auto why = refuseTarget(path))
-        return why;
+        return FileError{path, *why};
     const QString temporary = Journal::temporaryFor(path);
     if (auto why = writeBeside(path, temporary, bytes))
-        return why;
+        return FileError{path, *why};
     int code = 0;
     if (!SysFile::replace(temporary, path, &code)) {
         int ignored = 0;
         SysFile::remove(temporary, &ignored);
-        return SysFile::reason(code);
+        return FileError{path, SysFile::reason(code)};
     }
-    if (!SysFile::syncFolder(QFileInfo(path).path(), &code))
-        return QStringLiteral("已替换，但无法确认已写入磁盘：%1").arg(SysFile::reason(code));
+    const QString folder = QFileInfo(path).path();
+    if (!SysFile::syncFolder(folder, &code))
+        return FileError{folder, SysFile::reason(code), true};
     return std::nullopt;
 }
 
-std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacement> &files)
+std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    if (auto error = saveFile(path, bytes))
+        return error->unconfirmed ? QStringLiteral("已替换，但无法确认已写入磁盘：%1").arg(error->reason)
+                                  : error->reason;
+    return std::nullopt;
+}
+
+namespace {
+QSet<QString> foldersOf(const QStringList &paths)
+{
+    QSet<QString> folders;
+    for (const QString &p : paths)
+        folders.insert(QFileInfo(p).path());
+    return folders;
+}
+
+// The first folder of `paths` whose entries cannot be flushed, with why.
+std::optional<FileError> syncFolders(const QStringList &paths)
+{
+    for (const QString &f : foldersOf(paths)) {
+        int code = 0;
+        if (!SysFile::syncFolder(f, &code))
+            return FileError{f, SysFile::reason(code), true};
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacement> &files,
+                                                const StorageFolders &folders)
 {
     if (files.empty())
         return std::nullopt;
-    if (files.size() == 1 && !files[0].remove) {
-        if (auto why = saveFileAtomically(files[0].path, files[0].bytes))
-            return FileError{files[0].path, *why};
-        return std::nullopt;
-    }
+    if (files.size() == 1 && !files[0].remove)
+        return saveFile(files[0].path, files[0].bytes);
     struct Pending {
         QString path;
         QString temporary; // empty: the file is removed
@@ -176,79 +189,125 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacemen
     };
     std::vector<Pending> pending;
     int code = 0;
-    auto dropTemporaries = [&] {
-        for (const Pending &p : pending)
-            if (!p.temporary.isEmpty())
-                SysFile::remove(p.temporary, &code);
+    auto dropTemporaries = [&](size_t from) {
+        for (size_t i = from; i < pending.size(); ++i)
+            if (!pending[i].temporary.isEmpty())
+                SysFile::remove(pending[i].temporary, &code);
     };
     // Every new file whole on the disk before the first target changes.
     for (const FileReplacement &f : files) {
         Pending p{f.path, QString(), f.before};
         if (auto why = refuseTarget(f.path)) {
-            dropTemporaries();
+            dropTemporaries(0);
             return FileError{f.path, *why};
         }
         if (!p.old && SysFile::probe(f.path) == SysFile::Kind::Regular) {
             QString why;
             p.old = readWholeFile(f.path, qint64(1) << 31, &why);
             if (!p.old) {
-                dropTemporaries();
+                dropTemporaries(0);
                 return FileError{f.path, why};
             }
         }
         if (!f.remove) {
             p.temporary = Journal::temporaryFor(f.path);
             if (auto why = writeBeside(f.path, p.temporary, f.bytes)) {
-                dropTemporaries();
+                dropTemporaries(0);
                 return FileError{f.path, *why};
             }
         }
         pending.push_back(std::move(p));
     }
     std::vector<Journal::Step> steps;
-    for (const Pending &p : pending)
+    QStringList paths;
+    for (const Pending &p : pending) {
         steps.push_back({p.temporary, p.path});
-    QString why;
-    if (faultAt(0))
-        why = QStringLiteral("测试注入的故障");
-    const auto journal = why.isEmpty() ? Journal::begin(steps, &why) : std::nullopt;
+        paths << p.path;
+    }
+    QString why, unconfirmed;
+    auto journal = Journal::begin(folders, steps, &why, &unconfirmed);
     if (!journal) {
-        dropTemporaries();
+        dropTemporaries(0);
         return FileError{pending.front().path, why};
     }
     for (size_t i = 0; i < pending.size(); ++i) {
         const Pending &p = pending[i];
-        const bool injected = faultAt(int(i) + 1);
-        const bool done = !injected && (p.temporary.isEmpty() ? SysFile::remove(p.path, &code)
-                                                              : SysFile::replace(p.temporary, p.path, &code));
+        const bool done = p.temporary.isEmpty() ? SysFile::remove(p.path, &code)
+                                                : SysFile::replace(p.temporary, p.path, &code);
         if (done)
             continue;
-        // Back to the old content, in the player's sight: the journal would
-        // finish the change at the next start, so it goes first.
-        FileError error{p.path, injected ? QStringLiteral("测试注入的故障") : SysFile::reason(code)};
-        Journal::finish(*journal);
-        for (size_t j = i; j < pending.size(); ++j)
-            if (!pending[j].temporary.isEmpty())
-                SysFile::remove(pending[j].temporary, &code);
-        for (size_t j = 0; j < i; ++j) {
-            const Pending &back = pending[j];
-            const bool undone = back.old ? !saveFileAtomically(back.path, *back.old) : SysFile::remove(back.path, &code);
-            if (!undone)
-                error.reason += QStringLiteral("；%1 已被替换，未能改回原样").arg(QDir::toNativeSeparators(back.path));
+        FileError error{p.path, SysFile::reason(code)};
+        if (!unconfirmed.isEmpty()) {
+            // The journal may or may not be on the disk, and could not be
+            // taken back: the next start finishes the change.
+            error.reason += QStringLiteral("；下次启动时会完成这次修改");
+            error.unconfirmed = true;
+            return error;
         }
+        // Back to the old content, in the player's sight and journaled as
+        // well: the old bytes are written beside their files first, then the
+        // journal of the undo takes the place of the change's in one rename.
+        std::vector<Journal::Step> undo;
+        QStringList undone;
+        bool ready = true;
+        for (size_t j = 0; j < i && ready; ++j) {
+            const Pending &back = pending[j];
+            QString temporary;
+            if (back.old) {
+                temporary = Journal::temporaryFor(back.path);
+                ready = !writeBeside(back.path, temporary, *back.old);
+            }
+            if (ready) {
+                undo.push_back({temporary, back.path});
+                undone << back.path;
+            }
+        }
+        QString journalWhy;
+        if (ready && !undo.empty())
+            ready = Journal::rewrite(folders, *journal, undo, &journalWhy);
+        else if (ready)
+            ready = Journal::finish(std::move(*journal)); // nothing replaced yet: the journal goes first
+        if (!ready) {
+            // Neither way can be made certain now: the change's journal
+            // stays, with its new files, and the next start finishes it.
+            for (const Journal::Step &s : undo)
+                if (!s.temporary.isEmpty())
+                    SysFile::remove(s.temporary, &code);
+            error.reason += QStringLiteral("；已替换的文件未能改回原样，下次启动时会完成这次修改");
+            error.unconfirmed = true;
+            return error;
+        }
+        dropTemporaries(i);
+        bool back = true;
+        for (const Journal::Step &s : undo) {
+            const bool ok = s.temporary.isEmpty() ? SysFile::remove(s.target, &code)
+                                                  : SysFile::replace(s.temporary, s.target, &code);
+            if (!ok) {
+                back = false;
+                error.reason += QStringLiteral("；%1 已被替换，未能改回原样（下次启动时会再试）")
+                                    .arg(QDir::toNativeSeparators(s.target));
+            }
+        }
+        if (!back) {
+            error.unconfirmed = true;
+            return error; // the undo's journal stays for the next start
+        }
+        if (auto notSynced = syncFolders(undone)) {
+            // The undo's journal stays: the next start makes sure of it.
+            Q_UNUSED(notSynced);
+            return error;
+        }
+        if (!undo.empty())
+            Journal::finish(std::move(*journal));
         return error;
     }
-    QSet<QString> folders;
-    for (const Pending &p : pending)
-        folders.insert(QFileInfo(p.path).path());
-    for (const QString &f : folders) {
-        if (!SysFile::syncFolder(f, &code)) {
-            // The journal stays: the next start makes sure of the change.
-            return FileError{f, QStringLiteral("已替换，但无法确认已写入磁盘：%1").arg(SysFile::reason(code))};
-        }
+    if (auto notSynced = syncFolders(paths)) {
+        // The journal stays: the next start makes sure of the change.
+        return notSynced;
     }
-    faultAt(int(pending.size()) + 1);
-    Journal::finish(*journal);
+    if (!unconfirmed.isEmpty())
+        return FileError{folders.journal(), unconfirmed, true};
+    Journal::finish(std::move(*journal));
     return std::nullopt;
 }
 
@@ -259,14 +318,21 @@ FileLock::~FileLock()
         ::_close(m_fd);
 }
 
-std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock)
+std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock,
+                                      const StorageFolders &folders)
 {
     // Windows does not replace a file that is open, so the lock is not held
     // on the file itself but on a lock file of its own in the program's data
     // folder (nothing is added to the game's folders), named by the file's
     // full path as Windows compares paths.
-    const QString folder = Journal::dataFolder() + QStringLiteral("/locks");
-    QDir().mkpath(folder);
+    const QString folder = folders.locks();
+    int made = 0;
+    if (folders.data().isEmpty() || !SysFile::makeFolders(folder, &made)) {
+        *why = QStringLiteral("无法建立锁文件夹 %1：%2")
+                   .arg(QDir::toNativeSeparators(folder),
+                        folders.data().isEmpty() ? QStringLiteral("没有数据文件夹") : SysFile::reason(made));
+        return std::nullopt;
+    }
     const QByteArray key = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLower().toUtf8();
     const QString lockPath =
         folder + u'/' + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) +
@@ -281,6 +347,10 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
     }
     FileLock held(::_open_osfhandle(intptr_t(h), 0));
     OVERLAPPED whole = {};
+    if (const int injected = StorageFaults::check(StorageFaults::Call::Lock, path)) {
+        *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(injected));
+        return std::nullopt;
+    }
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
         *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(int(GetLastError())));
         return std::nullopt;
@@ -297,7 +367,8 @@ FileLock::~FileLock()
         ::close(m_fd);
 }
 
-std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock)
+std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock,
+                                      const StorageFolders &)
 {
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -307,6 +378,10 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
         // The lock belongs to the open file, so it outlives `in` on a copy of
         // its handle.
         FileLock held(::fcntl(in.handle(), F_DUPFD_CLOEXEC, 0));
+        if (const int injected = StorageFaults::check(StorageFaults::Call::Lock, path)) {
+            *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(injected));
+            return std::nullopt;
+        }
         while (::flock(in.handle(), LOCK_EX) != 0 && errno == EINTR) {
         }
         struct stat opened, now;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "folders.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +14,9 @@
 struct FileError {
     QString file;
     QString reason;
+    // The change was made, but the disk did not confirm it (a folder's or a
+    // file's flush failed after the renames): not "nothing changed".
+    bool unconfirmed = false;
 };
 
 // Every write of a game or save file goes through here: a temporary file in
@@ -19,6 +24,8 @@ struct FileError {
 // and the folder flushed, so the old content stays whole until the new one is
 // complete. A missing folder is not created.
 std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes);
+// The same, telling a change the disk did not confirm from one not made.
+std::optional<FileError> saveFile(const QString &path, const QByteArray &bytes);
 
 // One file of a change: its new content, and what it held before when the
 // caller has that already (otherwise it is read here, if it is needed).
@@ -29,11 +36,13 @@ struct FileReplacement {
     bool remove = false; // the file is removed rather than written
 };
 
-// Replaces several files as one change, also across a crash (see Journal):
-// every temporary file is written whole before the first rename, and should a
-// later rename fail, the files already replaced get their old bytes back (or
-// are removed, when they were new).
-std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacement> &files);
+// Replaces several files as one change, also across a crash (see Journal,
+// kept in `folders`): every temporary file is written whole before the first
+// rename, and should a later rename fail, the files already replaced get
+// their old bytes back (or are removed, when they were new), under a journal
+// of that undo.
+std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacement> &files,
+                                                const StorageFolders &folders);
 
 // An advisory lock on a file, held until this is destroyed.
 class FileLock {
@@ -55,12 +64,14 @@ private:
 };
 
 // Reads a regular file as readWholeFile() does, holding an exclusive advisory
-// lock on it (on Windows, on a lock file of its own in the data folder): a
+// lock on it (on Windows, on a lock file of its own in the locks folder): a
 // save between this read and the replace made under the lock cannot be lost
 // to another process doing the same. The file read is the one
 // at `path` once the lock is held (another writer's rename may have put a new
 // file there while this one waited).
-std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock);
+// The lock files live in `folders`.
+std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock,
+                                      const StorageFolders &folders);
 
 // The whole content of a regular file of at most `maxSize` bytes.
 std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize, QString *why);

@@ -1,41 +1,83 @@
 #pragma once
 
+#include "folders.h"
+#include "sysfile.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // A change of several files is one change also across a crash or a power
 // cut. Every new file is written whole and flushed beside its target first;
-// then a journal naming each (new file, target) pair is written and flushed,
+// then a journal naming each target and its new file is written and flushed,
 // which is the point of no return; then the renames; then the journal goes.
-// A journal found at the next start is finished: whatever is left of its
-// renames is done. A journal that was not complete is dropped with the new
-// files it names, and every target is as it was.
+// A journal on disk always means "this change will be finished".
+//
+// The process that writes a journal holds a lock on it until the journal is
+// gone: a journal whose lock can be taken has no living owner, whatever
+// process now carries its writer's number. A journal found so is finished at
+// the next start. A journal that is not wholly in this program's own form
+// is set aside, never carried out.
 namespace Journal {
 
 struct Step {
-    QString from;   // the new file; empty: the target is removed
+    QString temporary; // the new file, from temporaryFor(target); empty: the target is removed
     QString target;
 };
 
-// The program's own data (journals, backups): SALTMERE_DATA_DIR when set,
-// else Saltmere/saltmere-edit in the user's data location.
-QString dataFolder();
-// Where journals are kept: "journal" in dataFolder() unless set.
-QString folder();
-void setFolder(const QString &folder);
+// A journal this process wrote, locked until finish() (or until it is
+// dropped, when it is left for the next start to finish).
+class Held {
+public:
+    Held() = default;
+    Held(QString path, SysFile::Handle handle) : m_path(std::move(path)), m_handle(handle) {}
+    Held(Held &&other) noexcept
+        : m_path(std::move(other.m_path)), m_handle(std::exchange(other.m_handle, SysFile::noHandle))
+    {
+    }
+    Held &operator=(Held &&other) noexcept
+    {
+        std::swap(m_path, other.m_path);
+        std::swap(m_handle, other.m_handle);
+        return *this;
+    }
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+    ~Held() { SysFile::close(m_handle); }
 
-// Writes and flushes the journal of a change; its handle for finish(), or
-// nothing with `*why` set.
-std::optional<QString> begin(const std::vector<Step> &steps, QString *why);
-// The change is on disk: the journal goes.
-void finish(const QString &journal);
+    const QString &path() const { return m_path; }
+    SysFile::Handle handle() const { return m_handle; }
+    void swapHandle(SysFile::Handle handle) { SysFile::close(std::exchange(m_handle, handle)); }
 
-// Finishes or drops every journal left by a process that is no longer
-// running. Returns the targets that were put in their new state.
-QStringList recover();
+private:
+    QString m_path;
+    SysFile::Handle m_handle = SysFile::noHandle;
+};
+
+// Writes, locks and flushes the journal of a change, or nothing with `*why`
+// set, and then no journal is on disk. When the journal is there but the
+// disk did not confirm it and it could not be taken back either, it is
+// returned all the same with `*unconfirmed` set: the change must go on.
+std::optional<Held> begin(const StorageFolders &folders, const std::vector<Step> &steps, QString *why,
+                          QString *unconfirmed);
+// Puts a journal of other steps (the undo of a change) in the place of the
+// held one, in one rename: the first is in force until the second is.
+bool rewrite(const StorageFolders &folders, Held &journal, const std::vector<Step> &steps, QString *why);
+// The change is on disk: the journal goes, removed before its lock is let
+// go, so that no one ever finds it finished and unowned.
+bool finish(Held journal);
+
+// Finishes every journal that no living process holds and whose targets lie
+// inside `roots` (the game folder, the careers folder). A journal naming
+// another folder is left for the run that knows it; one that is cut off,
+// not in this program's form, or names a folder, a link or another
+// program's file is moved to the journal folder's "rejected" folder, with a
+// line for the player in `*problems`. Returns the targets put in their new
+// state.
+QStringList recover(const StorageFolders &folders, const QStringList &roots, QStringList *problems);
 
 // A name for a new file beside `target`, which recover() and
 // removeStaleTemporaries() know as this program's.

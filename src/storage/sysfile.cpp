@@ -1,5 +1,7 @@
 #include "sysfile.h"
 
+#include "faults.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -99,6 +102,15 @@ const char *known(int code, bool reading)
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 #endif
 
+// The test hook's answer for a call, kept in `*code` when it fails the call.
+bool refused(StorageFaults::Call call, const QString &path, int *code)
+{
+    const int injected = StorageFaults::check(call, path);
+    if (injected && code)
+        *code = injected;
+    return injected != 0;
+}
+
 QString describe(int code, bool reading)
 {
     const QString system = systemText(code);
@@ -130,6 +142,8 @@ Kind probe(const QString &path, int *code)
 
 int openRead(const QString &path, int *code)
 {
+    if (refused(StorageFaults::Call::Open, path, code))
+        return -1;
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -146,6 +160,8 @@ int openRead(const QString &path, int *code)
 
 bool writeNew(const QString &path, const QByteArray &bytes, const QString &, int *code)
 {
+    if (refused(StorageFaults::Call::Open, path, code))
+        return false;
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         *code = int(GetLastError());
@@ -153,15 +169,20 @@ bool writeNew(const QString &path, const QByteArray &bytes, const QString &, int
     }
     qint64 done = 0;
     bool ok = true;
+    int injected = 0;
+    if (refused(StorageFaults::Call::Write, path, &injected))
+        ok = false;
     while (ok && done < bytes.size()) {
         DWORD n = 0;
         ok = WriteFile(h, bytes.constData() + done, DWORD(qMin<qint64>(bytes.size() - done, 1 << 30)), &n, nullptr) &&
              n > 0;
         done += n;
     }
+    if (ok && refused(StorageFaults::Call::Sync, path, &injected))
+        ok = false;
     ok = ok && FlushFileBuffers(h);
     if (!ok)
-        *code = int(GetLastError());
+        *code = injected ? injected : int(GetLastError());
     if (!CloseHandle(h) && ok) {
         *code = int(GetLastError());
         ok = false;
@@ -173,19 +194,25 @@ bool writeNew(const QString &path, const QByteArray &bytes, const QString &, int
 
 bool replace(const QString &from, const QString &to, int *code)
 {
+    if (refused(StorageFaults::Call::Rename, to, code))
+        return false;
     if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     *code = int(GetLastError());
     return false;
 }
 
-bool syncFolder(const QString &, int *)
+bool syncFolder(const QString &folder, int *code)
 {
+    if (refused(StorageFaults::Call::FolderSync, folder, code))
+        return false;
     return true; // MOVEFILE_WRITE_THROUGH: the rename is on the disk when it returns
 }
 
 bool remove(const QString &path, int *code)
 {
+    if (refused(StorageFaults::Call::Remove, path, code))
+        return false;
     if (DeleteFileW(wide(path).c_str()))
         return true;
     *code = int(GetLastError());
@@ -196,6 +223,159 @@ bool readOnlyMark(const QString &path)
 {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+bool makeFolders(const QString &path, int *code)
+{
+    if (refused(StorageFaults::Call::MakeFolder, path, code))
+        return false;
+    if (probe(path) == Kind::Folder)
+        return true; // the usual case: one look, no calls for every folder on the way
+    const QString clean = QDir::cleanPath(path);
+    const int root = clean.startsWith(QLatin1String("//")) ? 2 : clean.indexOf(u'/') + 1;
+    for (int at = clean.indexOf(u'/', root); ; at = clean.indexOf(u'/', at + 1)) {
+        const QString part = at < 0 ? clean : clean.left(at);
+        if (!part.isEmpty() && !CreateDirectoryW(wide(part).c_str(), nullptr)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
+                *code = int(error);
+                return false;
+            }
+        }
+        if (at < 0)
+            break;
+    }
+    if (probe(clean, code) == Kind::Folder)
+        return true;
+    if (*code == 0)
+        *code = ERROR_DIRECTORY;
+    return false;
+}
+
+bool isLink(const QString &path)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+namespace {
+// Far beyond any journal's bytes, so that a lock never stands in the way of
+// a read or a write through another handle.
+constexpr DWORD lockOffsetHigh = 0x40000000;
+
+bool lockHandle(HANDLE h, bool wait)
+{
+    OVERLAPPED at = {};
+    at.OffsetHigh = lockOffsetHigh;
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY), 0, 1, 0, &at);
+}
+} // namespace
+
+Handle createLocked(const QString &path, const QByteArray &bytes, int *code)
+{
+    if (refused(StorageFaults::Call::Open, path, code))
+        return noHandle;
+    // Shared for deleting: the holder removes a finished journal while it
+    // still holds it, and renames it while it writes.
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *code = int(GetLastError());
+        return noHandle;
+    }
+    int injected = 0;
+    bool ok = !refused(StorageFaults::Call::Lock, path, &injected) && lockHandle(h, false);
+    ok = ok && !refused(StorageFaults::Call::Write, path, &injected);
+    qint64 done = 0;
+    while (ok && done < bytes.size()) {
+        DWORD n = 0;
+        ok = WriteFile(h, bytes.constData() + done, DWORD(qMin<qint64>(bytes.size() - done, 1 << 30)), &n, nullptr) &&
+             n > 0;
+        done += n;
+    }
+    ok = ok && !refused(StorageFaults::Call::Sync, path, &injected) && FlushFileBuffers(h);
+    if (!ok) {
+        *code = injected ? injected : int(GetLastError());
+        DeleteFileW(wide(path).c_str());
+        CloseHandle(h);
+        return noHandle;
+    }
+    return Handle(h);
+}
+
+Handle openLocked(const QString &path, bool *busy, int *code)
+{
+    *busy = false;
+    if (refused(StorageFaults::Call::Open, path, code))
+        return noHandle;
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *code = int(GetLastError());
+        // A journal its holder removed while holding it cannot be opened
+        // until the holder lets go: it is still in use.
+        *busy = *code == ERROR_ACCESS_DENIED || *code == ERROR_SHARING_VIOLATION;
+        return noHandle;
+    }
+    if (refused(StorageFaults::Call::Lock, path, code) || !lockHandle(h, false)) {
+        if (!*code)
+            *code = int(GetLastError());
+        *busy = true;
+        CloseHandle(h);
+        return noHandle;
+    }
+    return Handle(h);
+}
+
+std::optional<QByteArray> readHandle(Handle handle, qint64 maxSize, int *code)
+{
+    HANDLE h = HANDLE(handle);
+    LARGE_INTEGER size = {};
+    LARGE_INTEGER start = {};
+    if (!GetFileSizeEx(h, &size) || !SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) {
+        *code = int(GetLastError());
+        return std::nullopt;
+    }
+    if (size.QuadPart > maxSize) {
+        *code = ERROR_FILE_TOO_LARGE;
+        return std::nullopt;
+    }
+    QByteArray bytes(qsizetype(size.QuadPart), '\0');
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        DWORD n = 0;
+        if (!ReadFile(h, bytes.data() + done, DWORD(bytes.size() - done), &n, nullptr)) {
+            *code = int(GetLastError());
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(qsizetype(done));
+    return bytes;
+}
+
+bool sameFile(Handle handle, const QString &path)
+{
+    HANDLE other = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION a = {}, b = {};
+    const bool same = GetFileInformationByHandle(HANDLE(handle), &a) && GetFileInformationByHandle(other, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(other);
+    return same;
+}
+
+void close(Handle handle)
+{
+    if (handle != noHandle)
+        CloseHandle(HANDLE(handle));
 }
 
 qint64 currentProcess() { return qint64(GetCurrentProcessId()); }
@@ -224,6 +404,8 @@ Kind probe(const QString &path, int *code)
 
 int openRead(const QString &path, int *code)
 {
+    if (refused(StorageFaults::Call::Open, path, code))
+        return -1;
     int fd;
     while ((fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) < 0 && errno == EINTR) {
     }
@@ -234,6 +416,8 @@ int openRead(const QString &path, int *code)
 
 bool writeNew(const QString &path, const QByteArray &bytes, const QString &like, int *code)
 {
+    if (refused(StorageFaults::Call::Open, path, code))
+        return false;
     const QByteArray name = native(path);
     int fd;
     while ((fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
@@ -251,7 +435,7 @@ bool writeNew(const QString &path, const QByteArray &bytes, const QString &like,
         }
         ::fchmod(fd, old.st_mode & 07777);
     }
-    bool ok = true;
+    bool ok = !refused(StorageFaults::Call::Write, path, code);
     qint64 done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -264,6 +448,8 @@ bool writeNew(const QString &path, const QByteArray &bytes, const QString &like,
             done += n;
         }
     }
+    if (ok && refused(StorageFaults::Call::Sync, path, code))
+        ok = false;
     if (ok && ::fdatasync(fd) != 0) {
         *code = errno;
         ok = false;
@@ -279,6 +465,8 @@ bool writeNew(const QString &path, const QByteArray &bytes, const QString &like,
 
 bool replace(const QString &from, const QString &to, int *code)
 {
+    if (refused(StorageFaults::Call::Rename, to, code))
+        return false;
     if (::rename(native(from).constData(), native(to).constData()) == 0)
         return true;
     *code = errno;
@@ -287,6 +475,8 @@ bool replace(const QString &from, const QString &to, int *code)
 
 bool syncFolder(const QString &folder, int *code)
 {
+    if (refused(StorageFaults::Call::FolderSync, folder, code))
+        return false;
     const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         *code = errno;
@@ -303,6 +493,8 @@ bool syncFolder(const QString &folder, int *code)
 
 bool remove(const QString &path, int *code)
 {
+    if (refused(StorageFaults::Call::Remove, path, code))
+        return false;
     if (::unlink(native(path).constData()) == 0 || errno == ENOENT)
         return true;
     *code = errno;
@@ -313,6 +505,163 @@ bool readOnlyMark(const QString &path)
 {
     struct stat st;
     return ::stat(native(path).constData(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+}
+
+bool makeFolders(const QString &path, int *code)
+{
+    if (refused(StorageFaults::Call::MakeFolder, path, code))
+        return false;
+    if (probe(path) == Kind::Folder)
+        return true; // the usual case: one look, no calls for every folder on the way
+    const QByteArray clean = native(QDir::cleanPath(path));
+    for (qsizetype at = clean.indexOf('/', 1);; at = clean.indexOf('/', at + 1)) {
+        const QByteArray part = at < 0 ? clean : clean.left(at);
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) {
+            *code = errno;
+            return false;
+        }
+        if (at < 0)
+            break;
+    }
+    struct stat st;
+    if (::stat(clean.constData(), &st) != 0) {
+        *code = errno;
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *code = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+Handle createLocked(const QString &path, const QByteArray &bytes, int *code)
+{
+    if (refused(StorageFaults::Call::Open, path, code))
+        return noHandle;
+    const QByteArray name = native(path);
+    int fd;
+    while ((fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)) < 0 &&
+           errno == EINTR) {
+    }
+    if (fd < 0) {
+        *code = errno;
+        return noHandle;
+    }
+    // flock(): the lock belongs to the open file, not to the name, so it
+    // stays with the journal across its rename.
+    bool ok = !refused(StorageFaults::Call::Lock, path, code);
+    if (ok && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *code = errno;
+        ok = false;
+    }
+    ok = ok && !refused(StorageFaults::Call::Write, path, code);
+    qint64 done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *code = n < 0 ? errno : ENOSPC;
+            ok = false;
+        } else {
+            done += n;
+        }
+    }
+    ok = ok && !refused(StorageFaults::Call::Sync, path, code);
+    if (ok && ::fdatasync(fd) != 0) {
+        *code = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(name.constData());
+        ::close(fd);
+        return noHandle;
+    }
+    return Handle(fd);
+}
+
+Handle openLocked(const QString &path, bool *busy, int *code)
+{
+    *busy = false;
+    if (refused(StorageFaults::Call::Open, path, code))
+        return noHandle;
+    int fd;
+    while ((fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)) < 0 &&
+           errno == EINTR) {
+    }
+    if (fd < 0) {
+        *code = errno;
+        return noHandle;
+    }
+    if (refused(StorageFaults::Call::Lock, path, code)) {
+        *busy = true;
+        ::close(fd);
+        return noHandle;
+    }
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        *code = errno;
+        *busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return noHandle;
+    }
+    return Handle(fd);
+}
+
+std::optional<QByteArray> readHandle(Handle handle, qint64 maxSize, int *code)
+{
+    const int fd = int(handle);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        *code = errno;
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *code = EINVAL;
+        return std::nullopt;
+    }
+    if (st.st_size > maxSize) {
+        *code = EFBIG;
+        return std::nullopt;
+    }
+    QByteArray bytes(qsizetype(st.st_size), '\0');
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *code = errno;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(qsizetype(done));
+    return bytes;
+}
+
+bool sameFile(Handle handle, const QString &path)
+{
+    struct stat opened, now;
+    return ::fstat(int(handle), &opened) == 0 && ::lstat(native(path).constData(), &now) == 0 &&
+           opened.st_ino == now.st_ino && opened.st_dev == now.st_dev;
+}
+
+void close(Handle handle)
+{
+    if (handle != noHandle)
+        ::close(int(handle));
 }
 
 qint64 currentProcess() { return qint64(::getpid()); }

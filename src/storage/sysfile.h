@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The few calls into the operating system that saves and reads depend on,
 // with an error code (errno, or GetLastError() on Windows) for every failure.
 namespace SysFile {
@@ -32,9 +34,31 @@ bool replace(const QString &from, const QString &to, int *code);
 // Makes a folder's entries (a rename, a removal) last through a power cut.
 bool syncFolder(const QString &folder, int *code);
 bool remove(const QString &path, int *code);
+// Makes a folder and the folders on its way; true when it is there.
+bool makeFolders(const QString &path, int *code);
+// Whether the last component of `path` is a symbolic link (or, on Windows,
+// any reparse point), which is never followed where a hostile file may sit.
+bool isLink(const QString &path);
 // Whether a file carries the player's read-only mark: no write permission at
 // all, or the read-only attribute on Windows.
 bool readOnlyMark(const QString &path);
+
+// A file this process holds open with an exclusive lock: whoever can take
+// the lock knows the holder has ended. The lock goes with the last handle.
+using Handle = qintptr;
+constexpr Handle noHandle = -1;
+// Writes `bytes` as a new file at `path` (which must not exist), locked
+// before its first byte and flushed; its handle, or noHandle with `*code` set
+// (a partial file is removed).
+Handle createLocked(const QString &path, const QByteArray &bytes, int *code);
+// Opens an existing file and takes its lock without waiting; noHandle with
+// `*busy` set when another holds it, else with `*code` set.
+Handle openLocked(const QString &path, bool *busy, int *code);
+// The whole content behind a handle, when it holds at most `maxSize` bytes.
+std::optional<QByteArray> readHandle(Handle handle, qint64 maxSize, int *code);
+// Whether `path` still names the file behind the handle.
+bool sameFile(Handle handle, const QString &path);
+void close(Handle handle);
 
 qint64 currentProcess();
 // Whether a process of that number is running (the owner of a temporary file

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "ui/messageboxes.h"
+#include "host/recovery.h"
 #include "host/settings.h"
 #include "ui/toolkit.h"
 #include "support/fixtures.h"
@@ -179,7 +180,7 @@ private:
 // The value of a key as the file on disk holds it now (empty when missing).
 inline QString valueOnDisk(const Game &game, const QString &section, const QString &key)
 {
-    ProfileSession session(game.dir(), *CodePage::byName(QStringLiteral("GBK")));
+    ProfileSession session(game.dir(), *CodePage::byName(QStringLiteral("GBK")), programFolders());
     return session.get(section, key, QStringLiteral("./data/Cfg/basic.cfg"));
 }
 

@@ -1,0 +1,27 @@
+// The editor's script commands with the storage test hook installed from
+// SALTMERE_TEST_FAULT (see faulthook.h), for tests of what a crash or a
+// failed file call at any point leaves behind. With "count", the number of
+// file calls the run made goes to stderr as "file calls: N".
+#include "host/arguments.h"
+#include "host/scriptcommand.h"
+#include "support/faulthook.h"
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    const QByteArray fault = qgetenv("SALTMERE_TEST_FAULT");
+    if (!FaultHook::install(fault)) {
+        std::fprintf(stderr, "saltmere-edit-faulty: SALTMERE_TEST_FAULT not understood: %s\n", fault.constData());
+        return 2;
+    }
+    const QStringList arguments = commandLineArguments(argc, argv).mid(1);
+    if (!isScriptCommand(arguments)) {
+        std::fputs("usage: saltmere-edit-faulty COMMAND ... (the editor's script commands)\n", stderr);
+        return 2;
+    }
+    const int status = runScriptCommand(arguments);
+    if (FaultHook::state().mode == FaultHook::Mode::Count)
+        std::fprintf(stderr, "file calls: %ld\n", FaultHook::state().calls);
+    return status;
+}

@@ -1,0 +1,479 @@
+// What a crash or a failed file call leaves behind, at every file call of
+// every change of several files; what the journal trusts; what the exit
+// status says. The faults come from the storage test hook, in a build of
+// the script commands made for it (saltmere-edit-faulty).
+#include "actions/backups.h"
+#include "demo/demodata.h"
+#include "storage/journal.h"
+#include "storage/sysfile.h"
+#include "support/fixtures.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QByteArray out, err;
+};
+
+using Files = QMap<QString, QByteArray>;
+
+// Every file below each folder, by the folder's name and the path below it.
+Files state(const QMap<QString, QString> &folders)
+{
+    Files all;
+    for (auto it = folders.begin(); it != folders.end(); ++it) {
+        const Files files = Fixtures::snapshot(it.value());
+        for (auto f = files.begin(); f != files.end(); ++f)
+            all.insert(it.key() + u':' + f.key(), f.value());
+    }
+    return all;
+}
+
+// The files that differ between two states, for a readable failure.
+QString difference(const Files &a, const Files &b)
+{
+    QStringList out;
+    QStringList keys = a.keys() + b.keys();
+    keys.removeDuplicates();
+    for (const QString &k : keys)
+        if (a.value(k) != b.value(k) || a.contains(k) != b.contains(k))
+            out << k;
+    return out.join(QStringLiteral(", "));
+}
+} // namespace
+
+class TestStorage : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    Files m_start; // the work folders after the row's setup
+
+    QString game() const { return m_dir.filePath("游戏"); }
+    QString careers() const { return m_dir.filePath("生涯"); }
+    QString data() const { return m_dir.filePath("data"); }
+    QString journal() const { return data() + "/journal"; }
+    QMap<QString, QString> played() const { return {{"game", game()}, {"careers", careers()}}; }
+    QMap<QString, QString> everything() const { return {{"game", game()}, {"careers", careers()}, {"data", data()}}; }
+
+    Run run(const QStringList &args, const QString &fault = QString()) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!fault.isEmpty())
+            env.insert("SALTMERE_TEST_FAULT", fault);
+        env.insert("SALTMERE_DATA_DIR", data());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(game());
+        p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
+        Run r;
+        if (!Fixtures::finishes(p)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    // Any start of the program finishes or drops what a crash left.
+    Run recover() const { return run({"backups", "list", "--careers-dir", careers()}); }
+
+    void fresh()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        QCOMPARE(DemoData::writeGameFolder(game(), careers()), QString());
+    }
+
+    // Back to the state after the row's setup, quicker than a new demo folder.
+    void reset()
+    {
+        for (const QString &f : {game(), careers(), data()})
+            QDir(f).removeRecursively();
+        for (auto it = m_start.begin(); it != m_start.end(); ++it) {
+            const int colon = it.key().indexOf(u':');
+            const QString root = everything().value(it.key().left(colon));
+            QVERIFY(Fixtures::writeFile(root + u'/' + it.key().mid(colon + 1), it.value()));
+        }
+        QDir().mkpath(journal());
+    }
+
+    // The name of the newest backup run.
+    QString newestRun() const
+    {
+        const Run list = recover();
+        return QString::fromUtf8(list.out.split('\n').value(0).split('\t').value(0));
+    }
+
+    QStringList journals() const
+    {
+        QStringList found;
+        QDirIterator it(journal(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    // Every run listed has every listed copy, of its listed size.
+    QString brokenBackups() const
+    {
+        const BackupStore store(game(), careers() + "/", data() + "/backups");
+        QStringList broken;
+        for (const BackupStore::Run &r : store.runs())
+            for (const BackupStore::Entry &e : r.files)
+                if (e.existed && QFileInfo(e.copy).size() != e.size)
+                    broken << r.name + ": " + e.label();
+        return broken.join(", ");
+    }
+
+    void setUpRow(const QStringList &setup, QStringList *args)
+    {
+        fresh();
+        if (!setup.isEmpty())
+            QCOMPARE(run(setup).code, 0);
+        for (QString &a : *args)
+            if (a == "RUN")
+                a = newestRun();
+        QVERIFY(!args->contains(QString()));
+        m_start = state(everything());
+    }
+
+    // The state a clean run of `args` leaves, from a fresh demo folder; the
+    // folders are fresh again afterwards.
+    Files afterCleanRun(const QStringList &args)
+    {
+        fresh();
+        const Run r = run(args);
+        [&] { QCOMPARE(r.code, 0); }();
+        const Files after = state(played());
+        fresh();
+        return after;
+    }
+
+    // A number no running process has (one that ended).
+    qint64 deadProcess() const
+    {
+        QProcess gone;
+        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
+        const qint64 pid = gone.processId();
+        Fixtures::finishes(gone);
+        return pid;
+    }
+
+    QString library() const { return game() + "/data/Library/"; }
+
+    // A journal as the program writes it.
+    static QByteArray journalText(const QList<QPair<QString, QString>> &steps) // tag ("-": removed), target
+    {
+        QByteArray bytes = "saltmere-journal 2\n";
+        for (const auto &[tag, target] : steps)
+            bytes += tag.toLatin1() + '\t' + target.toUtf8().toPercentEncoding("/") + '\n';
+        return bytes + "end\n";
+    }
+
+
+private slots:
+    // For every change of several files (and one of a single file): a kill
+    // at each file call, then two starts; and a failure of each file call.
+    // Whatever happened, the game's and careers' files are all as before or
+    // all as after, nothing of the program's is left in them, no journal
+    // remains, and every backup listed is whole; an exit status of 1 means
+    // nothing changed, 0 and 3 that all did.
+    void killOrFailAtEveryFileCall_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QStringList>("args");
+        // Files written whole as a step of their own before the change: the
+        // crew's backup copy, kept before the crew changes.
+        QTest::addColumn<QStringList>("first");
+        const QStringList none;
+        const QStringList where{"--careers-dir", careers()};
+        QTest::newRow("replace torpedo raise") << none << QStringList{"replace", "torpedo", "raise"} << none;
+        QTest::newRow("replace torpedo restore")
+            << QStringList{"replace", "torpedo", "raise"} << QStringList{"replace", "torpedo", "restore"} << none;
+        QTest::newRow("replace armour raise VIIC")
+            << none << QStringList{"replace", "armour", "raise", "VIIC"} << none;
+        QTest::newRow("restore-default") << QStringList{"fatigue", "off"} << QStringList{"restore-default"} << none;
+        QTest::newRow("crew invincible") << none << QStringList{"crew", "invincible", "王海", "1"} + where
+                                         << QStringList{"careers:王海/Crew_Career_0.caa"};
+        QTest::newRow("crew restore") << QStringList{"crew", "invincible", "王海", "1"} + where
+                                      << QStringList{"crew", "restore", "王海", "1"} + where << none;
+        QTest::newRow("backups restore RUN") << QStringList{"replace", "torpedo", "raise"}
+                                             << QStringList{"backups", "restore", "RUN"} + where << none;
+        QTest::newRow("fatigue off") << none << QStringList{"fatigue", "off"} << none;
+    }
+
+    void killOrFailAtEveryFileCall()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, first);
+        setUpRow(setup, &args);
+        if (QTest::currentTestFailed())
+            return;
+        const Files before = state(played());
+        const Run clean = run(args, "count");
+        QCOMPARE(clean.code, 0);
+        const auto m = QRegularExpression("file calls: (\\d+)").match(QString::fromUtf8(clean.err));
+        QVERIFY2(m.hasMatch(), clean.err.constData());
+        const int calls = m.captured(1).toInt();
+        const Files after = state(played());
+        QVERIFY(after != before);
+        QCOMPARE(journals(), QStringList());
+        Files between = before; // the steps of their own done, the change not
+        for (const QString &f : first) {
+            QVERIFY(after.contains(f));
+            between.insert(f, after.value(f));
+        }
+
+#ifdef _WIN32
+        // Under Wine a start takes a large part of a second: every few calls
+        // and the last one (the journal's removal), not every call.
+        const int stride = qMax(1, calls / 12);
+#else
+        const int stride = 1;
+#endif
+        for (int n = 1; n <= calls; n += (n + stride <= calls || n == calls) ? stride : qMax(1, calls - n)) {
+            for (const bool kill : {true, false}) {
+                const QString at = QStringLiteral("%1 at file call %2 of %3").arg(kill ? "kill" : "EIO").arg(n).arg(calls);
+                reset();
+                const Run faulty = run(args, kill ? QStringLiteral("crash:%1").arg(n) : QStringLiteral("fail:%1:EIO").arg(n));
+                if (kill) {
+                    QVERIFY2(faulty.code == 86, qPrintable(at));
+                } else {
+                    QVERIFY2(faulty.code == 0 || faulty.code == 1 || faulty.code == 3,
+                             qPrintable(at + ": exit " + QString::number(faulty.code) + " " + faulty.err));
+                }
+                for (int start = 0; start < (kill ? 2 : 1); ++start) {
+                    const Run next = recover();
+                    QVERIFY2(next.code == 0, qPrintable(at + ": " + next.err));
+                }
+                const Files now = state(played());
+                if (kill) {
+                    QVERIFY2(now == before || now == after || now == between,
+                             qPrintable(at + ": " + difference(now, before) + " / " + difference(now, after)));
+                } else if (faulty.code == 1) {
+                    QVERIFY2(now == before || now == between, qPrintable(at + ": said nothing changed, but " + difference(now, before) +
+                                                       "; " + faulty.err));
+                } else if (faulty.code == 3) {
+                    // Changed as far as it went: a step of its own may have
+                    // been the one the disk did not confirm.
+                    QVERIFY2(now == after || (now == between && between != before),
+                             qPrintable(at + ": said it changed, but " + difference(now, after)));
+                } else {
+                    QVERIFY2(now == after, qPrintable(at + ": said it was done, but " + difference(now, after)));
+                }
+                QVERIFY2(journals().isEmpty(), qPrintable(at + ": " + journals().join(", ")));
+                const QString broken = brokenBackups();
+                QVERIFY2(broken.isEmpty(), qPrintable(at + ": " + broken));
+            }
+        }
+    }
+
+    // Whoever holds a journal's lock is at work on it, whatever its number
+    // says; a journal whose lock is free is finished, even when its number
+    // now belongs to a running program.
+    void aJournalsOwnerIsKnownByItsLock()
+    {
+        fresh();
+        const QByteArray zon = Fixtures::readFile(library() + "torpedo.zon");
+        const QByteArray sim = Fixtures::readFile(library() + "torpedo.sim");
+        std::vector<Journal::Step> steps;
+        for (const QString &name : {QString("torpedo.zon"), QString("torpedo.sim")}) {
+            const QString target = library() + name;
+            const QString temporary = Journal::temporaryFor(target);
+            int code = 0;
+            QVERIFY(SysFile::writeNew(temporary, "new " + name.toUtf8(), target, &code));
+            steps.push_back({temporary, target});
+        }
+        QString why, unconfirmed;
+        auto held = Journal::begin(StorageFolders(data()), steps, &why, &unconfirmed);
+        QVERIFY2(held, qPrintable(why));
+        QVERIFY(unconfirmed.isEmpty());
+        // Named for a process that has ended: still held, so left alone.
+        const QString renamed = journal() + QStringLiteral("/%1-0.journal").arg(deadProcess());
+        QVERIFY(QFile::rename(held->path(), renamed));
+        QCOMPARE(recover().code, 0);
+        QCOMPARE(Fixtures::readFile(library() + "torpedo.zon"), zon);
+        QCOMPARE(Fixtures::readFile(library() + "torpedo.sim"), sim);
+        QVERIFY(QFileInfo::exists(renamed));
+        // Its writer gone, named for a process that runs (this one): finished.
+        held.reset();
+        const QString alive = journal() + QStringLiteral("/%1-0.journal").arg(QCoreApplication::applicationPid());
+        QVERIFY(QFile::rename(renamed, alive));
+        QCOMPARE(recover().code, 0);
+        QCOMPARE(Fixtures::readFile(library() + "torpedo.zon"), QByteArray("new torpedo.zon"));
+        QCOMPARE(Fixtures::readFile(library() + "torpedo.sim"), QByteArray("new torpedo.sim"));
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // A journal that cannot be flushed is removed before anything is
+    // undone, and the command says nothing changed only when that is true:
+    // at once, and after the next starts.
+    void aJournalThatCannotBeFlushedGoesFirst_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QStringList>("args");
+        const QStringList where{"--careers-dir", careers()};
+        QTest::newRow("replace torpedo raise") << QStringList() << QStringList{"replace", "torpedo", "raise"};
+        QTest::newRow("replace torpedo restore")
+            << QStringList{"replace", "torpedo", "raise"} << QStringList{"replace", "torpedo", "restore"};
+        QTest::newRow("backups restore RUN") << QStringList{"replace", "torpedo", "raise"}
+                                             << QStringList{"backups", "restore", "RUN"} + where;
+    }
+
+    void aJournalThatCannotBeFlushedGoesFirst()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(QStringList, args);
+        setUpRow(setup, &args);
+        const Files before = state(played());
+        const Run r = run(args, "fail:1:EIO:foldersync:" + journal());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("journal"), r.err.constData());
+        QCOMPARE(journals(), QStringList());
+        for (int start = 0; start < 2; ++start)
+            QCOMPARE(recover().code, 0);
+        QCOMPARE(difference(state(played()), before), QString());
+    }
+
+    // A rename that fails puts back what was replaced under a journal of its
+    // own: a crash at any point of that still leaves the pair whole.
+    void aCrashDuringTheUndoIsRepaired_data()
+    {
+        QTest::addColumn<QString>("crash");
+        QTest::addColumn<bool>("landed");
+        const QString renames = "rename:" + library();
+        QTest::newRow("while the undo's journal replaces the change's")
+            << QStringLiteral("crash:2:rename:") + journal() << true;
+        QTest::newRow("before the change's new files go") << "crash:1:remove:" + library() << false;
+        QTest::newRow("before the first file is put back") << "crash:3:" + renames << false;
+        QTest::newRow("before the undo's journal goes") << "crash:1:remove:" + journal() << false;
+    }
+
+    void aCrashDuringTheUndoIsRepaired()
+    {
+        QFETCH(QString, crash);
+        QFETCH(bool, landed);
+        const QStringList args{"replace", "torpedo", "raise"};
+        const Files after = afterCleanRun(args);
+        const Files before = state(played());
+        const Run r = run(args, "fail:2:EIO:rename:" + library() + ";" + crash);
+        QCOMPARE(r.code, 86);
+        for (int start = 0; start < 2; ++start)
+            QCOMPARE(recover().code, 0);
+        QCOMPARE(difference(state(played()), landed ? after : before), QString());
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // A flush that fails after the renames: the files did change, and the
+    // exit status says so.
+    void aChangeTheDiskDidNotConfirmExits3_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("replace torpedo raise") << QStringList{"replace", "torpedo", "raise"} << library().chopped(1);
+        QTest::newRow("fatigue off") << QStringList{"fatigue", "off"} << game() + "/data/Cfg";
+        QTest::newRow("ini set") << QStringList{"ini", "set", "data/Cfg/basic.cfg", "S", "k", "1"}
+                                 << game() + "/data/Cfg";
+    }
+
+    void aChangeTheDiskDidNotConfirmExits3()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, folder);
+        fresh();
+        const Files before = state(played());
+        const Run r = run(args, "fail:1:EIO:foldersync:" + folder);
+        QCOMPARE(r.code, 3);
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains("已修改，但无法确认已写入磁盘") && err.contains(QDir::toNativeSeparators(folder)),
+                 qPrintable(err));
+        QVERIFY(state(played()) != before);
+        const Files changed = state(played());
+        QCOMPARE(recover().code, 0);
+        QCOMPARE(difference(state(played()), changed), QString());
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // A journal not wholly in the program's own form is never carried out:
+    // it is set aside with a message, once.
+    void anUntrustedJournalIsSetAside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("target"); // must keep its bytes
+        QTest::addColumn<bool>("setAside");
+        const qint64 dead = deadProcess();
+        const QString file = QStringLiteral("%1-0.journal").arg(dead);
+        const QString tag = QStringLiteral("%1-7").arg(dead);
+        const QString zon = library() + "torpedo.zon";
+        const QByteArray good = journalText({{tag, zon}});
+        QTest::newRow("cut off") << file << good.chopped(4) << zon << true;
+        QTest::newRow("cut in a line") << file << good.left(good.indexOf('\t') + 5) << zon << true;
+        QTest::newRow("garbage") << file << QByteArray("\x01\x02rm -rf\n") << zon << true;
+        QTest::newRow("a path with ..")
+            << file << journalText({{tag, library() + "../Library/torpedo.zon"}}) << zon << true;
+        QTest::newRow("a backslash") << file << journalText({{tag, game() + "/data\\Library\\torpedo.zon"}}) << zon
+                                     << true;
+        QTest::newRow("a relative path") << file << journalText({{tag, "data/Library/torpedo.zon"}}) << zon << true;
+        QTest::newRow("another program's temporary file") << file << journalText({{"evil", zon}}) << zon << true;
+        QTest::newRow("a folder") << file << journalText({{"-", library().chopped(1)}}) << zon << true;
+        QTest::newRow("not named as a journal") << "notes.journal" << good << zon << true;
+        QTest::newRow("outside the folders")
+            << file << journalText({{tag, m_dir.filePath("elsewhere/torpedo.zon")}})
+            << m_dir.filePath("elsewhere/torpedo.zon") << false;
+#ifndef _WIN32
+        QTest::newRow("a link") << file << journalText({{tag, library() + "link.zon"}})
+                                << m_dir.filePath("elsewhere/torpedo.zon") << true;
+#endif
+    }
+
+    void anUntrustedJournalIsSetAside()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, target);
+        QFETCH(bool, setAside);
+        fresh();
+        const QString elsewhere = m_dir.filePath("elsewhere/torpedo.zon");
+        QVERIFY(Fixtures::writeFile(elsewhere, "the player's own"));
+#ifndef _WIN32
+        QVERIFY(QFile::link(elsewhere, library() + "link.zon"));
+#endif
+        // A new file beside each possible target, as the journal's writer
+        // would have left it.
+        const QString tag = QString::fromUtf8(text).section(u'\t', 0, 0).section(u'\n', -1);
+        for (const QString &t : {library() + "torpedo.zon", elsewhere, library() + "link.zon"})
+            QVERIFY(Fixtures::writeFile(QFileInfo(t).path() + "/." + QFileInfo(t).fileName() + ".saltmere-" + tag,
+                                        "hostile"));
+        const QByteArray kept = Fixtures::readFile(target);
+        const QByteArray zon = Fixtures::readFile(library() + "torpedo.zon");
+        QVERIFY(Fixtures::writeFile(journal() + "/" + name, text));
+
+        const Run first = recover();
+        QCOMPARE(first.code, 0);
+        QCOMPARE(Fixtures::readFile(target), kept);
+        QCOMPARE(Fixtures::readFile(library() + "torpedo.zon"), zon);
+        QCOMPARE(Fixtures::readFile(elsewhere), QByteArray("the player's own"));
+        QCOMPARE(QFileInfo::exists(journal() + "/" + name), !setAside);
+        QCOMPARE(QFileInfo::exists(journal() + "/rejected/" + name), setAside);
+        if (setAside)
+            QVERIFY2(first.err.contains(name.toUtf8()), first.err.constData());
+        // Not tried again.
+        const Run second = recover();
+        QCOMPARE(second.code, 0);
+        QVERIFY2(!second.err.contains(name.toUtf8()), second.err.constData());
+        QCOMPARE(Fixtures::readFile(target), kept);
+        QCOMPARE(Fixtures::readFile(elsewhere), QByteArray("the player's own"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorage)
+#include "test_storage.moc"
