@@ -483,6 +483,9 @@ void TestCareer::crewApplyAndRestore()
     QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
     const QString date = QFileInfo(career.path("Crew_Career_0.caa")).lastModified().toString("yyyy年M月d日 HH:mm");
     QVERIFY2(game.boxes.shown[0].prompt.contains(date), qPrintable(game.boxes.shown[0].prompt));
+    // Both counts, walked as the crew loop walks them.
+    QVERIFY2(game.boxes.shown[0].prompt.contains("备份里有 3 名船员，现在的船员文件里有 3 名"),
+             qPrintable(game.boxes.shown[0].prompt));
     QCOMPARE(game.prompts().last(), QString("以放弃"));
     QCOMPARE(career.bytes("Crew_Career_0.cfg"), applied);
 
@@ -594,6 +597,11 @@ void TestCareer::unusableCrewBackupChangesNothing_data()
     QTest::newRow("cut short") << "cut" << "没有船员数据";
     QTest::newRow("other data") << "other" << "没有船员数据";
     QTest::newRow("a folder") << "folder" << "不是普通文件";
+    // Cut short after whole members, or within the last line: the crew would
+    // lose members, or the last one's values.
+    QTest::newRow("fewer members") << "fewer" << "备份里只有 2 名船员，比现在的船员文件（3 名）少";
+    QTest::newRow("cut after the first member") << "first member" << "最后一行不完整";
+    QTest::newRow("the last line cut") << "last line" << "最后一行不完整";
 }
 
 void TestCareer::unusableCrewBackupChangesNothing()
@@ -613,6 +621,12 @@ void TestCareer::unusableCrewBackupChangesNothing()
         Fixtures::writeFile(caa, Fixtures::cfg({"[PATROL 000]", "startyear=1939"}));
     else if (backup == "folder")
         QVERIFY(QDir().mkpath(caa));
+    else if (backup == "fewer")
+        Fixtures::writeFile(caa, crew(2));
+    else if (backup == "first member")
+        Fixtures::writeFile(caa, original.left(original.indexOf("[CREW_MEMBER_1]") + 3));
+    else if (backup == "last line")
+        Fixtures::writeFile(caa, original.chopped(6));
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.click(ui->Command10));

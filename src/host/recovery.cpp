@@ -1,5 +1,6 @@
 #include "recovery.h"
 
+#include "actions/backups.h"
 #include "actions/gamefiles.h"
 #include "storage/gamepaths.h"
 #include "storage/journal.h"
@@ -18,6 +19,7 @@ void recoverInterruptedChanges(const QString &gameDir, const QString &careersFol
             folders << careers.filePath(career);
     }
     Journal::removeStaleTemporaries(folders);
+    BackupStore(gameDir, careersFolder).removeLeftovers();
 }
 
 void recoverInterruptedChangesIn(const QString &folder)

@@ -210,6 +210,36 @@ bool processRunning(qint64 pid)
     CloseHandle(h);
     return running;
 }
+
+namespace {
+bool makeFolder(const QString &path, int *code)
+{
+    if (CreateDirectoryW(wide(path).c_str(), nullptr))
+        return true;
+    *code = int(GetLastError());
+    return false;
+}
+} // namespace
+
+bool renameFolder(const QString &from, const QString &to, int *code)
+{
+    // No MOVEFILE_REPLACE_EXISTING: a folder of that name is never replaced.
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0))
+        return true;
+    *code = int(GetLastError());
+    return false;
+}
+
+bool isLink(const QString &path)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+namespace {
+const int notAFolder = ERROR_DIRECTORY;
+const int alreadyThere = ERROR_ALREADY_EXISTS;
+} // namespace
 #else
 Kind probe(const QString &path, int *code)
 {
@@ -318,6 +348,66 @@ bool readOnlyMark(const QString &path)
 qint64 currentProcess() { return qint64(::getpid()); }
 
 bool processRunning(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
+namespace {
+bool makeFolder(const QString &path, int *code)
+{
+    if (::mkdir(native(path).constData(), 0777) == 0)
+        return true;
+    *code = errno;
+    return false;
+}
+} // namespace
+
+bool renameFolder(const QString &from, const QString &to, int *code)
+{
+    // rename() would replace an empty folder of that name: it is made sure
+    // first that none is there.
+    struct stat st;
+    if (::lstat(native(to).constData(), &st) == 0) {
+        *code = EEXIST;
+        return false;
+    }
+    if (::rename(native(from).constData(), native(to).constData()) == 0)
+        return true;
+    *code = errno;
+    return false;
+}
+
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+namespace {
+const int notAFolder = ENOTDIR;
+const int alreadyThere = EEXIST;
+} // namespace
 #endif
+
+bool makeFolders(const QString &path, int *code)
+{
+    int probeCode = 0;
+    switch (probe(path, &probeCode)) {
+    case Kind::Folder:
+        return true;
+    case Kind::Missing:
+        break;
+    case Kind::Unknown:
+        *code = probeCode;
+        return false;
+    default:
+        *code = notAFolder;
+        return false;
+    }
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !parent.isEmpty() && parent != QLatin1String(".") && !makeFolders(parent, code))
+        return false;
+    if (makeFolder(path, code))
+        return true;
+    // Made by another process meanwhile: as good.
+    return *code == alreadyThere && probe(path) == Kind::Folder;
+}
 
 } // namespace SysFile

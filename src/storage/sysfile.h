@@ -41,4 +41,13 @@ qint64 currentProcess();
 // or a journal).
 bool processRunning(qint64 pid);
 
+// Makes a folder and every missing folder above it; false with `*code` set
+// (a file in the way is ENOTDIR, or ERROR_DIRECTORY on Windows).
+bool makeFolders(const QString &path, int *code);
+// Renames a folder to a name that is not taken; false with `*code` set.
+bool renameFolder(const QString &from, const QString &to, int *code);
+// Whether `path` itself is a symbolic link (or, on Windows, any reparse
+// point: a junction too), without following it.
+bool isLink(const QString &path);
+
 } // namespace SysFile
