@@ -1,5 +1,7 @@
 #include "actions/gamefiles.h"
+#include "backups/backuppage.h"
 #include "career/careerpage.h"
+#include "ui_backuppage.h"
 #include "support/player.h"
 
 #include <QFileInfo>
@@ -124,6 +126,7 @@ private slots:
     void unusableCrewBackupChangesNothing_data();
     void unusableCrewBackupChangesNothing();
     void careerFilesFoundWithoutRegardToCase();
+    void backupTabMarksCareerFilesItCannotPutBack();
 };
 
 void TestCareer::listing_data()
@@ -657,6 +660,41 @@ void TestCareer::careerFilesFoundWithoutRegardToCase()
     QStringList files = QDir(career.dir).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{"Crew_Career_0.caa", "PATROLS.CFG", "Patrols_0.cfg", "careers.cfg", "crew_career_0.cfg"}));
+}
+
+// Backups made where the careers folder was elsewhere (another computer,
+// another user): here the backup tab still shows the crew's file, marked, and
+// refuses to put it back rather than passing over it.
+void TestCareer::backupTabMarksCareerFilesItCannotPutBack()
+{
+    Game game(basicCfg());
+    QTemporaryDir elsewhere;
+    const QString crewFile = elsewhere.filePath("Alpha/Crew_Career_0.cfg");
+    QVERIFY(Fixtures::writeFile(crewFile, crew(3)));
+    QVERIFY(!BackupStore(game.dir(), elsewhere.path() + "/").keepCurrent(crewFile));
+    QVERIFY(!QFileInfo::exists(game.careersDir()));
+    const auto before = Fixtures::snapshot(game.dir());
+
+    Form1 *w = game.open();
+    Ui::BackupPage *page = w->backups()->ui();
+    QVERIFY(game.reachable(page->runList));
+    QCOMPARE(page->runList->topLevelItemCount(), 1);
+    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
+                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QCOMPARE(page->fileList->topLevelItemCount(), 1);
+    const QTreeWidgetItem *item = page->fileList->topLevelItem(0);
+    QVERIFY2(item->text(0).contains("Crew_Career_0.cfg"), qPrintable(item->text(0)));
+    QVERIFY2(item->text(0).contains("无法恢复"), qPrintable(item->text(0)));
+    QVERIFY2(item->toolTip(0).contains("存档文件夹"), qPrintable(item->toolTip(0)));
+
+    QVERIFY(game.click(page->restoreRun));
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QCOMPARE(game.boxes.shown[0].title, QString("错误"));
+    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::Ok);
+    QVERIFY2(game.boxes.shown[0].prompt.contains("Crew_Career_0.cfg"), qPrintable(game.boxes.shown[0].prompt));
+    QCOMPARE(Fixtures::snapshot(game.dir()), before);
+    QCOMPARE(Fixtures::readFile(crewFile), crew(3));
+    QCOMPARE(page->runList->topLevelItemCount(), 1); // nothing was replaced, so nothing kept
 }
 
 QTEST_MAIN(TestCareer)
