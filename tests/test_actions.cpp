@@ -593,6 +593,10 @@ private slots:
         QTest::newRow("a list that is no list") << "2020-01-01 00-00-01/files.txt" << QByteArray("garbage\n") << false;
         QTest::newRow("a list cut short")
             << "2020-01-01 00-00-02 (2)/files.txt" << QByteArray("game\tdata%2FCfg%2Fbasic.cfg\t1\t0") << false;
+        QTest::newRow("a run that kept nothing, process gone")
+            << "2020-01-01 00-00-03/files.txt" << QByteArray("saltmere-run\t1577836803000\t1\t{gone}\n") << false;
+        QTest::newRow("a run that kept nothing yet, process runs")
+            << "2020-01-01 00-00-04/files.txt" << QByteArray("saltmere-run\t1577836804000\t1\t{alive}\n") << true;
         QTest::newRow("a run of a process that is gone")
             << ".2020-01-02 00-00-00.saltmere-{gone}-0/files.txt" << QByteArray("") << false;
         QTest::newRow("a run of a process that runs")
@@ -620,6 +624,8 @@ private slots:
             .replace("{gone}", QString::number(goneProcess()))
             .replace("{alive}", QString::number(QCoreApplication::applicationPid()));
         const QString leftover = backups.folder() + "/" + path;
+        content.replace("{gone}", QByteArray::number(goneProcess()))
+            .replace("{alive}", QByteArray::number(QCoreApplication::applicationPid()));
         QVERIFY(Fixtures::writeFile(leftover, content));
 
         QCOMPARE(run({"fatigue", "status"}).code, 0);

@@ -256,8 +256,11 @@ void BackupStore::removeLeftovers() const
         if (!isFolder || !parseRunName(name))
             continue;
         ListState state = ListState::Read;
-        readRun(name, nullptr, &state);
-        if (state == ListState::Missing || state == ListState::Malformed)
+        const auto run = readRun(name, nullptr, &state);
+        // A run whose list names no file kept nothing: its change failed
+        // before the first copy.
+        const bool empty = run && run->files.isEmpty() && (run->owner <= 0 || ownerGone(run->owner));
+        if (state == ListState::Missing || state == ListState::Malformed || empty)
             removeTree(path);
         else
             removeStaleBelow(path);
@@ -413,7 +416,7 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
             continue;
         }
         if (e.area == QLatin1String("careers") && !careersHere) {
-            e.unreachable = QStringLiteral("这台电脑上没有存档文件夹，无法放回（请用 --careers-dir 指定）");
+            e.unreachable = QStringLiteral("这台电脑上没有存档文件夹，无法放回");
         } else {
             const QString &base = e.area == QLatin1String("game") ? m_gameDir : careersBase;
             e.original = QDir::cleanPath(QDir::fromNativeSeparators(base)) + u'/' + e.relative;

@@ -254,6 +254,10 @@ int runActionCommand(const QStringList &arguments)
             files << *it;
         }
         done = Backups::restore(edit, backups, files);
+        if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
+                return e.area == QLatin1String("careers") && !e.unreachable.isEmpty();
+            }))
+            printErr(command, QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
     } else if (command == QLatin1String("restore-default") && w.isEmpty()) {
         done = FatigueSwitch::restoreDefaultBasicCfg(edit);
     } else {
