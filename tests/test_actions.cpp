@@ -587,49 +587,62 @@ private slots:
     {
         QTest::addColumn<QString>("path"); // below the game's backups folder; {run}: a complete run
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("writer"); // of the complete run: "gone", "alive", or none
         QTest::addColumn<bool>("stays");
         QTest::newRow("a run without a list") << "2020-01-01 00-00-00/game/data/Cfg/basic.cfg" << QByteArray("old")
-                                              << false;
-        QTest::newRow("a list that is no list") << "2020-01-01 00-00-01/files.txt" << QByteArray("garbage\n") << false;
+                                              << "" << false;
+        QTest::newRow("a list that is no list")
+            << "2020-01-01 00-00-01/files.txt" << QByteArray("garbage\n") << "" << false;
         QTest::newRow("a list cut short")
-            << "2020-01-01 00-00-02 (2)/files.txt" << QByteArray("game\tdata%2FCfg%2Fbasic.cfg\t1\t0") << false;
+            << "2020-01-01 00-00-02 (2)/files.txt" << QByteArray("game\tdata%2FCfg%2Fbasic.cfg\t1\t0") << "" << false;
         QTest::newRow("a run that kept nothing, process gone")
-            << "2020-01-01 00-00-03/files.txt" << QByteArray("saltmere-run\t1577836803000\t1\t{gone}\n") << false;
+            << "2020-01-01 00-00-03/files.txt" << QByteArray("saltmere-run\t1577836803000\t1\t{gone}\n") << ""
+            << false;
         QTest::newRow("a run that kept nothing yet, process runs")
-            << "2020-01-01 00-00-04/files.txt" << QByteArray("saltmere-run\t1577836804000\t1\t{alive}\n") << true;
+            << "2020-01-01 00-00-04/files.txt" << QByteArray("saltmere-run\t1577836804000\t1\t{alive}\n") << ""
+            << true;
         QTest::newRow("a run of a process that is gone")
-            << ".2020-01-02 00-00-00.saltmere-{gone}-0/files.txt" << QByteArray("") << false;
+            << ".2020-01-02 00-00-00.saltmere-{gone}-0/files.txt" << QByteArray("") << "" << false;
         QTest::newRow("a run of a process that runs")
-            << ".2020-01-02 00-00-00.saltmere-{alive}-0/files.txt" << QByteArray("") << true;
-        QTest::newRow("a list's temporary file, process gone")
-            << "{run}/.files.txt.saltmere-{gone}-1" << QByteArray("half") << false;
-        QTest::newRow("a copy's temporary file, process gone")
-            << "{run}/game/data/Cfg/.basic.cfg.saltmere-{gone}-2" << QByteArray("half") << false;
-        QTest::newRow("a temporary file of a process that runs")
-            << "{run}/.files.txt.saltmere-{alive}-1" << QByteArray("half") << true;
-        QTest::newRow("the player's own folder") << "notes/mine.txt" << QByteArray("mine") << true;
+            << ".2020-01-02 00-00-00.saltmere-{alive}-0/files.txt" << QByteArray("") << "" << true;
+        QTest::newRow("a list's temporary file, writer gone")
+            << "{run}/.files.txt.saltmere-{gone}-1" << QByteArray("half") << "gone" << false;
+        QTest::newRow("a copy's temporary file, writer gone")
+            << "{run}/game/data/Cfg/.basic.cfg.saltmere-{gone}-2" << QByteArray("half") << "gone" << false;
+        QTest::newRow("a temporary file of a writer that runs")
+            << "{run}/.files.txt.saltmere-{alive}-1" << QByteArray("half") << "alive" << true;
+        QTest::newRow("the player's own folder") << "notes/mine.txt" << QByteArray("mine") << "" << true;
     }
 
     void leftoversInTheBackupsFolderGoAtStart()
     {
         QFETCH(QString, path);
         QFETCH(QByteArray, content);
+        QFETCH(QString, writer);
         QFETCH(bool, stays);
         QCOMPARE(run({"fatigue", "off"}).code, 0);
         const BackupStore backups = commandStore();
         const BackupStore::Run complete = backups.runs().value(0);
         QCOMPARE(complete.files.size(), 1);
+        // A writer that ended leaves no mark of its run.
+        QCOMPARE(QDir(backups.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
         const auto completeBefore = Fixtures::snapshot(complete.folder);
-        path.replace("{run}", complete.name)
-            .replace("{gone}", QString::number(goneProcess()))
-            .replace("{alive}", QString::number(QCoreApplication::applicationPid()));
+        const QString gone = QString::number(goneProcess());
+        const QString alive = QString::number(QCoreApplication::applicationPid());
+        path.replace("{run}", complete.name).replace("{gone}", gone).replace("{alive}", alive);
+        content.replace("{gone}", gone.toLatin1()).replace("{alive}", alive.toLatin1());
         const QString leftover = backups.folder() + "/" + path;
-        content.replace("{gone}", QByteArray::number(goneProcess()))
-            .replace("{alive}", QByteArray::number(QCoreApplication::applicationPid()));
         QVERIFY(Fixtures::writeFile(leftover, content));
+        // The mark of a writer of the complete run, as a crash leaves it.
+        const QString mark = backups.folder() + "/." + complete.name + ".open.saltmere-" +
+                             (writer == "gone" ? gone : alive) + "-7";
+        if (!writer.isEmpty())
+            QVERIFY(Fixtures::writeFile(mark, QByteArray()));
 
         QCOMPARE(run({"fatigue", "status"}).code, 0);
         QCOMPARE(QFileInfo::exists(leftover), stays);
+        if (!writer.isEmpty())
+            QCOMPARE(QFileInfo::exists(mark), writer == "alive");
         // What is left of a run folder goes with it.
         const QString top = backups.folder() + "/" + path.section('/', 0, 0);
         if (!path.startsWith(complete.name))

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -63,17 +64,22 @@ QString untrusted(const QString &relative)
     return QString();
 }
 
-// "yyyy-MM-dd HH-mm-ss" or that and " (n)": the run's time and n.
-std::optional<std::pair<QDateTime, qint64>> parseRunName(const QString &name)
+// "yyyy-MM-dd HH-mm-ss" or that and " (n)": the run's time and n. Without
+// `withTime` the time is not made (each local time costs a look at the
+// system's time zone, which a start spends nothing on).
+std::optional<std::pair<QDateTime, qint64>> parseRunName(const QString &name, bool withTime = true)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^(\\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2})(?: \\((\\d{1,9})\\))?$"));
     const auto m = pattern.match(name);
     if (!m.hasMatch())
         return std::nullopt;
-    const QDateTime time = QDateTime::fromString(m.captured(1), timeFormat);
-    if (!time.isValid())
-        return std::nullopt;
+    QDateTime time;
+    if (withTime) {
+        time = QDateTime::fromString(m.captured(1), timeFormat);
+        if (!time.isValid())
+            return std::nullopt;
+    }
     return std::make_pair(time, m.hasCaptured(2) ? m.captured(2).toLongLong() : qint64(1));
 }
 
@@ -85,23 +91,58 @@ qint64 temporaryOwner(const QString &name)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
+// The mark of a run being written: ".<run>.open.saltmere-<pid>-<n>".
+std::optional<std::pair<QString, qint64>> markOf(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.open\\.saltmere-(\\d+)-\\d+$"));
+    const auto m = pattern.match(name);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return std::make_pair(m.captured(1), m.captured(2).toLongLong());
+}
+
 bool ownerGone(qint64 pid) { return pid > 0 && pid != SysFile::currentProcess() && !SysFile::processRunning(pid); }
+
+// What a folder holds, each entry's kind told by the listing itself: no call
+// for each entry on a start that finds nothing to clean.
+struct FolderEntry {
+    QString name, path;
+    bool link = false; // a symbolic link, or on Windows any reparse point (a junction)
+    bool folder = false;
+};
+
+QList<FolderEntry> entries(const QString &folder)
+{
+    QList<FolderEntry> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        FolderEntry e{info.fileName(), info.filePath()};
+        e.link = info.isSymLink();
+#ifdef _WIN32
+        e.link = e.link || SysFile::isLink(e.path);
+#endif
+        e.folder = !e.link && info.isDir();
+        out << e;
+    }
+    return out;
+}
 
 // Removes a folder and what is in it; a link inside is removed, never
 // followed.
 void removeTree(const QString &folder)
 {
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString path = dir.filePath(name);
+    for (const FolderEntry &e : entries(folder)) {
         int code = 0;
-        if (SysFile::isLink(path)) {
-            if (!SysFile::remove(path, &code))
-                QDir().rmdir(path); // a junction
-        } else if (SysFile::probe(path) == SysFile::Kind::Folder)
-            removeTree(path);
-        else
-            SysFile::remove(path, &code);
+        if (e.link) {
+            if (!SysFile::remove(e.path, &code))
+                QDir().rmdir(e.path); // a junction
+        } else if (e.folder) {
+            removeTree(e.path);
+        } else {
+            SysFile::remove(e.path, &code);
+        }
     }
     QDir().rmdir(folder);
 }
@@ -109,17 +150,14 @@ void removeTree(const QString &folder)
 // Removes the program's temporaries below a run folder whose process is gone.
 void removeStaleBelow(const QString &folder)
 {
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString path = dir.filePath(name);
-        if (SysFile::isLink(path))
+    for (const FolderEntry &e : entries(folder)) {
+        if (e.link)
             continue;
-        const bool isFolder = SysFile::probe(path) == SysFile::Kind::Folder;
-        if (ownerGone(temporaryOwner(name))) {
+        if (ownerGone(temporaryOwner(e.name))) {
             int code = 0;
-            isFolder ? removeTree(path) : void(SysFile::remove(path, &code));
-        } else if (isFolder) {
-            removeStaleBelow(path);
+            e.folder ? removeTree(e.path) : void(SysFile::remove(e.path, &code));
+        } else if (e.folder) {
+            removeStaleBelow(e.path);
         }
     }
 }
@@ -135,6 +173,16 @@ BackupStore::BackupStore(const QString &gameDir, const QString &careersFolder, c
     QString name = QFileInfo(m_gameDir).fileName();
     name.replace(QRegularExpression(QStringLiteral("[^\\w.-]")), QStringLiteral("_"));
     m_folder = root + u'/' + name + u'-' + QString::fromLatin1(digest);
+}
+
+BackupStore::~BackupStore() { dropMark(); }
+
+void BackupStore::dropMark()
+{
+    int code = 0;
+    if (!m_mark.isEmpty())
+        SysFile::remove(m_mark, &code);
+    m_mark.clear();
 }
 
 QString BackupStore::defaultRoot()
@@ -153,6 +201,7 @@ std::optional<std::pair<QString, QString>> BackupStore::place(const QString &pat
 
 void BackupStore::startNewRun(const QDateTime &start)
 {
+    dropMark();
     m_start = start;
     m_runFolder.clear();
     m_sequence = 1;
@@ -203,6 +252,13 @@ std::optional<FileError> BackupStore::prepareRun()
         }
         if (SysFile::renameFolder(temporary, folder, &code)) {
             m_runFolder = folder;
+            // Without its mark a crash's leftovers in this run stay until the
+            // run is pruned; that is no reason to refuse the backup.
+            m_mark = Journal::temporaryFor(m_folder + u'/' + base +
+                                           (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString()) +
+                                           QStringLiteral(".open"));
+            if (!SysFile::writeNew(m_mark, QByteArray(), QString(), &code))
+                m_mark.clear();
             return std::nullopt;
         }
         if (SysFile::probe(folder) == SysFile::Kind::Missing) {
@@ -238,32 +294,40 @@ void BackupStore::prune()
 
 void BackupStore::removeLeftovers() const
 {
-    const QDir dir(m_folder);
     if (SysFile::isLink(m_folder) || SysFile::probe(m_folder) != SysFile::Kind::Folder)
         return;
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString path = dir.filePath(name);
-        if (SysFile::isLink(path))
+    const QList<FolderEntry> all = entries(m_folder);
+    // First the runs whose writer died: only there can a crash have left
+    // temporary files, so no start looks into every run.
+    for (const FolderEntry &e : all) {
+        const auto mark = markOf(e.name);
+        if (e.link || e.folder || !mark || !ownerGone(mark->second))
             continue;
-        const bool isFolder = SysFile::probe(path) == SysFile::Kind::Folder;
-        if (ownerGone(temporaryOwner(name))) {
+        const QString run = m_folder + u'/' + mark->first;
+        if (parseRunName(mark->first, false) && !SysFile::isLink(run))
+            removeStaleBelow(run);
+        int code = 0;
+        SysFile::remove(e.path, &code);
+    }
+    for (const FolderEntry &e : all) {
+        if (e.link || markOf(e.name))
+            continue;
+        if (ownerGone(temporaryOwner(e.name))) {
             int code = 0;
-            isFolder ? removeTree(path) : void(SysFile::remove(path, &code));
+            e.folder ? removeTree(e.path) : void(SysFile::remove(e.path, &code));
             continue;
         }
         // Only what is named as a run: anything else here is not this
         // program's to judge.
-        if (!isFolder || !parseRunName(name))
+        if (!e.folder || !parseRunName(e.name, false))
             continue;
         ListState state = ListState::Read;
-        const auto run = readRun(name, nullptr, &state);
+        const auto run = readRun(e.name, nullptr, &state, false);
         // A run whose list names no file kept nothing: its change failed
         // before the first copy.
         const bool empty = run && run->files.isEmpty() && (run->owner <= 0 || ownerGone(run->owner));
         if (state == ListState::Missing || state == ListState::Malformed || empty)
-            removeTree(path);
-        else
-            removeStaleBelow(path);
+            removeTree(e.path);
     }
 }
 
@@ -334,10 +398,11 @@ QList<BackupStore::Run> BackupStore::runs() const
 std::optional<BackupStore::Run> BackupStore::run(const QString &name, QString *why) const
 {
     ListState state = ListState::Read;
-    return readRun(name, why, &state);
+    return readRun(name, why, &state, true);
 }
 
-std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QString *why, ListState *state) const
+std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QString *why, ListState *state,
+                                                     bool whole) const
 {
     auto refuse = [&](ListState s, const QString &reason) -> std::optional<Run> {
         *state = s;
@@ -346,7 +411,7 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
         return std::nullopt;
     };
     const QString absent = QStringLiteral("没有这次备份：%1").arg(name);
-    const auto named = parseRunName(name);
+    const auto named = parseRunName(name, whole);
     if (!named)
         return refuse(ListState::Missing, absent);
     Run r;
@@ -378,7 +443,8 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
         return malformed(bytes->count('\n') + 1);
     const QList<QByteArray> lines = bytes->chopped(1).split('\n');
     const QString careersBase = QDir::cleanPath(QDir::fromNativeSeparators(m_careersFolder));
-    const bool careersHere = !m_careersFolder.isEmpty() && SysFile::probe(careersBase) == SysFile::Kind::Folder;
+    const bool careersHere =
+        whole && !m_careersFolder.isEmpty() && SysFile::probe(careersBase) == SysFile::Kind::Folder;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QList<QByteArray> f = lines[i].split('\t');
         bool ok = true;
@@ -389,7 +455,8 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
             r.owner = f[3].toLongLong(&okOwner);
             if (!ok || !okSequence || !okOwner)
                 return malformed(i + 1);
-            r.time = QDateTime::fromMSecsSinceEpoch(ms);
+            if (whole)
+                r.time = QDateTime::fromMSecsSinceEpoch(ms);
             continue;
         }
         if (f.size() != 5)
@@ -403,7 +470,7 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
             !ok || !okSize || e.size < 0)
             return malformed(i + 1);
         e.existed = f[2] == "1";
-        if (ms)
+        if (ms && whole)
             e.modified = QDateTime::fromMSecsSinceEpoch(ms);
         e.run = name;
         e.relative = QString::fromUtf8(QByteArray::fromPercentEncoding(f[1]));

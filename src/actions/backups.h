@@ -51,6 +51,12 @@ public:
 
     BackupStore(const QString &gameDir, const QString &careersFolder, const QString &root = defaultRoot(),
                 const QDateTime &start = QDateTime::currentDateTime());
+    // The run is no longer being written: its mark goes.
+    ~BackupStore();
+    BackupStore(BackupStore &&) = default;
+    BackupStore &operator=(BackupStore &&) = delete;
+    BackupStore(const BackupStore &) = delete;
+    BackupStore &operator=(const BackupStore &) = delete;
 
     // The user's data location for backups.
     static QString defaultRoot();
@@ -87,15 +93,22 @@ public:
 
 private:
     enum class ListState { Read, Missing, Unreadable, Malformed };
-    std::optional<Run> readRun(const QString &name, QString *why, ListState *state) const;
+    // Not `whole`: only whether the list is complete and what it names, no
+    // times and no look at the careers folder (the start's clean-up).
+    std::optional<Run> readRun(const QString &name, QString *why, ListState *state, bool whole) const;
     std::optional<std::pair<QString, QString>> place(const QString &path) const; // area, relative
     std::optional<FileError> prepareRun();
     std::optional<FileError> writeList(const QString &folder, const QList<Entry> &entries) const;
+    void dropMark();
     void prune();
 
     QString m_gameDir, m_careersFolder, m_folder;
     QDateTime m_start;
     QString m_runFolder; // empty until the run's first backup
+    // Beside the runs, while this process writes into its run: a crash
+    // leaves it, and the next start looks into that run alone for the
+    // temporary files the crash left.
+    QString m_mark;
     qint64 m_sequence = 1;
     bool m_pruned = false;
     QList<Entry> m_entries;
