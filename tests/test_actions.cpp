@@ -473,6 +473,41 @@ private slots:
         QCOMPARE(Fixtures::readFile(cfg), original);
     }
 
+    // A crew backup cut short is refused from the command line too, with its
+    // reason, and the crew stays as it is.
+    void aCrewBackupCutShortIsRefused_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("before the last member") << "member" << "名船员";
+        QTest::newRow("within the last line") << "line" << "最后一行不完整";
+    }
+
+    void aCrewBackupCutShortIsRefused()
+    {
+        QFETCH(QString, cut);
+        QFETCH(QString, why);
+        const QString career = QStringLiteral("王海");
+        const QString dir = careers() + "/" + career + "/";
+        const QStringList where{"--careers-dir", careers()};
+        QCOMPARE(run(QStringList{"crew", "invincible", career, "1"} + where).code, 0);
+        QByteArray backup = Fixtures::readFile(dir + "Crew_Career_0.caa");
+        if (cut == "member") {
+            backup.truncate(backup.lastIndexOf("[CREW_MEMBER_"));
+        } else {
+            while (backup.endsWith('\n') || backup.endsWith('\r'))
+                backup.chop(1);
+            backup.chop(1);
+        }
+        QVERIFY(Fixtures::writeFile(dir + "Crew_Career_0.caa", backup));
+        const QByteArray invincible = Fixtures::readFile(dir + "Crew_Career_0.cfg");
+        const Run r = run(QStringList{"crew", "restore", career, "1"} + where);
+        QCOMPARE(r.code, 1);
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains(why) && err.contains("Crew_Career_0.caa"), qPrintable(err));
+        QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.cfg"), invincible);
+    }
+
     // The oldest run is pruned only after a change succeeded, and never
     // while it is being put back: neither a failed change nor a restore of
     // it, whole or in part, failed or done, loses any of its files.
