@@ -37,6 +37,43 @@ class TestActions : public QObject {
     // Backups and journals of this test's own, as the commands below get them.
     StorageFolders folders() const { return StorageFolders(m_dir.filePath("data")); }
     GameEdit edit() const { return GameEdit(ProfileSession(game(), *CodePage::byName("GBK"), folders())); }
+    // The store the command line uses, in this test's data folder.
+    BackupStore commandStore(const QDateTime &start = QDateTime::currentDateTime()) const
+    {
+        return BackupStore(game(), careers() + "/", m_dir.filePath("data/backups"), start);
+    }
+    // Every file of the test's folder but the program's own data.
+    QMap<QString, QByteArray> outsideData() const
+    {
+        auto files = Fixtures::snapshot(m_dir.path());
+        for (auto it = files.begin(); it != files.end();)
+            it = it.key().startsWith("data/") ? files.erase(it) : std::next(it);
+        return files;
+    }
+    // A run of one change, the fatigue switched each time so that every run
+    // keeps a file.
+    void makeRun(BackupStore &backups, int n) const
+    {
+        GameEdit e = edit();
+        e.setBackups(&backups);
+        QVERIFY(n % 2 ? FatigueSwitch::restoreDefault(e) : FatigueSwitch::switchOff(e));
+        QVERIFY(e.end());
+    }
+    static QStringList names(const QList<BackupStore::Run> &runs)
+    {
+        QStringList out;
+        for (const BackupStore::Run &r : runs)
+            out << r.name;
+        return out;
+    }
+    // The number of a process that has ended.
+    static qint64 goneProcess()
+    {
+        QProcess gone;
+        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
+        const qint64 pid = gone.processId();
+        return Fixtures::finishes(gone) ? pid : 0;
+    }
 
     // `fault`: the storage test hook's text (support/faulthook.h), for the
     // program built with it.
@@ -442,6 +479,389 @@ private slots:
         QCOMPARE(run({"backups", "restore", "../../etc"}).code, 1);
         QCOMPARE(run({"backups", "restore", name, "game:data/Cfg/basic.cfg"}).code, 0);
         QCOMPARE(Fixtures::readFile(cfg), original);
+    }
+
+    // A crew backup cut short is refused from the command line too, with its
+    // reason, and the crew stays as it is.
+    void aCrewBackupCutShortIsRefused_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("before the last member") << "member" << "名船员";
+        QTest::newRow("within the last line") << "line" << "最后一行不完整";
+    }
+
+    void aCrewBackupCutShortIsRefused()
+    {
+        QFETCH(QString, cut);
+        QFETCH(QString, why);
+        const QString career = QStringLiteral("王海");
+        const QString dir = careers() + "/" + career + "/";
+        const QStringList where{"--careers-dir", careers()};
+        QCOMPARE(run(QStringList{"crew", "invincible", career, "1"} + where).code, 0);
+        QByteArray backup = Fixtures::readFile(dir + "Crew_Career_0.caa");
+        if (cut == "member") {
+            backup.truncate(backup.lastIndexOf("[CREW_MEMBER_"));
+        } else {
+            while (backup.endsWith('\n') || backup.endsWith('\r'))
+                backup.chop(1);
+            backup.chop(1);
+        }
+        QVERIFY(Fixtures::writeFile(dir + "Crew_Career_0.caa", backup));
+        const QByteArray invincible = Fixtures::readFile(dir + "Crew_Career_0.cfg");
+        const Run r = run(QStringList{"crew", "restore", career, "1"} + where);
+        QCOMPARE(r.code, 1);
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains(why) && err.contains("Crew_Career_0.caa"), qPrintable(err));
+        QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.cfg"), invincible);
+    }
+
+    // The oldest run is pruned only after a change succeeded, and never
+    // while it is being put back: neither a failed change nor a restore of
+    // it, whole or in part, failed or done, loses any of its files.
+    void theOldestRunOutlivesFailuresAndItsRestore_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("fault"); // injected, or "read-only": the file put back is marked so
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("a change that fails") << "change" << "fail:1:EIO:rename" << false;
+        QTest::newRow("a restore of it that fails") << "restore" << "fail:2:EIO:rename" << false;
+        QTest::newRow("a restore of it") << "restore" << "" << true;
+        QTest::newRow("a restore of one of its files that fails") << "restore one" << "read-only" << false;
+        QTest::newRow("a restore of one of its files") << "restore one" << "" << true;
+    }
+
+    void theOldestRunOutlivesFailuresAndItsRestore()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, fault);
+        QFETCH(bool, succeeds);
+        const QDateTime first = QDateTime::currentDateTime().addDays(-1);
+        {
+            // The oldest run keeps the torpedo pair, the others basic.cfg.
+            BackupStore backups = store(first);
+            GameEdit e = edit();
+            e.setBackups(&backups);
+            QVERIFY(Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
+            QVERIFY(e.end());
+        }
+        for (int n = 1; n < BackupStore::keepRuns; ++n) {
+            BackupStore backups = store(first.addSecs(n));
+            makeRun(backups, n);
+        }
+        BackupStore backups = store();
+        QCOMPARE(backups.runs().size(), BackupStore::keepRuns);
+        const BackupStore::Run oldest = backups.runs().last();
+        QCOMPARE(oldest.files.size(), 2);
+        const auto kept = Fixtures::snapshot(oldest.folder);
+        const auto gameBefore = Fixtures::snapshot(game());
+
+        const QString target = oldest.files[1].original;
+        if (fault == "read-only")
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner));
+        else if (!fault.isEmpty())
+            QVERIFY(FaultHook::install(fault.toUtf8()));
+        GameEdit e = edit();
+        e.setBackups(&backups);
+        bool done = action == "change"    ? Replacements::apply(e, GameFiles::Packs::TorpedoRestore)
+                    : action == "restore" ? Backups::restore(e, backups, oldest.files)
+                                          : Backups::restore(e, backups, {oldest.files[1]});
+        done = e.end() && done;
+        const bool fired = FaultHook::state().fired;
+        FaultHook::install(QByteArray());
+        QVERIFY(fault.isEmpty() || fault == "read-only" || fired);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(done, succeeds);
+        if (!succeeds)
+            QCOMPARE(Fixtures::snapshot(game()), gameBefore);
+        QCOMPARE(Fixtures::snapshot(oldest.folder), kept);
+        QVERIFY(names(backups.runs()).contains(oldest.name));
+        QCOMPARE(backups.run(oldest.name).value_or(BackupStore::Run()).files.size(), 2);
+    }
+
+    // Runs made within one second are "(2)" ... "(12)": they list and are
+    // pruned by the time and order each recorded, or, for lists of older
+    // versions that record neither, by the name's time and its number.
+    void runsOfOneSecondKeepTheirOrder_data()
+    {
+        QTest::addColumn<bool>("olderLists");
+        QTest::newRow("recorded in the list") << false;
+        QTest::newRow("lists of older versions") << true;
+    }
+
+    void runsOfOneSecondKeepTheirOrder()
+    {
+        QFETCH(bool, olderLists);
+        const QDateTime second = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 2 * 86400);
+        const QString base = second.toString("yyyy-MM-dd HH-mm-ss");
+        int n = 0;
+        for (; n < 12; ++n) {
+            BackupStore backups = store(second);
+            makeRun(backups, n);
+        }
+        if (olderLists) {
+            // Older versions wrote only the lines of five fields.
+            for (const QString &run : QDir(store().folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QString list = store().folder() + "/" + run + "/files.txt";
+                QByteArray kept;
+                for (const QByteArray &line : Fixtures::readFile(list).split('\n'))
+                    if (line.count('\t') == 4)
+                        kept += line + '\n';
+                QVERIFY(Fixtures::writeFile(list, kept));
+            }
+        }
+        QStringList oneSecond{base};
+        for (int k = 2; k <= 12; ++k)
+            oneSecond.prepend(base + QStringLiteral(" (%1)").arg(k));
+        QCOMPARE(names(store().runs()), oneSecond);
+
+        // Twenty later runs: the two oldest of that second go.
+        QStringList later;
+        for (int k = 1; k <= 20; ++k, ++n) {
+            BackupStore backups = store(second.addSecs(k));
+            makeRun(backups, n);
+            later.prepend(second.addSecs(k).toString("yyyy-MM-dd HH-mm-ss"));
+        }
+        QCOMPARE(names(store().runs()), later + oneSecond.mid(0, 10));
+    }
+
+    // At start, what an interrupted run left in the backups folder goes, and
+    // nothing of a process that still runs, nor anything not named as the
+    // program's own.
+    void leftoversInTheBackupsFolderGoAtStart_data()
+    {
+        QTest::addColumn<QString>("path"); // below the game's backups folder; {run}: a complete run
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("writer"); // of the complete run: "gone", "alive", or none
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("a run without a list") << "2020-01-01 00-00-00/game/data/Cfg/basic.cfg" << QByteArray("old")
+                                              << "" << false;
+        QTest::newRow("a list that is no list")
+            << "2020-01-01 00-00-01/files.txt" << QByteArray("garbage\n") << "" << false;
+        QTest::newRow("a list cut short")
+            << "2020-01-01 00-00-02 (2)/files.txt" << QByteArray("game\tdata%2FCfg%2Fbasic.cfg\t1\t0") << "" << false;
+        QTest::newRow("a run that kept nothing, process gone")
+            << "2020-01-01 00-00-03/files.txt" << QByteArray("saltmere-run\t1577836803000\t1\t{gone}\n") << ""
+            << false;
+        QTest::newRow("a run that kept nothing yet, process runs")
+            << "2020-01-01 00-00-04/files.txt" << QByteArray("saltmere-run\t1577836804000\t1\t{alive}\n") << ""
+            << true;
+        QTest::newRow("a run of a process that is gone")
+            << ".2020-01-02 00-00-00.saltmere-{gone}-0/files.txt" << QByteArray("") << "" << false;
+        QTest::newRow("a run of a process that runs")
+            << ".2020-01-02 00-00-00.saltmere-{alive}-0/files.txt" << QByteArray("") << "" << true;
+        QTest::newRow("a list's temporary file, writer gone")
+            << "{run}/.files.txt.saltmere-{gone}-1" << QByteArray("half") << "gone" << false;
+        QTest::newRow("a copy's temporary file, writer gone")
+            << "{run}/game/data/Cfg/.basic.cfg.saltmere-{gone}-2" << QByteArray("half") << "gone" << false;
+        QTest::newRow("a temporary file of a writer that runs")
+            << "{run}/.files.txt.saltmere-{alive}-1" << QByteArray("half") << "alive" << true;
+        QTest::newRow("the player's own folder") << "notes/mine.txt" << QByteArray("mine") << "" << true;
+    }
+
+    void leftoversInTheBackupsFolderGoAtStart()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, writer);
+        QFETCH(bool, stays);
+        QCOMPARE(run({"fatigue", "off"}).code, 0);
+        const BackupStore backups = commandStore();
+        const BackupStore::Run complete = backups.runs().value(0);
+        QCOMPARE(complete.files.size(), 1);
+        // A writer that ended leaves no mark of its run.
+        QCOMPARE(QDir(backups.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        const auto completeBefore = Fixtures::snapshot(complete.folder);
+        const QString gone = QString::number(goneProcess());
+        const QString alive = QString::number(QCoreApplication::applicationPid());
+        path.replace("{run}", complete.name).replace("{gone}", gone).replace("{alive}", alive);
+        content.replace("{gone}", gone.toLatin1()).replace("{alive}", alive.toLatin1());
+        const QString leftover = backups.folder() + "/" + path;
+        QVERIFY(Fixtures::writeFile(leftover, content));
+        // The mark of a writer of the complete run, as a crash leaves it.
+        const QString mark = backups.folder() + "/." + complete.name + ".open.saltmere-" +
+                             (writer == "gone" ? gone : alive) + "-7";
+        if (!writer.isEmpty())
+            QVERIFY(Fixtures::writeFile(mark, QByteArray()));
+
+        QCOMPARE(run({"fatigue", "status"}).code, 0);
+        QCOMPARE(QFileInfo::exists(leftover), stays);
+        if (!writer.isEmpty())
+            QCOMPARE(QFileInfo::exists(mark), writer == "alive");
+        // What is left of a run folder goes with it.
+        const QString top = backups.folder() + "/" + path.section('/', 0, 0);
+        if (!path.startsWith(complete.name))
+            QCOMPARE(QFileInfo::exists(top), stays);
+        QFile::remove(leftover);
+        QCOMPARE(Fixtures::snapshot(complete.folder), completeBefore);
+        QCOMPARE(names(backups.runs()), QStringList{complete.name});
+    }
+
+    // A list's path is checked as decoded; one that leads elsewhere puts
+    // nothing back, and is listed with its mark.
+    void untrustedPathsInAListPutNothingBack_data()
+    {
+        QTest::addColumn<QByteArray>("written"); // as the list holds it
+        QTest::newRow("backslashes") << QByteArray("data%5C..%5C..%5C..%5Cx");
+        QTest::newRow("parent folders") << QByteArray("data%2F..%2F..%2F..%2Fx");
+        QTest::newRow("a drive") << QByteArray("C%3A%2Fx");
+        QTest::newRow("an absolute path") << QByteArray("%2Fx");
+        QTest::newRow("an empty part") << QByteArray("data%2F%2Fx");
+        QTest::newRow("a dot") << QByteArray("data%2F.%2Fx");
+        QTest::newRow("a control character") << QByteArray("data%2Fx%0D");
+    }
+
+    void untrustedPathsInAListPutNothingBack()
+    {
+        QFETCH(QByteArray, written);
+        const QString name = "2020-01-01 00-00-00";
+        const QString runFolder = commandStore().folder() + "/" + name;
+        QVERIFY(Fixtures::writeFile(runFolder + "/files.txt", "game\t" + written + "\t1\t0\t4\n"));
+        // A copy where a restore that trusted the path would read it.
+        const QString copy = runFolder + "/game/" + QString::fromUtf8(QByteArray::fromPercentEncoding(written));
+        if (QDir::cleanPath(copy).startsWith(runFolder + "/"))
+            Fixtures::writeFile(copy, "evil");
+        const auto before = outsideData();
+        const Run restore = run({"backups", "restore", name});
+        QCOMPARE(restore.code, 1);
+        QVERIFY2(restore.err.contains("game:" + written), restore.err.constData());
+        QCOMPARE(outsideData(), before);
+        const Run list = run({"backups", "list", name});
+        QCOMPARE(list.code, 0);
+        QCOMPARE(list.out, "game:" + written + "\t4\tunreachable\n");
+    }
+
+    // Copies and run folders are not read through a link: the restore is
+    // refused, naming the link, and a run folder that is a link is not listed.
+    void linkedBackupsAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("linked"); // below the run's folder; empty: the run's folder
+        QTest::newRow("the copy") << "game/data/Cfg/basic.cfg";
+        QTest::newRow("a folder above the copy") << "game/data";
+        QTest::newRow("the run's folder") << "";
+    }
+
+    void linkedBackupsAreNotFollowed()
+    {
+#ifdef _WIN32
+        QSKIP("links need rights that a test does not have on Windows");
+#else
+        QFETCH(QString, linked);
+        const QString cfg = game() + "/data/Cfg/basic.cfg";
+        QCOMPARE(run({"fatigue", "off"}).code, 0);
+        const BackupStore::Run r = commandStore().runs().value(0);
+        QCOMPARE(r.files.size(), 1);
+        const QString link = linked.isEmpty() ? r.folder : r.folder + "/" + linked;
+        const QString elsewhere = m_dir.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(QFileInfo(elsewhere).path()));
+        QVERIFY(QDir().rename(link, elsewhere));
+        QVERIFY(QFile::link(elsewhere, link));
+        // Through the link, a copy of the right size that is not the player's.
+        QVERIFY(Fixtures::writeFile(r.files[0].copy, QByteArray(r.files[0].size, 'x')));
+        const QByteArray off = Fixtures::readFile(cfg);
+
+        const Run restore = run({"backups", "restore", r.name});
+        QCOMPARE(restore.code, 1);
+        QVERIFY2(QString::fromUtf8(restore.err).contains(QDir::toNativeSeparators(link)), restore.err.constData());
+        QCOMPARE(Fixtures::readFile(cfg), off);
+        if (linked.isEmpty())
+            QVERIFY(!run({"backups", "list"}).out.contains(r.name.toUtf8()));
+#endif
+    }
+
+    // Career files cannot be put back when this computer has no careers
+    // folder: the restore fails, names them and changes nothing; the list
+    // shows them, marked.
+    void noCareersFolderRestoresNothingAndSaysWhat()
+    {
+        const QString career = QStringLiteral("王海");
+        QCOMPARE(run({"crew", "invincible", career, "1", "--careers-dir", careers()}).code, 0);
+        const QString name = QString::fromUtf8(run({"backups", "list"}).out.split('\t').value(0));
+        const QByteArray crewLabel = "careers:" + career.toUtf8() + "/Crew_Career_0.cfg";
+        const auto before = outsideData();
+
+        const Run restore = run({"backups", "restore", name});
+        QCOMPARE(restore.code, 1);
+        QVERIFY2(restore.err.contains(crewLabel), restore.err.constData());
+        QCOMPARE(outsideData(), before);
+        const QList<QByteArray> listed = run({"backups", "list", name}).out.trimmed().split('\n');
+        QCOMPARE(listed.size(), 2);
+        for (const QByteArray &line : listed) {
+            QVERIFY2(line.endsWith("\tunreachable"), line.constData());
+            QVERIFY(line.startsWith("careers:"));
+        }
+        // Where the careers folder is known, nothing is marked, and it goes back.
+        const Run here = run({"backups", "list", name, "--careers-dir", careers()});
+        QVERIFY(!here.out.contains("unreachable"));
+        QCOMPARE(here.out.count('\n'), 2);
+        QCOMPARE(run({"backups", "restore", name, "--careers-dir", careers()}).code, 0);
+        QVERIFY(Fixtures::readFile(careers() + "/" + career + "/Crew_Career_0.cfg") != before.value("我的生涯/王海/Crew_Career_0.cfg"));
+    }
+
+    // A list that cannot be read says so, naming it, not that the run is
+    // not there.
+    void anUnreadableListSaysWhy()
+    {
+        QCOMPARE(run({"fatigue", "off"}).code, 0);
+        const BackupStore::Run r = commandStore().runs().value(0);
+        const QString list = r.folder + "/files.txt";
+        QVERIFY(QFile::remove(list));
+        QVERIFY(QDir().mkpath(list));
+        for (const QStringList &args : {QStringList{"backups", "list", r.name}, QStringList{"backups", "restore", r.name}}) {
+            const Run told = run(args);
+            QCOMPARE(told.code, 1);
+            const QString err = QString::fromUtf8(told.err);
+            QVERIFY2(err.contains(QDir::toNativeSeparators(list)), qPrintable(err));
+            QVERIFY2(!err.contains("没有这次备份"), qPrintable(err));
+        }
+    }
+
+    // "无法建立备份文件夹" names the folder and the cause.
+    void aBackupFolderThatCannotBeMadeSaysWhy()
+    {
+        QVERIFY(Fixtures::writeFile(backupRoot(), "a file where the folder should be"));
+        BackupStore backups = store();
+        GameEdit e = edit();
+        e.setBackups(&backups);
+        std::optional<Failure> told;
+        e.onFailure = [&](const Failure &f) { told = f; };
+        FatigueSwitch::switchOff(e);
+        QVERIFY(!e.end());
+        QVERIFY(told);
+        const QString message = told->message();
+        QVERIFY2(message.contains("无法建立备份文件夹"), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(backups.folder())), qPrintable(message));
+        QVERIFY2(message.contains("路径中有一部分不是文件夹"), qPrintable(message));
+    }
+
+    // CAREER is a career's name: a path, which would lead out of the careers
+    // folder, is a usage error and changes nothing anywhere.
+    void aCareerIsANameNotAPath_data()
+    {
+        QTest::addColumn<QString>("career");
+        QTest::newRow("out of the folder") << "../外面";
+        QTest::newRow("back into it") << "王海/../王海";
+        QTest::newRow("a parent") << "..";
+        QTest::newRow("itself") << ".";
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a backslash") << "王海\\x";
+        QTest::newRow("a drive") << "C:王海";
+        QTest::newRow("an absolute path") << "/王海";
+    }
+
+    void aCareerIsANameNotAPath()
+    {
+        QFETCH(QString, career);
+        const QString crew = careers() + "/王海/Crew_Career_1.cfg";
+        QVERIFY(Fixtures::writeFile(m_dir.filePath("外面/Crew_Career_1.cfg"), Fixtures::readFile(crew)));
+        QVERIFY(Fixtures::writeFile(m_dir.filePath("外面/Crew_Career_1.caa"), Fixtures::readFile(crew)));
+        const auto before = outsideData();
+        for (const QString verb : {"invincible", "restore"}) {
+            const Run r = run({"crew", verb, career, "2", "--careers-dir", careers()});
+            QCOMPARE(r.code, 2);
+            QVERIFY2(QString::fromUtf8(r.err).contains("不是存档的名字"), r.err.constData());
+            QCOMPARE(outsideData(), before);
+        }
     }
 };
 

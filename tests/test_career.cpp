@@ -1,5 +1,7 @@
 #include "actions/gamefiles.h"
+#include "backups/backuppage.h"
 #include "career/careerpage.h"
+#include "ui_backuppage.h"
 #include "support/player.h"
 
 #include <QFileInfo>
@@ -124,6 +126,7 @@ private slots:
     void unusableCrewBackupChangesNothing_data();
     void unusableCrewBackupChangesNothing();
     void careerFilesFoundWithoutRegardToCase();
+    void backupTabMarksCareerFilesItCannotPutBack();
 };
 
 void TestCareer::listing_data()
@@ -483,6 +486,9 @@ void TestCareer::crewApplyAndRestore()
     QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
     const QString date = QFileInfo(career.path("Crew_Career_0.caa")).lastModified().toString("yyyy年M月d日 HH:mm");
     QVERIFY2(game.boxes.shown[0].prompt.contains(date), qPrintable(game.boxes.shown[0].prompt));
+    // Both counts, walked as the crew loop walks them.
+    QVERIFY2(game.boxes.shown[0].prompt.contains("备份里有 3 名船员，现在的船员文件里有 3 名"),
+             qPrintable(game.boxes.shown[0].prompt));
     QCOMPARE(game.prompts().last(), QString("以放弃"));
     QCOMPARE(career.bytes("Crew_Career_0.cfg"), applied);
 
@@ -594,6 +600,11 @@ void TestCareer::unusableCrewBackupChangesNothing_data()
     QTest::newRow("cut short") << "cut" << "没有船员数据";
     QTest::newRow("other data") << "other" << "没有船员数据";
     QTest::newRow("a folder") << "folder" << "不是普通文件";
+    // Cut short after whole members, or within the last line: the crew would
+    // lose members, or the last one's values.
+    QTest::newRow("fewer members") << "fewer" << "备份里只有 2 名船员，比现在的船员文件（3 名）少";
+    QTest::newRow("cut after the first member") << "first member" << "最后一行不完整";
+    QTest::newRow("the last line cut") << "last line" << "最后一行不完整";
 }
 
 void TestCareer::unusableCrewBackupChangesNothing()
@@ -613,6 +624,12 @@ void TestCareer::unusableCrewBackupChangesNothing()
         Fixtures::writeFile(caa, Fixtures::cfg({"[PATROL 000]", "startyear=1939"}));
     else if (backup == "folder")
         QVERIFY(QDir().mkpath(caa));
+    else if (backup == "fewer")
+        Fixtures::writeFile(caa, crew(2));
+    else if (backup == "first member")
+        Fixtures::writeFile(caa, original.left(original.indexOf("[CREW_MEMBER_1]") + 3));
+    else if (backup == "last line")
+        Fixtures::writeFile(caa, original.chopped(6));
     Ui::Form1 *ui = game.open()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.click(ui->Command10));
@@ -643,6 +660,41 @@ void TestCareer::careerFilesFoundWithoutRegardToCase()
     QStringList files = QDir(career.dir).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{"Crew_Career_0.caa", "PATROLS.CFG", "Patrols_0.cfg", "careers.cfg", "crew_career_0.cfg"}));
+}
+
+// Backups made where the careers folder was elsewhere (another computer,
+// another user): here the backup tab still shows the crew's file, marked, and
+// refuses to put it back rather than passing over it.
+void TestCareer::backupTabMarksCareerFilesItCannotPutBack()
+{
+    Game game(basicCfg());
+    QTemporaryDir elsewhere;
+    const QString crewFile = elsewhere.filePath("Alpha/Crew_Career_0.cfg");
+    QVERIFY(Fixtures::writeFile(crewFile, crew(3)));
+    QVERIFY(!BackupStore(game.dir(), elsewhere.path() + "/", programFolders().backups()).keepCurrent(crewFile));
+    QVERIFY(!QFileInfo::exists(game.careersDir()));
+    const auto before = Fixtures::snapshot(game.dir());
+
+    Form1 *w = game.open();
+    Ui::BackupPage *page = w->backups()->ui();
+    QVERIFY(game.reachable(page->runList));
+    QCOMPARE(page->runList->topLevelItemCount(), 1);
+    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
+                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QCOMPARE(page->fileList->topLevelItemCount(), 1);
+    const QTreeWidgetItem *item = page->fileList->topLevelItem(0);
+    QVERIFY2(item->text(0).contains("Crew_Career_0.cfg"), qPrintable(item->text(0)));
+    QVERIFY2(item->text(0).contains("无法恢复"), qPrintable(item->text(0)));
+    QVERIFY2(item->toolTip(0).contains("存档文件夹"), qPrintable(item->toolTip(0)));
+
+    QVERIFY(game.click(page->restoreRun));
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QCOMPARE(game.boxes.shown[0].title, QString("错误"));
+    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::Ok);
+    QVERIFY2(game.boxes.shown[0].prompt.contains("Crew_Career_0.cfg"), qPrintable(game.boxes.shown[0].prompt));
+    QCOMPARE(Fixtures::snapshot(game.dir()), before);
+    QCOMPARE(Fixtures::readFile(crewFile), crew(3));
+    QCOMPARE(page->runList->topLevelItemCount(), 1); // nothing was replaced, so nothing kept
 }
 
 QTEST_MAIN(TestCareer)

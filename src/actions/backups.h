@@ -16,7 +16,9 @@ class GameEdit;
 // the program, the file as it was (or the fact that it was not there) is kept
 // in that run's folder, under the user's data location and apart for each
 // game folder; nothing is added to the game folder. The newest `keepRuns`
-// runs are kept.
+// runs are kept, newest by the time each run recorded in its list; the oldest
+// go only once a change has succeeded, never the run just written nor one
+// being restored.
 class BackupStore {
 public:
     static constexpr int keepRuns = 30;
@@ -31,13 +33,19 @@ public:
         qint64 size = 0;
         QString original; // the path it is restored to
         QString copy;     // the kept bytes; empty when the file did not exist
+        QString run;      // the name of the run that kept it
+        // Why it cannot be put back here (no careers folder on this computer,
+        // a path in the list that leads elsewhere); empty when it can.
+        QString unreachable;
         // "game:data/Cfg/basic.cfg", as the command line names it.
         QString label() const { return area + u':' + relative; }
     };
     struct Run {
-        QString name; // "yyyy-MM-dd HH-mm-ss", the run's start
+        QString name; // "yyyy-MM-dd HH-mm-ss", the run's start, " (n)" after it for the n-th in one second
         QString folder;
-        QDateTime time;
+        QDateTime time;    // the run's start, as its list records it (lists of older versions: from the name)
+        qint64 sequence = 1; // orders runs of one time: n of the name
+        qint64 owner = 0;    // the process that made it; 0: not known
         QList<Entry> files;
     };
 
@@ -46,6 +54,12 @@ public:
                 const QDateTime &start = QDateTime::currentDateTime());
     // The game folder whose files this store keeps.
     const QString &gameDir() const { return m_gameDir; }
+    // The run is no longer being written: its mark goes.
+    ~BackupStore();
+    BackupStore(BackupStore &&) = default;
+    BackupStore &operator=(BackupStore &&) = delete;
+    BackupStore(const BackupStore &) = delete;
+    BackupStore &operator=(const BackupStore &) = delete;
     // This game's backups folder (made on the first backup).
     QString folder() const { return m_folder; }
 
@@ -58,28 +72,55 @@ public:
     std::optional<FileError> keepCurrent(const QString &path);
     bool kept(const QString &path) const { return m_kept.contains(path); }
 
-    // The runs with backups, newest first.
+    // The runs with backups, newest first by their recorded time. A run
+    // folder that is a link is not one of them.
     QList<Run> runs() const;
-    std::optional<Run> run(const QString &name) const;
+    // A run; nothing, with `*why` saying so in the player's words and naming
+    // the folder or the list, when it is not there or cannot be read.
+    std::optional<Run> run(const QString &name, QString *why = nullptr) const;
     // Later backups go to a run of their own, starting now (a restore keeps
     // what it replaces apart from this run's first backups).
     void startNewRun(const QDateTime &start = QDateTime::currentDateTime());
+    // A run that is being put back: not pruned by this store.
+    void protect(const QString &run) { m_protected.insert(run); }
+    // Told when a change has succeeded: only then are the oldest runs pruned
+    // (once a run, after its first backup).
+    void changeSucceeded();
+    // At start: run folders without a complete list, and temporary files and
+    // folders of this program whose process is gone, are removed. Nothing of
+    // a process that still runs is touched.
+    void removeLeftovers() const;
 
 private:
+    enum class ListState { Read, Missing, Unreadable, Malformed };
+    // Not `whole`: only whether the list is complete and what it names, no
+    // times and no look at the careers folder (the start's clean-up).
+    std::optional<Run> readRun(const QString &name, QString *why, ListState *state, bool whole) const;
     std::optional<std::pair<QString, QString>> place(const QString &path) const; // area, relative
     std::optional<FileError> prepareRun();
+    std::optional<FileError> writeList(const QString &folder, const QList<Entry> &entries) const;
+    void dropMark();
     void prune();
 
     QString m_gameDir, m_careersFolder, m_folder;
     QDateTime m_start;
     QString m_runFolder; // empty until the run's first backup
+    // Beside the runs, while this process writes into its run: a crash
+    // leaves it, and the next start looks into that run alone for the
+    // temporary files the crash left.
+    QString m_mark;
+    qint64 m_sequence = 1;
+    bool m_pruned = false;
     QList<Entry> m_entries;
     QSet<QString> m_kept;
+    QSet<QString> m_protected;
 };
 
 namespace Backups {
 // Puts kept files back as one change: every copy is read and checked first;
 // a file that did not exist is removed. What is replaced is kept first, in a
-// run of its own, so that the restore can be taken back.
+// run of its own, so that the restore can be taken back. Nothing is put back
+// when one of the files cannot be (see Entry::unreachable), or when a copy
+// is a link or lies below one.
 bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry> &files);
 } // namespace Backups

@@ -140,15 +140,47 @@ bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, int
 }
 
 namespace {
-// Why bytes are no crew file: an empty or cut-short copy would lose the crew.
-QString notACrew(const QByteArray &bytes, const CodePage &codePage)
+// How many members the crew loop of makeInvincible() walks: up to the first
+// section with neither a name nor a type.
+template <typename Has> int memberCount(Has has)
 {
+    const QString name = QStringLiteral("name"), type = QStringLiteral("Type");
+    int i = 0;
+    while (i <= C::maxCrewMember) {
+        const QString section = C::crewSection(i);
+        if (!has(section, name) && !has(section, type))
+            break;
+        ++i;
+    }
+    return i;
+}
+
+int crewFileMembers(GameEdit &edit, const QString &crew)
+{
+    if (!edit.fileExists(crew))
+        return 0;
+    return memberCount([&](const QString &section, const QString &key) { return edit.has(section, key, crew); });
+}
+
+// Why bytes cannot replace a crew of `current` members: an empty, cut-short
+// or smaller copy would lose the crew, or some of it.
+QString notACrew(const QByteArray &bytes, const CodePage &codePage, int current, int *members)
+{
+    *members = 0;
     if (bytes.isEmpty())
         return QStringLiteral("备份文件是空的");
     const ProfileDocument doc = ProfileDocument::parse(bytes, codePage);
     const QString first = C::crewSection(0);
     if (!doc.value(first, QStringLiteral("name")) && !doc.value(first, QStringLiteral("Type")))
         return QStringLiteral("备份文件里没有船员数据（可能不完整）");
+    *members = memberCount(
+        [&](const QString &section, const QString &key) { return doc.hasValue(section, key); });
+    if (!bytes.endsWith('\n'))
+        return QStringLiteral("备份文件的最后一行不完整（文件可能被截断）");
+    if (*members < current)
+        return QStringLiteral("备份里只有 %1 名船员，比现在的船员文件（%2 名）少（备份可能不完整）")
+            .arg(*members)
+            .arg(current);
     return QString();
 }
 } // namespace
@@ -165,8 +197,11 @@ Backup backup(GameEdit &edit, const QString &careerFolder, int record, int mode)
     }
     b.fileName = edit.fileName(file);
     b.modified = QFileInfo(b.path).lastModified();
-    if (const auto bytes = edit.readFile(file))
-        b.unusable = notACrew(*bytes, edit.codePage());
+    const auto bytes = edit.readFile(file);
+    if (bytes)
+        b.crewMembers = crewFileMembers(edit, C::crewFile(careerFolder, record, mode, C::crewExtension));
+    if (bytes && !edit.failed())
+        b.unusable = notACrew(*bytes, edit.codePage(), b.crewMembers, &b.members);
     else
         b.unusable = edit.failure() ? edit.failure()->error.reason : QString();
     return b;
@@ -181,7 +216,11 @@ bool restore(GameEdit &edit, const QString &careerFolder, int record, int mode)
     const auto bytes = edit.readFile(backup);
     if (!bytes)
         return false;
-    if (const QString why = notACrew(*bytes, edit.codePage()); !why.isEmpty()) {
+    const int current = crewFileMembers(edit, crew);
+    if (edit.failed())
+        return false;
+    int members = 0;
+    if (const QString why = notACrew(*bytes, edit.codePage(), current, &members); !why.isEmpty()) {
         edit.fail({Failure::Kind::Other, FileError{edit.resolve(backup),
                                                    QStringLiteral("船员备份 %1 不能用：%2")
                                                        .arg(QDir::toNativeSeparators(edit.resolve(backup)), why)}});

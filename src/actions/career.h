@@ -59,9 +59,12 @@ struct Backup {
     QString fileName; // its name on disk; empty when there is no file
     QDateTime modified;
     QString unusable; // why it cannot be put back; empty when it can
+    int members = 0;     // in the backup, counted as makeInvincible() walks them
+    int crewMembers = 0; // in the crew file now (none when there is no crew file)
 };
 // The kept crew of a record, and whether it can be put back: a regular file
-// that reads as a crew file. A backup that cannot be read is a failure.
+// that reads as a crew file, ends with a whole line, and has no fewer
+// members than the crew file. A backup that cannot be read is a failure.
 Backup backup(GameEdit &edit, const QString &careerFolder, int record, int mode);
 // Puts the kept crew back, checked again as it is copied; false (a failure)
 // when it cannot be.

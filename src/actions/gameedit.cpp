@@ -139,6 +139,9 @@ bool GameEdit::end()
     m_session.reset();
     m_failed = false;
     m_failure.reset();
+    // Only a change that went through may cost the oldest backups.
+    if (saved && m_backups)
+        m_backups->changeSucceeded();
     return saved;
 }
 

@@ -88,11 +88,16 @@ void BackupPage::runChosen()
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     for (qsizetype i = 0; i < run->files.size(); ++i) {
         const BackupStore::Entry &e = run->files[i];
+        const QString shown = e.unreachable.isEmpty() ? where(e) : where(e) + QStringLiteral("（无法恢复）");
         auto *item = new QTreeWidgetItem(
             m_ui->fileList,
-            {where(e), e.existed ? chinese.formattedDataSize(e.size) : QStringLiteral("（原来没有这个文件）"),
+            {shown, e.existed ? chinese.formattedDataSize(e.size) : QStringLiteral("（原来没有这个文件）"),
              e.existed ? chinese.toString(e.modified, QStringLiteral("yyyy-MM-dd HH:mm")) : QString()});
         item->setData(0, Qt::UserRole, int(i));
+        if (!e.unreachable.isEmpty()) {
+            item->setToolTip(0, e.unreachable);
+            item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+        }
     }
 }
 
@@ -129,6 +134,17 @@ void BackupPage::restore(const BackupStore::Run &run, const QList<BackupStore::E
 {
     if (files.isEmpty())
         return;
+    // A file that cannot be put back here is never passed over in silence:
+    // the restore is refused, naming it, and nothing changes.
+    QStringList cannot;
+    for (const BackupStore::Entry &e : files)
+        if (!e.unreachable.isEmpty())
+            cannot << where(e) + QStringLiteral("：") + e.unreachable;
+    if (!cannot.isEmpty()) {
+        m_ws.MsgBox(QStringLiteral("这些文件无法恢复，所以没有恢复任何文件：\r") + cannot.join(u'\r'),
+                    QStringLiteral("错误"));
+        return;
+    }
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     const QString question =
         QStringLiteral("要把 %1 的备份中的 %2 个文件恢复吗？\r恢复之前，现在的文件会先备份，所以这次恢复也可以撤回。")

@@ -180,9 +180,13 @@ void CareerPage::Command10_Click()
             return;
         }
         // Everything the game changed in the crew since the backup goes too.
+        // With both counts: the player sees what comes back before saying yes.
         const QString question = QStringLiteral("船员备份是 %1 保存的。\r恢复后，此后游戏中船员的所有变化都会丢失。\r确定要恢复吗？")
                                      .arg(QLocale(QLocale::Chinese, QLocale::China)
-                                              .toString(backup.modified, QStringLiteral("yyyy年M月d日 HH:mm")));
+                                              .toString(backup.modified, QStringLiteral("yyyy年M月d日 HH:mm"))) +
+                                 QStringLiteral("\r备份里有 %1 名船员，现在的船员文件里有 %2 名。")
+                                     .arg(backup.members)
+                                     .arg(backup.crewMembers);
         if (m_ws.MsgBox(question, QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok) {
             m_ws.MsgBox(QStringLiteral("以放弃"), QStringLiteral("修改器"));
             return;

@@ -36,6 +36,8 @@ const char usageText[] =
     "options: --game-dir DIR (default: SALTMERE_GAME_DIR, else the working folder),\n"
     "         --careers-dir DIR (default: SALTMERE_CAREERS_DIR, else the documents folder's),\n"
     "         --codepage NAME (default GBK); -- ends the options.\n"
+    "backups list RUN: one line a file, its label, its size or \"absent\", and a third field \"unreachable\"\n"
+    "         when it cannot be put back here (no careers folder, a path that leads elsewhere).\n"
     "exit status: 0 done, 1 the files could not be read or changed (nothing changed), 2 usage,\n"
     "             3 the files changed but the disk did not confirm it.\n";
 
@@ -173,6 +175,15 @@ int runActionCommand(const QStringList &arguments)
         const int record = w[2].toInt(&ok) - 1;
         if (!ok || record < 0 || (w[0] != QLatin1String("invincible") && w[0] != QLatin1String("restore")))
             return usage();
+        // A career's name, nothing more: a path would lead out of the careers
+        // folder, where no backup is kept.
+        const QString &name = w[1];
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/') ||
+            name.contains(u'\\') || name.contains(u':')) {
+            printErr(command, QStringLiteral("“%1”不是存档的名字：存档名不能为空，不能是 . 或 ..，也不能含有 /、\\ 或盘符")
+                                  .arg(name));
+            return usage();
+        }
         const QString &folder = careersFolder;
         if (folder.isEmpty()) {
             printErr(command, QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
@@ -220,19 +231,23 @@ int runActionCommand(const QStringList &arguments)
                 std::printf("%s\t%d\n", run.name.toUtf8().constData(), int(run.files.size()));
             return 0;
         }
-        const auto run = backups.run(w[1]);
+        QString why;
+        const auto run = backups.run(w[1], &why);
         if (!run) {
-            printErr(command, QStringLiteral("没有这次备份：%1").arg(w[1]));
+            printErr(command, why);
             return 1;
         }
+        // A third field marks a file that cannot be put back here.
         for (const BackupStore::Entry &e : run->files)
-            std::printf("%s\t%s\n", e.label().toUtf8().constData(),
-                        e.existed ? QByteArray::number(e.size).constData() : "absent");
+            std::printf("%s\t%s%s\n", e.label().toUtf8().constData(),
+                        e.existed ? QByteArray::number(e.size).constData() : "absent",
+                        e.unreachable.isEmpty() ? "" : "\tunreachable");
         return 0;
     } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("restore") && w.size() >= 2) {
-        const auto run = backups.run(w[1]);
+        QString why;
+        const auto run = backups.run(w[1], &why);
         if (!run) {
-            printErr(command, QStringLiteral("没有这次备份：%1").arg(w[1]));
+            printErr(command, why);
             return 1;
         }
         QList<BackupStore::Entry> files = w.size() == 2 ? run->files : QList<BackupStore::Entry>();
@@ -246,6 +261,10 @@ int runActionCommand(const QStringList &arguments)
             files << *it;
         }
         done = Backups::restore(edit, backups, files);
+        if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
+                return e.area == QLatin1String("careers") && !e.unreachable.isEmpty();
+            }))
+            printErr(command, QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
     } else if (command == QLatin1String("restore-default") && w.isEmpty()) {
         done = FatigueSwitch::restoreDefaultBasicCfg(edit);
     } else {

@@ -1,5 +1,6 @@
 #include "recovery.h"
 
+#include "actions/backups.h"
 #include "actions/gamefiles.h"
 #include "storage/gamepaths.h"
 #include "storage/journal.h"
@@ -33,6 +34,7 @@ QStringList recoverInterruptedChanges(const StorageFolders &storage, const QStri
             folders << careers.filePath(career);
     }
     Journal::removeStaleTemporaries(folders);
+    BackupStore(gameDir, careersFolder, storage.backups()).removeLeftovers();
     return problems;
 }
 

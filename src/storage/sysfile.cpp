@@ -390,6 +390,15 @@ bool processRunning(qint64 pid)
     CloseHandle(h);
     return running;
 }
+
+bool renameFolder(const QString &from, const QString &to, int *code)
+{
+    // No MOVEFILE_REPLACE_EXISTING: a folder of that name is never replaced.
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0))
+        return true;
+    *code = int(GetLastError());
+    return false;
+}
 #else
 Kind probe(const QString &path, int *code)
 {
@@ -667,6 +676,21 @@ void close(Handle handle)
 qint64 currentProcess() { return qint64(::getpid()); }
 
 bool processRunning(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
+bool renameFolder(const QString &from, const QString &to, int *code)
+{
+    // rename() would replace an empty folder of that name: it is made sure
+    // first that none is there.
+    struct stat st;
+    if (::lstat(native(to).constData(), &st) == 0) {
+        *code = EEXIST;
+        return false;
+    }
+    if (::rename(native(from).constData(), native(to).constData()) == 0)
+        return true;
+    *code = errno;
+    return false;
+}
 #endif
 
 } // namespace SysFile

@@ -65,4 +65,7 @@ qint64 currentProcess();
 // or a journal).
 bool processRunning(qint64 pid);
 
+// Renames a folder to a name that is not taken; false with `*code` set.
+bool renameFolder(const QString &from, const QString &to, int *code);
+
 } // namespace SysFile
