@@ -7,6 +7,8 @@
 #include "actions/gamefiles.h"
 #include "actions/replacements.h"
 #include "demo/demodata.h"
+#include "storage/fileio.h"
+#include "storage/gamelock.h"
 #include "support/fixtures.h"
 
 #include <QCryptographicHash>
@@ -35,16 +37,23 @@ class TestActions : public QObject {
     }
     GameEdit edit() const { return GameEdit(ProfileSession(game(), *CodePage::byName("GBK"))); }
 
-    Run run(const QStringList &args, const QString &fault = QString()) const
+    void start(QProcess &p, const QStringList &args, const QString &fault = QString()) const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!fault.isEmpty())
             env.insert("SALTMERE_FAULT", fault);
-        env.insert("SALTMERE_DATA_DIR", m_dir.filePath("data")); // backups and journals of this test's own
+        env.insert("SALTMERE_DATA_DIR", m_dir.filePath("data")); // backups, journals and locks of this test's own
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(game());
         p.start(QStringLiteral(SALTMERE_EDIT), args);
+    }
+    // The locks folder the commands above use.
+    QString locks() const { return m_dir.filePath("data/locks"); }
+
+    Run run(const QStringList &args, const QString &fault = QString()) const
+    {
+        QProcess p;
+        start(p, args, fault);
         Run r;
         if (!Fixtures::finishes(p)) {
             p.kill();
@@ -194,6 +203,117 @@ private slots:
         const Run none = run(QStringList{"crew", "restore", career, "2"} + where);
         QCOMPARE(none.code, 1);
         QVERIFY(none.err.contains("Crew_Career_1.caa"));
+    }
+
+    // One writer at a time: while another writer holds the game's lock (or
+    // the careers'), a command says that it waits and touches nothing; once
+    // the other lets go it makes its change, and when the other holds on past
+    // the wait it gives up with exit 1, naming the folder and who holds it.
+    void aSecondWriterWaitsForTheFirst_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("careersLock"); // the careers' lock is held, else the game's
+        QTest::addColumn<QStringList>("changed"); // below the test's folder
+        const QStringList torpedo{"潜艇游戏/data/Library/torpedo.zon", "潜艇游戏/data/Library/torpedo.sim"};
+        const QStringList cfg{"潜艇游戏/data/Cfg/basic.cfg"};
+        QTest::newRow("replace torpedo raise") << QStringList{"replace", "torpedo", "raise"} << false << torpedo;
+        QTest::newRow("fatigue off") << QStringList{"fatigue", "off"} << false << cfg;
+        QTest::newRow("restore-default") << QStringList{"restore-default"} << false << cfg;
+        QTest::newRow("crew invincible")
+            << QStringList{"crew", "invincible", "王海", "1", "--careers-dir", careers()} << true
+            << QStringList{"我的生涯/王海/Crew_Career_0.cfg"};
+    }
+
+    void aSecondWriterWaitsForTheFirst()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, careersLock);
+        QFETCH(QStringList, changed);
+        const QString held = careersLock ? careers() : game();
+        for (const bool letGo : {true, false}) {
+            init();
+            // The default restored over a changed file: a change to see.
+            if (args == QStringList{"restore-default"})
+                QCOMPARE(run({"fatigue", "off"}).code, 0);
+            const auto before = Fixtures::snapshot(m_dir.path());
+            auto outside = [&](QMap<QString, QByteArray> files) {
+                // The program's own folder (backups, locks) is not the player's.
+                for (auto it = files.begin(); it != files.end();)
+                    it = it.key().startsWith("data/") ? files.erase(it) : std::next(it);
+                return files;
+            };
+            GameLock::Refusal refusal;
+            auto lock = GameLock::take(locks(), {held}, "测试中的另一个修改器", &refusal);
+            QVERIFY(lock);
+            QProcess p;
+            p.setReadChannel(QProcess::StandardError);
+            start(p, args);
+            QByteArray err;
+            const QByteArray waits = QStringLiteral("等它完成").toUtf8();
+            const QDeadlineTimer deadline(60000);
+            while (!err.contains(waits) && p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+                p.waitForReadyRead(1000);
+                err += p.readAllStandardError();
+            }
+            QVERIFY2(err.contains(waits), err.constData());
+            QCOMPARE(outside(Fixtures::snapshot(m_dir.path())), outside(before));
+            if (letGo)
+                lock->release();
+            QVERIFY(Fixtures::finishes(p));
+            err += p.readAllStandardError();
+            const auto after = outside(Fixtures::snapshot(m_dir.path()));
+            if (letGo) {
+                QCOMPARE(p.exitCode(), 0);
+                for (const QString &file : changed)
+                    QVERIFY2(after.value(file) != before.value(file), qPrintable(file));
+                continue;
+            }
+            QCOMPARE(p.exitCode(), 1);
+            const QString message = QString::fromUtf8(err);
+            QVERIFY2(message.contains("另一个修改器正在修改 " + QDir::toNativeSeparators(held)), err.constData());
+            QVERIFY2(message.contains(QStringLiteral("进程 %1").arg(QCoreApplication::applicationPid())), err.constData());
+            QVERIFY2(message.contains("测试中的另一个修改器"), err.constData());
+            QCOMPARE(after, outside(before));
+        }
+    }
+
+    // A file that another program keeps locked past the wait: the command
+    // ends with exit 1, naming the file, and nothing changed; before, it
+    // waited for ever. A whole-file replacement takes the same lock as a
+    // save of one value, so that the two never interleave.
+    void aFileLockedByAnotherProgramIsNotWaitedForEver_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("locked"); // below the game's folder
+        QTest::newRow("fatigue off") << QStringList{"fatigue", "off"} << "data/Cfg/basic.cfg";
+        QTest::newRow("ini set") << QStringList{"ini", "set", "data/Cfg/basic.cfg", "S", "k", "1"}
+                                 << "data/Cfg/basic.cfg";
+        QTest::newRow("replace torpedo raise") << QStringList{"replace", "torpedo", "raise"}
+                                               << "data/Library/torpedo.sim";
+        QTest::newRow("restore-default") << QStringList{"restore-default"} << "data/Cfg/basic.cfg";
+    }
+
+    void aFileLockedByAnotherProgramIsNotWaitedForEver()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, locked);
+        if (args == QStringList{"restore-default"})
+            QCOMPARE(run({"fatigue", "off"}).code, 0);
+        const auto before = Fixtures::snapshot(game());
+        // On Windows the lock is kept in the program's data folder: the
+        // commands' own here.
+        const QByteArray data = qgetenv("SALTMERE_DATA_DIR");
+        qputenv("SALTMERE_DATA_DIR", m_dir.filePath("data").toLocal8Bit());
+        FileLock lock;
+        QString why;
+        const bool held = readAndLock(game() + "/" + locked, 1 << 24, &why, &lock).has_value();
+        qputenv("SALTMERE_DATA_DIR", data);
+        QVERIFY2(held, qPrintable(why));
+        const Run r = run(args);
+        QCOMPARE(r.code, 1);
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains("文件被另一个程序锁定：" + QDir::toNativeSeparators(game() + "/" + locked)), r.err.constData());
+        QCOMPARE(Fixtures::snapshot(game()), before);
     }
 
     // A kill at each step of a change of two files: after the next start both

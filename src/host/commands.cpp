@@ -140,11 +140,22 @@ int runActionCommand(const QStringList &arguments)
     }
     const QString careersDir = o->careersDir.isEmpty() ? qEnvironmentVariable("SALTMERE_CAREERS_DIR") : o->careersDir;
     const QString careersFolder = Documents::careersFolder(gameDir, careersDir);
-    recoverInterruptedChanges(gameDir, careersFolder);
+    // Told when another writer makes this one wait, in the recovery or in the change.
+    const auto waiting = [&](const QString &folder, const std::optional<GameLock::Holder> &holder) {
+        printErr(command, QStringLiteral("另一个修改器正在修改 %1，等它完成……%2")
+                              .arg(QDir::toNativeSeparators(folder),
+                                   holder ? QStringLiteral("（%1）").arg(holder->describe()) : QString()));
+    };
+    if (const auto busy = recoverInterruptedChanges(gameDir, careersFolder, waiting)) {
+        printErr(command, Failure::lockRefused(*busy).message(QStringLiteral(" ")));
+        return 1;
+    }
     GameEdit edit{ProfileSession(gameDir, *codePage)};
     BackupStore backups(gameDir, careersFolder);
     edit.setBackups(&backups);
     edit.onFailure = [&](const Failure &failure) { printErr(command, failure.message(QStringLiteral(" "))); };
+    edit.lockFolders({gameDir, careersFolder}, QStringLiteral("saltmere-edit ") + arguments.join(u' '));
+    edit.onWait = waiting;
 
     bool done = false;
     if (command == QLatin1String("fatigue") && w.size() == 1) {
@@ -223,6 +234,8 @@ int runActionCommand(const QStringList &arguments)
                         e.existed ? QByteArray::number(e.size).constData() : "absent");
         return 0;
     } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("restore") && w.size() >= 2) {
+        if (!edit.hold()) // the run is read under the lock too
+            return 1;
         const auto run = backups.run(w[1]);
         if (!run) {
             printErr(command, QStringLiteral("没有这次备份：%1").arg(w[1]));
