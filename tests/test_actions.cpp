@@ -351,6 +351,34 @@ private slots:
         QCOMPARE(QDir(m_dir.filePath("data/journal")).entryList(QDir::Files), QStringList());
     }
 
+    // Recovery at a start runs under the game's lock: a torn change is not
+    // finished behind the back of a writer that holds the game (the command
+    // gives up, naming it), and is finished once that writer lets go.
+    void recoveryWaitsForTheWriterThatHoldsTheGame()
+    {
+        const QString library = game() + "/data/Library/";
+        const QByteArray zon = Fixtures::readFile(library + "torpedo.zon");
+        const QByteArray sim = Fixtures::readFile(library + "torpedo.sim");
+        QCOMPARE(run({"replace", "torpedo", "raise"}, "crash:2").code, 86); // between the renames
+        const auto torn = Fixtures::snapshot(game());
+        QVERIFY(torn.value("data/Library/torpedo.zon") != zon);
+        QCOMPARE(torn.value("data/Library/torpedo.sim"), sim);
+        GameLock::Refusal refusal;
+        auto lock = GameLock::take(locks(), {game()}, "测试中的另一个修改器", &refusal);
+        QVERIFY(lock);
+        const Run held = run({"fatigue", "status"});
+        QCOMPARE(held.code, 1);
+        QVERIFY2(QString::fromUtf8(held.err).contains("另一个修改器正在修改 " + QDir::toNativeSeparators(game())),
+                 held.err.constData());
+        QCOMPARE(Fixtures::snapshot(game()), torn);
+        QCOMPARE(QDir(m_dir.filePath("data/journal")).entryList(QDir::Files).size(), 1);
+        lock->release();
+        QCOMPARE(run({"fatigue", "status"}).code, 0);
+        QVERIFY(Fixtures::readFile(library + "torpedo.zon") != zon);
+        QVERIFY(Fixtures::readFile(library + "torpedo.sim") != sim);
+        QCOMPARE(QDir(m_dir.filePath("data/journal")).entryList(QDir::Files), QStringList());
+    }
+
     // A rename that fails midway puts back what had been replaced, at once.
     void aFailedRenameUndoesTheChange()
     {
