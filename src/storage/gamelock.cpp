@@ -54,6 +54,7 @@ Try until(const QDeadlineTimer &deadline, const std::function<Try()> &attempt, c
 namespace {
 constexpr qintptr noHandle = -1;
 const QByteArray holderMark = QByteArrayLiteral("saltmere-edit lock 1");
+constexpr int holderSize = 1024;
 
 QString programName()
 {
@@ -70,8 +71,14 @@ QByteArray holderBytes(const QString &doing)
 {
     QString what = doing;
     what.replace(u'\n', u' ').replace(u'\r', u' ');
-    return holderMark + '\n' + QByteArray::number(SysFile::currentProcess()) + '\n' + programName().toUtf8() + '\n' +
-           QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + '\n' + what.toUtf8() + '\n';
+    QByteArray bytes = holderMark + '\n' + QByteArray::number(SysFile::currentProcess()) + '\n' +
+                       programName().toUtf8() + '\n' + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() +
+                       '\n' + what.toUtf8().left(holderSize / 2) + '\n';
+    // Always as long, written over the last holder's words without cutting
+    // the file: a file cut and written again is flushed to the disk at its
+    // close by some file systems (ext4), which would cost every click.
+    bytes.append(qMax(0, holderSize - int(bytes.size())), ' ');
+    return bytes;
 }
 
 #ifdef _WIN32
@@ -118,7 +125,6 @@ void writeHolder(qintptr h, const QByteArray &bytes)
     SetFilePointer(HANDLE(h), 0, nullptr, FILE_BEGIN);
     DWORD written = 0;
     WriteFile(HANDLE(h), bytes.constData(), DWORD(bytes.size()), &written, nullptr);
-    SetEndOfFile(HANDLE(h));
 }
 
 void closeLockFile(qintptr h, bool locked)
@@ -177,7 +183,7 @@ LockWait::Try tryLock(qintptr &h, const QString &path, int *code)
 void writeHolder(qintptr h, const QByteArray &bytes)
 {
     // Only words for a waiter: a failure here costs the lock nothing.
-    if (::ftruncate(int(h), 0) == 0 && ::pwrite(int(h), bytes.constData(), size_t(bytes.size()), 0) < 0) {
+    if (::pwrite(int(h), bytes.constData(), size_t(bytes.size()), 0) < 0) {
     }
 }
 
@@ -242,7 +248,7 @@ std::optional<GameLock::Holder> GameLock::holder(const QString &locksFolder, con
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QList<QByteArray> lines = in.read(4096).split('\n');
+    const QList<QByteArray> lines = in.read(holderSize).split('\n');
     if (lines.size() < 5 || lines[0] != holderMark)
         return std::nullopt;
     Holder h;
