@@ -277,6 +277,56 @@ private slots:
         }
     }
 
+    // Two changes of one game started together: the one that comes second
+    // waits for the first, so the torpedo pair is never left half raised and
+    // a default restore that says it was done is not lost to a save that had
+    // read the file before it. (Before the lock both exited 0 with a mixed
+    // pair, or the restore lost, in some rounds.)
+    void racingChangesStayWhole_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::newRow("torpedo raise and restore") << QStringList{"replace", "torpedo", "raise"}
+                                                   << QStringList{"replace", "torpedo", "restore"};
+        QTest::newRow("default restore and fatigue off") << QStringList{"restore-default"}
+                                                         << QStringList{"fatigue", "off"};
+    }
+
+    void racingChangesStayWhole()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        const QString library = game() + "/data/Library/";
+        const QString cfg = "data/Cfg/basic.cfg";
+        const QByteArray zon = Fixtures::readFile(library + "torpedo.zon");
+        const QByteArray sim = Fixtures::readFile(library + "torpedo.sim");
+        QCOMPARE(run({"replace", "torpedo", "raise"}).code, 0);
+        const QByteArray raisedZon = Fixtures::readFile(library + "torpedo.zon");
+        const QByteArray raisedSim = Fixtures::readFile(library + "torpedo.sim");
+        for (int round = 1; round <= 20; ++round) {
+            // A line the default does not hold: gone after every default restore.
+            QCOMPARE(run({"ini", "set", cfg, "Marker", "m", "1"}).code, 0);
+            QProcess a, b;
+            start(a, first);
+            start(b, second);
+            QVERIFY(Fixtures::finishes(a) && Fixtures::finishes(b));
+            for (QProcess *p : {&a, &b}) {
+                // Only a machine too busy to finish one change in the wait
+                // makes the second give up, and then it says so.
+                const QByteArray err = p->readAllStandardError();
+                QVERIFY2(p->exitCode() == 0 || (p->exitCode() == 1 && err.contains("另一个修改器正在修改")),
+                         err.constData());
+            }
+            const QByteArray nowZon = Fixtures::readFile(library + "torpedo.zon");
+            const QByteArray nowSim = Fixtures::readFile(library + "torpedo.sim");
+            QVERIFY2((nowZon == zon && nowSim == sim) || (nowZon == raisedZon && nowSim == raisedSim),
+                     qPrintable(QString("round %1: a mixed torpedo pair").arg(round)));
+            if (first == QStringList{"restore-default"} && a.exitCode() == 0)
+                QVERIFY2(!Fixtures::readFile(game() + "/" + cfg).contains("Marker"),
+                         qPrintable(QString("round %1: the default restore was lost").arg(round)));
+        }
+    }
+
     // A file that another program keeps locked past the wait: the command
     // ends with exit 1, naming the file, and nothing changed; before, it
     // waited for ever. A whole-file replacement takes the same lock as a
