@@ -154,7 +154,7 @@ int runActionCommand(const QStringList &arguments)
     BackupStore backups(gameDir, careersFolder);
     edit.setBackups(&backups);
     edit.onFailure = [&](const Failure &failure) { printErr(command, failure.message(QStringLiteral(" "))); };
-    edit.lockFolders({gameDir, careersFolder}, QStringLiteral("saltmere-edit ") + arguments.join(u' '));
+    edit.lockFolders({gameDir, careersFolder}, arguments.join(u' ')); // the program's name is written beside it
     edit.onWait = waiting;
 
     bool done = false;

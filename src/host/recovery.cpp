@@ -19,7 +19,7 @@ std::optional<GameLock::Refusal> recoverInterruptedChanges(
         // all keeps nobody out, and is no reason to leave a change torn.
         GameLock::Refusal refusal;
         const auto lock = GameLock::take(StorageFolders(Journal::dataFolder()).locks(), {gameDir, careersFolder},
-                                         QStringLiteral("saltmere-edit（恢复中断的修改）"), &refusal, waiting);
+                                         QStringLiteral("恢复中断的修改"), &refusal, waiting);
         if (!lock && refusal.busy)
             return refusal;
         Journal::recover();
