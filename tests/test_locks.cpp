@@ -266,7 +266,8 @@ private slots:
         QCOMPARE(QDir(folder("game")).entryList(QDir::Files | QDir::Hidden), QStringList({"a.cfg", "b.cfg"}));
     }
 
-    // Marked read-only, a file is not waited for: that is the player's word.
+    // Access denied on a file marked read-only is the player's word, not a
+    // file held by another program: it keeps its own code and reason.
     void aReadOnlyFileIsNotWaitedFor()
     {
         const QString path = folder("game/b.cfg");
