@@ -126,6 +126,8 @@ void click(benchmark::State &state, const Fixture &fx, Action action)
         cpu.start();
         state.ResumeTiming();
         GameEdit edit{ProfileSession(fx.dir.path(), gbk(), StorageFolders(QDir::tempPath() + "/saltmere-bench-data"))};
+        // As the window and the commands do: the game's and the careers' locks.
+        edit.lockFolders({fx.dir.path(), fx.dir.filePath("careers")}, QStringLiteral("saltmere-bench"));
         if (!action(edit) || !edit.end())
             state.SkipWithError("the action failed");
         cpu.stop();

@@ -8,6 +8,8 @@
 #include "actions/replacements.h"
 #include "demo/demodata.h"
 #include "support/faulthook.h"
+#include "storage/fileio.h"
+#include "storage/gamelock.h"
 #include "support/fixtures.h"
 
 #include <QCryptographicHash>
@@ -77,16 +79,23 @@ class TestActions : public QObject {
 
     // `fault`: the storage test hook's text (support/faulthook.h), for the
     // program built with it.
-    Run run(const QStringList &args, const QString &fault = QString()) const
+    void start(QProcess &p, const QStringList &args, const QString &fault = QString()) const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!fault.isEmpty())
             env.insert("SALTMERE_TEST_FAULT", fault);
-        env.insert("SALTMERE_DATA_DIR", folders().data());
+        env.insert("SALTMERE_DATA_DIR", folders().data()); // backups, journals and locks of this test's own
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(game());
         p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
+    }
+    // The locks folder the commands above use.
+    QString locks() const { return folders().locks(); }
+
+    Run run(const QStringList &args, const QString &fault = QString()) const
+    {
+        QProcess p;
+        start(p, args, fault);
         Run r;
         if (!Fixtures::finishes(p)) {
             p.kill();
@@ -238,6 +247,164 @@ private slots:
         QVERIFY(none.err.contains("Crew_Career_1.caa"));
     }
 
+    // One writer at a time: while another writer holds the game's lock (or
+    // the careers'), a command says that it waits and touches nothing; once
+    // the other lets go it makes its change, and when the other holds on past
+    // the wait it gives up with exit 1, naming the folder and who holds it.
+    void aSecondWriterWaitsForTheFirst_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("careersLock"); // the careers' lock is held, else the game's
+        QTest::addColumn<QStringList>("changed"); // below the test's folder
+        const QStringList torpedo{"潜艇游戏/data/Library/torpedo.zon", "潜艇游戏/data/Library/torpedo.sim"};
+        const QStringList cfg{"潜艇游戏/data/Cfg/basic.cfg"};
+        QTest::newRow("replace torpedo raise") << QStringList{"replace", "torpedo", "raise"} << false << torpedo;
+        QTest::newRow("fatigue off") << QStringList{"fatigue", "off"} << false << cfg;
+        QTest::newRow("restore-default") << QStringList{"restore-default"} << false << cfg;
+        QTest::newRow("crew invincible")
+            << QStringList{"crew", "invincible", "王海", "1", "--careers-dir", careers()} << true
+            << QStringList{"我的生涯/王海/Crew_Career_0.cfg"};
+    }
+
+    void aSecondWriterWaitsForTheFirst()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, careersLock);
+        QFETCH(QStringList, changed);
+        const QString held = careersLock ? careers() : game();
+        for (const bool letGo : {true, false}) {
+            init();
+            // The default restored over a changed file: a change to see.
+            if (args == QStringList{"restore-default"})
+                QCOMPARE(run({"fatigue", "off"}).code, 0);
+            const auto before = Fixtures::snapshot(m_dir.path());
+            auto outside = [&](QMap<QString, QByteArray> files) {
+                // The program's own folder (backups, locks) is not the player's.
+                for (auto it = files.begin(); it != files.end();)
+                    it = it.key().startsWith("data/") ? files.erase(it) : std::next(it);
+                return files;
+            };
+            GameLock::Refusal refusal;
+            auto lock = GameLock::take(locks(), {held}, "测试中的另一个修改器", &refusal);
+            QVERIFY(lock);
+            QProcess p;
+            p.setReadChannel(QProcess::StandardError);
+            start(p, args);
+            QByteArray err;
+            const QByteArray waits = QStringLiteral("等它完成").toUtf8();
+            const QDeadlineTimer deadline(60000);
+            while (!err.contains(waits) && p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+                p.waitForReadyRead(1000);
+                err += p.readAllStandardError();
+            }
+            QVERIFY2(err.contains(waits), err.constData());
+            QCOMPARE(outside(Fixtures::snapshot(m_dir.path())), outside(before));
+            if (letGo)
+                lock->release();
+            QVERIFY(Fixtures::finishes(p));
+            err += p.readAllStandardError();
+            const auto after = outside(Fixtures::snapshot(m_dir.path()));
+            if (letGo) {
+                QCOMPARE(p.exitCode(), 0);
+                for (const QString &file : changed)
+                    QVERIFY2(after.value(file) != before.value(file), qPrintable(file));
+                continue;
+            }
+            QCOMPARE(p.exitCode(), 1);
+            const QString message = QString::fromUtf8(err);
+            QVERIFY2(message.contains("另一个修改器正在修改 " + QDir::toNativeSeparators(held)), err.constData());
+            QVERIFY2(message.contains(QStringLiteral("进程 %1").arg(QCoreApplication::applicationPid())), err.constData());
+            QVERIFY2(message.contains("测试中的另一个修改器"), err.constData());
+            QCOMPARE(after, outside(before));
+        }
+    }
+
+    // Two changes of one game started together: the one that comes second
+    // waits for the first, so the torpedo pair is never left half raised and
+    // a default restore that says it was done is not lost to a save that had
+    // read the file before it. (Before the lock both exited 0 with a mixed
+    // pair, or the restore lost, in some rounds.)
+    void racingChangesStayWhole_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::newRow("torpedo raise and restore") << QStringList{"replace", "torpedo", "raise"}
+                                                   << QStringList{"replace", "torpedo", "restore"};
+        QTest::newRow("default restore and fatigue off") << QStringList{"restore-default"}
+                                                         << QStringList{"fatigue", "off"};
+    }
+
+    void racingChangesStayWhole()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        const QString library = game() + "/data/Library/";
+        const QString cfg = "data/Cfg/basic.cfg";
+        const QByteArray zon = Fixtures::readFile(library + "torpedo.zon");
+        const QByteArray sim = Fixtures::readFile(library + "torpedo.sim");
+        QCOMPARE(run({"replace", "torpedo", "raise"}).code, 0);
+        const QByteArray raisedZon = Fixtures::readFile(library + "torpedo.zon");
+        const QByteArray raisedSim = Fixtures::readFile(library + "torpedo.sim");
+        for (int round = 1; round <= 20; ++round) {
+            // A line the default does not hold: gone after every default restore.
+            QCOMPARE(run({"ini", "set", cfg, "Marker", "m", "1"}).code, 0);
+            QProcess a, b;
+            start(a, first);
+            start(b, second);
+            QVERIFY(Fixtures::finishes(a) && Fixtures::finishes(b));
+            for (QProcess *p : {&a, &b}) {
+                // Only a machine too busy to finish one change in the wait
+                // makes the second give up, and then it says so.
+                const QByteArray err = p->readAllStandardError();
+                QVERIFY2(p->exitCode() == 0 || (p->exitCode() == 1 && err.contains("另一个修改器正在修改")),
+                         err.constData());
+            }
+            const QByteArray nowZon = Fixtures::readFile(library + "torpedo.zon");
+            const QByteArray nowSim = Fixtures::readFile(library + "torpedo.sim");
+            QVERIFY2((nowZon == zon && nowSim == sim) || (nowZon == raisedZon && nowSim == raisedSim),
+                     qPrintable(QString("round %1: a mixed torpedo pair").arg(round)));
+            if (first == QStringList{"restore-default"} && a.exitCode() == 0)
+                QVERIFY2(!Fixtures::readFile(game() + "/" + cfg).contains("Marker"),
+                         qPrintable(QString("round %1: the default restore was lost").arg(round)));
+        }
+    }
+
+    // A file that another program keeps locked past the wait: the command
+    // ends with exit 1, naming the file, and nothing changed; before, it
+    // waited for ever. A whole-file replacement takes the same lock as a
+    // save of one value, so that the two never interleave.
+    void aFileLockedByAnotherProgramIsNotWaitedForEver_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("locked"); // below the game's folder
+        QTest::newRow("fatigue off") << QStringList{"fatigue", "off"} << "data/Cfg/basic.cfg";
+        QTest::newRow("ini set") << QStringList{"ini", "set", "data/Cfg/basic.cfg", "S", "k", "1"}
+                                 << "data/Cfg/basic.cfg";
+        QTest::newRow("replace torpedo raise") << QStringList{"replace", "torpedo", "raise"}
+                                               << "data/Library/torpedo.sim";
+        QTest::newRow("restore-default") << QStringList{"restore-default"} << "data/Cfg/basic.cfg";
+    }
+
+    void aFileLockedByAnotherProgramIsNotWaitedForEver()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, locked);
+        if (args == QStringList{"restore-default"})
+            QCOMPARE(run({"fatigue", "off"}).code, 0);
+        const auto before = Fixtures::snapshot(game());
+        // On Windows the lock is kept in the program's data folder: the
+        // commands' own here.
+        FileLock lock;
+        QString why;
+        const bool held = readAndLock(game() + "/" + locked, 1 << 24, &why, &lock, folders()).has_value();
+        QVERIFY2(held, qPrintable(why));
+        const Run r = run(args);
+        QCOMPARE(r.code, 1);
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains("文件被另一个程序锁定：" + QDir::toNativeSeparators(game() + "/" + locked)), r.err.constData());
+        QCOMPARE(Fixtures::snapshot(game()), before);
+    }
+
     // A kill at each step of a change of two files: after the next start both
     // files are old or both new, and no temporary file is left.
     void killAtEachStepOfATwoFileChange_data()
@@ -271,6 +438,34 @@ private slots:
         QCOMPARE(Fixtures::readFile(library + "torpedo.zon"), landed ? newZon : zon);
         QCOMPARE(Fixtures::readFile(library + "torpedo.sim"), landed ? newSim : sim);
         QCOMPARE(QDir(library).entryList({".*saltmere*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(m_dir.filePath("data/journal")).entryList(QDir::Files), QStringList());
+    }
+
+    // Recovery at a start runs under the game's lock: a torn change is not
+    // finished behind the back of a writer that holds the game (the command
+    // gives up, naming it), and is finished once that writer lets go.
+    void recoveryWaitsForTheWriterThatHoldsTheGame()
+    {
+        const QString library = game() + "/data/Library/";
+        const QByteArray zon = Fixtures::readFile(library + "torpedo.zon");
+        const QByteArray sim = Fixtures::readFile(library + "torpedo.sim");
+        QCOMPARE(run({"replace", "torpedo", "raise"}, "crash:2:rename:" + game() + "/data/Library/").code, 86); // between the renames
+        const auto torn = Fixtures::snapshot(game());
+        QVERIFY(torn.value("data/Library/torpedo.zon") != zon);
+        QCOMPARE(torn.value("data/Library/torpedo.sim"), sim);
+        GameLock::Refusal refusal;
+        auto lock = GameLock::take(locks(), {game()}, "测试中的另一个修改器", &refusal);
+        QVERIFY(lock);
+        const Run held = run({"fatigue", "status"});
+        QCOMPARE(held.code, 1);
+        QVERIFY2(QString::fromUtf8(held.err).contains("另一个修改器正在修改 " + QDir::toNativeSeparators(game())),
+                 held.err.constData());
+        QCOMPARE(Fixtures::snapshot(game()), torn);
+        QCOMPARE(QDir(m_dir.filePath("data/journal")).entryList(QDir::Files).size(), 1);
+        lock->release();
+        QCOMPARE(run({"fatigue", "status"}).code, 0);
+        QVERIFY(Fixtures::readFile(library + "torpedo.zon") != zon);
+        QVERIFY(Fixtures::readFile(library + "torpedo.sim") != sim);
         QCOMPARE(QDir(m_dir.filePath("data/journal")).entryList(QDir::Files), QStringList());
     }
 

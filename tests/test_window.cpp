@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "ui/webview.h"
 #include "demo/demodata.h"
+#include "storage/gamelock.h"
 #include "storage/gamepaths.h"
 #include "replace/packlayout.h"
 #include "support/player.h"
@@ -203,6 +204,7 @@ private slots:
     void checkBoxRunsHandlerOnlyOnChange();
     void messageBoxShowsLinesAndAnswers();
     void failedSaveReplacesTheSuccessMessage();
+    void anotherWriterIsShownInTheBox();
     void demoGameFolder();
     void settingsFromOptionsAndEnvironment();
     void updatePageFallsBackToALink();
@@ -761,6 +763,34 @@ void TestWindow::failedSaveReplacesTheSuccessMessage()
     QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg/basic.cfg"), smallCfg("0.01")));
     QVERIFY(ws.WriteINI("FATIGUE_COEF", "BadWeather0", "0", GameFiles::basicCfg));
     QCOMPARE(ws.GetINI("FATIGUE_COEF", "BadWeather0", GameFiles::basicCfg), QString("0"));
+}
+
+// While another writer holds the game, an action of the window waits, then
+// shows who is in the way in its box and changes nothing; once the other
+// lets go, the next action goes ahead.
+void TestWindow::anotherWriterIsShownInTheBox()
+{
+    QTemporaryDir dir;
+    const QString cfg = dir.filePath("game/data/Cfg/basic.cfg");
+    QVERIFY(Fixtures::writeFile(cfg, smallCfg("0.01")));
+    RecordingMessageBoxes boxes;
+    Workspace ws(ProfileSession(dir.filePath("game"), *CodePage::byName("GBK"), StorageFolders(dir.filePath("data"))), boxes, nullptr);
+    ws.edit().lockFolders({dir.filePath("game"), dir.filePath("careers")}, "saltmere-edit（窗口）", dir.filePath("locks"));
+    GameLock::Refusal refusal;
+    auto other = GameLock::take(dir.filePath("locks"), {dir.filePath("careers")}, "saltmere-edit fatigue off", &refusal);
+    QVERIFY(other);
+    QVERIFY(!ws.WriteINI("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown[0].title, QString("错误"));
+    const QString prompt = boxes.shown[0].prompt;
+    QVERIFY2(prompt.contains("另一个修改器正在修改 " + QDir::toNativeSeparators(dir.filePath("careers"))), qPrintable(prompt));
+    QVERIFY2(prompt.contains(QStringLiteral("进程 %1").arg(QCoreApplication::applicationPid())), qPrintable(prompt));
+    QVERIFY2(prompt.contains("saltmere-edit fatigue off"), qPrintable(prompt));
+    QCOMPARE(Fixtures::readFile(cfg), smallCfg("0.01"));
+    other->release();
+    QVERIFY(ws.WriteINI("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(ws.GetINI("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("-5"));
 }
 
 void TestWindow::demoGameFolder()

@@ -1,10 +1,16 @@
 #include "gameedit.h"
 
+#include "storage/folders.h"
 #include "storage/gamepaths.h"
+#include "storage/journal.h"
+#include "storage/sysfile.h"
 #include "replace/blockcopy.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
 
 QString Failure::message(const QString &lineBreak) const
 {
@@ -29,17 +35,72 @@ QString Failure::message(const QString &lineBreak) const
         return QStringLiteral("修改器不能写入 %1，现在只能查看，没有做任何修改：").arg(file) + lineBreak + error.reason;
     case Kind::Unconfirmed:
         return QStringLiteral("已修改，但无法确认已写入磁盘：%1：").arg(file) + lineBreak + error.reason;
+    case Kind::Busy:
+        return QStringLiteral("另一个修改器正在修改 %1，这次没有做任何修改，请等它完成后再试：").arg(file) + lineBreak +
+               error.reason;
     case Kind::Other:
         break;
     }
     return error.reason;
 }
 
+Failure Failure::lockRefused(const GameLock::Refusal &refusal)
+{
+    if (refusal.busy) {
+        return {Kind::Busy, FileError{refusal.folder, refusal.holder ? refusal.holder->describe()
+                                                                     : QStringLiteral("它没有留下是哪个程序（锁文件 %1）")
+                                                                           .arg(QDir::toNativeSeparators(refusal.lockFile))}};
+    }
+    return {Kind::Other, FileError{refusal.lockFile, QStringLiteral("无法使用锁文件 %1，所以没有做任何修改：%2")
+                                                         .arg(QDir::toNativeSeparators(refusal.lockFile),
+                                                              SysFile::reason(refusal.code))}};
+}
+
 GameEdit::GameEdit(ProfileSession session) : m_session(std::move(session)) {}
+
+void GameEdit::lockFolders(const QStringList &folders, const QString &doing, const QString &locksFolder)
+{
+    m_lockFolders = folders;
+    m_lockDoing = doing;
+    m_locksFolder = locksFolder;
+}
+
+bool GameEdit::hold()
+{
+    if (m_failed)
+        return false;
+    if (m_lock.held() || m_lockFolders.isEmpty())
+        return true;
+    const QString locks = m_locksFolder.isEmpty() ? m_session.folders().locks() : m_locksFolder;
+    GameLock::Refusal refusal;
+    auto lock = GameLock::take(locks, m_lockFolders, m_lockDoing, &refusal, onWait);
+    if (!lock) {
+        fail(Failure::lockRefused(refusal));
+        return false;
+    }
+    m_lock = std::move(*lock);
+    return true;
+}
+
+std::optional<FileError> GameEdit::check(const QString &value, const QString &file)
+{
+    if (!hold())
+        return m_failure ? m_failure->error : FileError{m_session.resolve(file), QString()};
+    return m_session.check(value, file);
+}
+
+std::optional<QByteArray> GameEdit::content(const QString &file, QString *why)
+{
+    if (!hold()) {
+        *why = m_failure ? m_failure->message(QStringLiteral(" ")) : QString();
+        return std::nullopt;
+    }
+    return m_session.content(file, why);
+}
 
 bool GameEdit::readable(const QString &file)
 {
-    if (m_failed)
+    if (!hold())
         return false;
     // A file that is there but cannot be read is not taken as empty: a later
     // write would act on a value the file does not hold.
@@ -62,7 +123,7 @@ bool GameEdit::has(const QString &section, const QString &key, const QString &fi
 
 bool GameEdit::writable()
 {
-    if (m_failed)
+    if (!hold())
         return false;
     if (m_readOnly) {
         fail({Failure::Kind::ReadOnly, *m_readOnly});
@@ -137,6 +198,7 @@ bool GameEdit::end()
 {
     const bool saved = save();
     m_session.reset();
+    m_lock.release();
     m_failed = false;
     m_failure.reset();
     // Only a change that went through may cost the oldest backups.
@@ -148,14 +210,14 @@ bool GameEdit::end()
 bool GameEdit::fileExists(const QString &file)
 {
     // The session's path is already the one on disk: no second lookup.
-    return GamePaths::isPlainFile(m_session.resolve(file));
+    return hold() && GamePaths::isPlainFile(m_session.resolve(file));
 }
 
 QString GameEdit::fileName(const QString &file) { return QFileInfo(m_session.resolve(file)).fileName(); }
 
 std::optional<QByteArray> GameEdit::readFile(const QString &file, qint64 maxSize)
 {
-    if (m_failed)
+    if (!hold())
         return std::nullopt;
     const QString path = m_session.resolve(file);
     QString why;
@@ -173,7 +235,7 @@ bool GameEdit::copyFile(const QString &source, const QString &target)
 
 bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks)
 {
-    if (m_failed)
+    if (!hold())
         return false;
     const QString packPath = m_session.resolve(pack);
     std::vector<std::pair<QString, std::optional<QByteArray>>> files;
@@ -200,19 +262,48 @@ bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock>
 
 bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files)
 {
-    if (!writable() || !save())
+    if (!writable() || !hold() || !save())
         return false;
     std::vector<FileReplacement> resolved;
     QStringList paths;
     for (const auto &[file, bytes] : files) {
         const QString path = m_session.resolve(file);
-        if (!keepBeforeChange(path, nullptr))
-            return false;
         resolved.push_back({path, bytes.value_or(QByteArray()), std::nullopt, !bytes});
         paths << path;
     }
+    // The session lets go of its own lock on these files first: a second lock
+    // on one of them, below, would wait for this very action.
     for (const auto &[file, bytes] : files)
         m_session.forget(file);
+    // Each file replaced is locked as a profile file's save locks it, and
+    // read under that lock for its backup and for the undo: a program that
+    // changes one of them by itself (the ini command) comes before this
+    // change or after it, never in between. Locked in one order, as the
+    // game's folders are.
+    std::vector<size_t> order(resolved.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return resolved[a].path < resolved[b].path; });
+    std::vector<FileLock> locks;
+    QHash<QString, std::optional<QByteArray>> read; // each file read under its lock, once
+    for (const size_t i : order) {
+        FileReplacement &r = resolved[i];
+        if (!read.contains(r.path) && SysFile::probe(r.path) == SysFile::Kind::Regular) {
+            QString why;
+            FileLock lock;
+            auto bytes = readAndLock(r.path, qint64(1) << 31, &why, &lock, m_session.folders());
+            if (!bytes) {
+                fail({Failure::Kind::Write, FileError{r.path, why}});
+                return false;
+            }
+            read.insert(r.path, std::move(bytes));
+            locks.push_back(std::move(lock));
+        }
+        r.before = read.value(r.path);
+    }
+    for (const FileReplacement &r : resolved)
+        if (!keepBeforeChange(r.path, read.contains(r.path) ? &r.before : nullptr))
+            return false;
     if (auto error = replaceFilesAtomically(resolved, m_session.folders())) {
         fail({error->unconfirmed ? Failure::Kind::Unconfirmed : Failure::Kind::Write, *error});
         return false;

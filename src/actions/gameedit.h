@@ -2,6 +2,7 @@
 
 #include "actions/backups.h"
 #include "storage/fileio.h"
+#include "storage/gamelock.h"
 #include "profile/profilesession.h"
 #include "replace/packlayout.h"
 
@@ -23,6 +24,7 @@ struct Failure {
         Backup,        // the file could not be kept before its change: nothing changed
         ReadOnly,      // the editor was started where it may not write: it only shows
         Unconfirmed,   // the files changed, but the disk did not confirm it
+        Busy,          // another writer holds the folder `error.file` past the wait; `error.reason` says who
         Other,         // `error.reason` says it all
     };
     Kind kind;
@@ -30,6 +32,8 @@ struct Failure {
 
     // A failure after which the files did change.
     bool changedFiles() const { return kind == Kind::Unconfirmed; }
+    // Another writer held the game past the wait, or its lock could not be used.
+    static Failure lockRefused(const GameLock::Refusal &refusal);
 
     // The failure in the player's words, lines joined by `lineBreak`.
     QString message(const QString &lineBreak = QStringLiteral("\r")) const;
@@ -44,13 +48,24 @@ class GameEdit {
 public:
     explicit GameEdit(ProfileSession session);
 
+    // One writer at a time: every action holds the locks of these folders
+    // (the game's, the careers') from its first touch of a file to end().
+    // `doing` tells a writer that waits who is in the way. The locks are
+    // kept in `locksFolder`, by default the program's own.
+    void lockFolders(const QStringList &folders, const QString &doing, const QString &locksFolder = QString());
+    // Takes the locks now, before a file is touched; false (a failure) when
+    // another writer holds them past the wait.
+    bool hold();
+    // Told once an action starts to wait for another writer.
+    std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> onWait;
+
     QString get(const QString &section, const QString &key, const QString &file);
     // !get(...).isEmpty(), without making the text.
     bool has(const QString &section, const QString &key, const QString &file);
     // False when the value was not stored.
     bool set(const QString &section, const QString &key, const QString &value, const QString &file);
     // Why the value cannot be stored in the file, if it cannot; nothing changes.
-    std::optional<FileError> check(const QString &value, const QString &file) { return m_session.check(value, file); }
+    std::optional<FileError> check(const QString &value, const QString &file);
 
     // While set, every write fails at once with this folder and reason: the
     // editor only shows a game that it may not change.
@@ -67,7 +82,7 @@ public:
     void fail(Failure failure);
 
     // What a profile file holds now, as this action read or wrote it.
-    std::optional<QByteArray> content(const QString &file, QString *why) { return m_session.content(file, why); }
+    std::optional<QByteArray> content(const QString &file, QString *why);
     const CodePage &codePage() const { return m_session.codePage(); }
     // The file as found on disk (names matched without regard to case).
     QString resolve(const QString &file) { return m_session.resolve(file); }
@@ -109,6 +124,9 @@ private:
     bool keepBeforeChange(const QString &path, const std::optional<QByteArray> *before);
 
     ProfileSession m_session;
+    QStringList m_lockFolders;
+    QString m_lockDoing, m_locksFolder;
+    GameLock m_lock; // held from the first touch of a file to end()
     BackupStore *m_backups = nullptr;
     std::optional<FileError> m_readOnly;
     bool m_failed = false;

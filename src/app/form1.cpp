@@ -31,6 +31,9 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
       m_workspace(ProfileSession(settings.gameDir, codePage, m_folders), boxes, this)
 {
     m_workspace.edit().setBackups(m_backups.get());
+    m_workspace.edit().lockFolders(
+        {settings.gameDir, Documents::careersFolder(settings.gameDir, settings.careersDir)},
+        QStringLiteral("主窗口"));
     // Before the form: the first look-up of the form's 宋体 is remembered,
     // and without the stand-ins it finds a font of other widths.
     registerDesignFontSubstitutes();

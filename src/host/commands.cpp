@@ -144,8 +144,19 @@ int runActionCommand(const QStringList &arguments)
     const QString careersDir = o->careersDir.isEmpty() ? qEnvironmentVariable("SALTMERE_CAREERS_DIR") : o->careersDir;
     const QString careersFolder = Documents::careersFolder(gameDir, careersDir);
     const StorageFolders folders = programFolders();
-    for (const QString &problem : recoverInterruptedChanges(folders, gameDir, careersFolder))
+    // Told when another writer makes this one wait, in the recovery or in the change.
+    const auto waiting = [&](const QString &folder, const std::optional<GameLock::Holder> &holder) {
+        printErr(command, QStringLiteral("另一个修改器正在修改 %1，等它完成……%2")
+                              .arg(QDir::toNativeSeparators(folder),
+                                   holder ? QStringLiteral("（%1）").arg(holder->describe()) : QString()));
+    };
+    std::optional<GameLock::Refusal> busy;
+    for (const QString &problem : recoverInterruptedChanges(folders, gameDir, careersFolder, &busy, waiting))
         printErr(command, problem);
+    if (busy) {
+        printErr(command, Failure::lockRefused(*busy).message(QStringLiteral(" ")));
+        return 1;
+    }
     GameEdit edit{ProfileSession(gameDir, *codePage, folders)};
     BackupStore backups(gameDir, careersFolder, folders.backups());
     edit.setBackups(&backups);
@@ -154,6 +165,8 @@ int runActionCommand(const QStringList &arguments)
         changedAnyway = changedAnyway || failure.changedFiles();
         printErr(command, failure.message(QStringLiteral(" ")));
     };
+    edit.lockFolders({gameDir, careersFolder}, arguments.join(u' ')); // the program's name is written beside it
+    edit.onWait = waiting;
 
     bool done = false;
     if (command == QLatin1String("fatigue") && w.size() == 1) {
@@ -244,6 +257,8 @@ int runActionCommand(const QStringList &arguments)
                         e.unreachable.isEmpty() ? "" : "\tunreachable");
         return 0;
     } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("restore") && w.size() >= 2) {
+        if (!edit.hold()) // the run is read under the lock too
+            return 1;
         QString why;
         const auto run = backups.run(w[1], &why);
         if (!run) {

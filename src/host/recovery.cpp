@@ -2,6 +2,8 @@
 
 #include "actions/backups.h"
 #include "actions/gamefiles.h"
+#include "storage/folders.h"
+#include "storage/gamelock.h"
 #include "storage/gamepaths.h"
 #include "storage/journal.h"
 
@@ -17,14 +19,30 @@ StorageFolders programFolders()
                           QStringLiteral("/Saltmere/saltmere-edit"));
 }
 
-QStringList recoverInterruptedChanges(const StorageFolders &storage, const QString &gameDir,
-                                      const QString &careersFolder)
+QStringList recoverInterruptedChanges(
+    const StorageFolders &storage, const QString &gameDir, const QString &careersFolder,
+    std::optional<GameLock::Refusal> *busy,
+    const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting)
 {
     QStringList problems;
     QStringList roots{QDir(gameDir).absolutePath()};
     if (!careersFolder.isEmpty())
         roots << QDir(careersFolder).absolutePath();
-    Journal::recover(storage, roots, &problems);
+    {
+        // Not while another writer is at work on this game: its journal is
+        // its own. Should it hold on past the wait, the change that follows
+        // says so, and the next start recovers. A lock that cannot be made at
+        // all keeps nobody out, and is no reason to leave a change torn.
+        GameLock::Refusal refusal;
+        const auto lock = GameLock::take(storage.locks(), {gameDir, careersFolder},
+                                         QStringLiteral("恢复中断的修改"), &refusal, waiting);
+        if (!lock && refusal.busy) {
+            if (busy)
+                *busy = refusal;
+            return problems;
+        }
+        Journal::recover(storage, roots, &problems);
+    }
     QStringList folders;
     for (const QString &folder : GameFiles::writtenFolders())
         folders << GamePaths::resolve(gameDir, folder);

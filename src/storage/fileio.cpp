@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "faults.h"
+#include "gamelock.h"
 #include "journal.h"
 #include "sysfile.h"
 
@@ -84,6 +85,13 @@ std::optional<QByteArray> readOpened(QFile &in, qint64 maxSize, QString *why)
         return std::nullopt;
     }
     return bytes;
+}
+
+// Another program (an editor of its own, a second copy of this one) keeps
+// the file locked past the wait: this change gives up rather than hang.
+QString lockedByOther(const QString &path)
+{
+    return QStringLiteral("文件被另一个程序锁定：%1").arg(QDir::toNativeSeparators(path));
 }
 
 // Why a file cannot be written at `path` at all, before anything is tried.
@@ -346,13 +354,25 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
         return std::nullopt;
     }
     FileLock held(::_open_osfhandle(intptr_t(h), 0));
-    OVERLAPPED whole = {};
     if (const int injected = StorageFaults::check(StorageFaults::Call::Lock, path)) {
         *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(injected));
         return std::nullopt;
     }
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-        *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(int(GetLastError())));
+    DWORD error = 0;
+    const LockWait::Try locked = LockWait::until(LockWait::deadline(), [&] {
+        OVERLAPPED whole = {};
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+            return LockWait::Try::Taken;
+        error = GetLastError();
+        return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockWait::Try::Busy
+                                                                          : LockWait::Try::Failed;
+    });
+    if (locked == LockWait::Try::Busy) {
+        *why = lockedByOther(path);
+        return std::nullopt;
+    }
+    if (locked == LockWait::Try::Failed) {
+        *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(int(error)));
         return std::nullopt;
     }
     auto bytes = readWholeFile(path, maxSize, why);
@@ -371,6 +391,8 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
                                       const StorageFolders &)
 {
     const QByteArray name = QFile::encodeName(path);
+    // One bound for the whole wait, also when the file is replaced meanwhile.
+    const QDeadlineTimer deadline = LockWait::deadline();
     for (int attempt = 0; attempt < 100; ++attempt) {
         QFile in;
         if (!openRegular(in, path, why))
@@ -382,7 +404,20 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
             *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(injected));
             return std::nullopt;
         }
-        while (::flock(in.handle(), LOCK_EX) != 0 && errno == EINTR) {
+        int code = 0;
+        const LockWait::Try locked = LockWait::until(deadline, [&] {
+            if (::flock(in.handle(), LOCK_EX | LOCK_NB) == 0)
+                return LockWait::Try::Taken;
+            code = errno;
+            return code == EWOULDBLOCK || code == EINTR ? LockWait::Try::Busy : LockWait::Try::Failed;
+        });
+        if (locked == LockWait::Try::Busy) {
+            *why = lockedByOther(path);
+            return std::nullopt;
+        }
+        if (locked == LockWait::Try::Failed) {
+            *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(code));
+            return std::nullopt;
         }
         struct stat opened, now;
         if (::fstat(in.handle(), &opened) != 0 || ::stat(name.constData(), &now) != 0 ||

@@ -68,7 +68,8 @@ private:
 // save between this read and the replace made under the lock cannot be lost
 // to another process doing the same. The file read is the one
 // at `path` once the lock is held (another writer's rename may have put a new
-// file there while this one waited).
+// file there while this one waited). A lock that another holds past the
+// bound of LockWait fails with the file named, rather than wait for ever.
 // The lock files live in `folders`.
 std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock,
                                       const StorageFolders &folders);

@@ -45,7 +45,7 @@ const char *known(int code, bool reading)
         return reading ? "没有读取权限" : "没有权限（文件可能是只读的，或正被使用）";
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-        return "文件正被别的程序使用（例如游戏），请关闭它再试";
+        return "文件正被其他程序使用（游戏是否还在运行？）";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return "磁盘已满";
@@ -60,6 +60,45 @@ const char *known(int code, bool reading)
         return "路径中有一部分不是文件夹";
     default:
         return nullptr;
+    }
+}
+
+// Whether a failure is the file held open for a moment by another program
+// (the game, an antivirus scanner, a backup tool). Access is denied also to a
+// file that is open without its deletion shared, or about to be deleted: then
+// the file is there and writable, unlike one marked read-only.
+bool heldForAMoment(DWORD error, const QString &path)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return true;
+    if (error != ERROR_ACCESS_DENIED)
+        return false;
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+}
+
+// Calls `call` (a system call that sets GetLastError() when it fails) again
+// while `path` is held by another program, with growing pauses, about a
+// second in all, as databases do against scanners that open every new file.
+// A file still held after that has its code in `*code` as a sharing
+// violation, whichever of the two codes said so.
+template <typename Call>
+bool retryWhileHeld(const QString &path, int *code, Call call)
+{
+    DWORD pause = 10, waited = 0;
+    for (;;) {
+        if (call())
+            return true;
+        const DWORD error = GetLastError();
+        const bool held = heldForAMoment(error, path);
+        if (!held || waited >= 1000) {
+            *code = held ? int(ERROR_SHARING_VIOLATION) : int(error);
+            return false;
+        }
+        Sleep(pause);
+        waited += pause;
+        pause = qMin<DWORD>(pause * 2, 250);
     }
 }
 #else
@@ -144,12 +183,14 @@ int openRead(const QString &path, int *code)
 {
     if (refused(StorageFaults::Call::Open, path, code))
         return -1;
-    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        *code = int(GetLastError());
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const bool opened = retryWhileHeld(path, code, [&] {
+        h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h != INVALID_HANDLE_VALUE;
+    });
+    if (!opened)
         return -1;
-    }
     const int fd = _open_osfhandle(intptr_t(h), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         *code = ERROR_TOO_MANY_OPEN_FILES;
@@ -162,11 +203,13 @@ bool writeNew(const QString &path, const QByteArray &bytes, const QString &, int
 {
     if (refused(StorageFaults::Call::Open, path, code))
         return false;
-    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        *code = int(GetLastError());
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const bool created = retryWhileHeld(path, code, [&] {
+        h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h != INVALID_HANDLE_VALUE;
+    });
+    if (!created)
         return false;
-    }
     qint64 done = 0;
     bool ok = true;
     int injected = 0;
@@ -196,10 +239,13 @@ bool replace(const QString &from, const QString &to, int *code)
 {
     if (refused(StorageFaults::Call::Rename, to, code))
         return false;
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    *code = int(GetLastError());
-    return false;
+    // Held open by another program: the target (the game reading it), or,
+    // for a new file, the new file itself (a scanner looking at it).
+    const bool targetThere = GetFileAttributesW(wide(to).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return retryWhileHeld(targetThere ? to : from, code, [&] {
+        return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+               FALSE;
+    });
 }
 
 bool syncFolder(const QString &folder, int *code)
@@ -213,9 +259,8 @@ bool remove(const QString &path, int *code)
 {
     if (refused(StorageFaults::Call::Remove, path, code))
         return false;
-    if (DeleteFileW(wide(path).c_str()))
+    if (retryWhileHeld(path, code, [&] { return DeleteFileW(wide(path).c_str()) != FALSE; }))
         return true;
-    *code = int(GetLastError());
     return *code == ERROR_FILE_NOT_FOUND;
 }
 

@@ -1,0 +1,285 @@
+// Locks between writers, and files that other programs hold for a moment.
+#include "storage/fileio.h"
+#include "storage/gamelock.h"
+#include "storage/sysfile.h"
+#include "support/fixtures.h"
+
+#include <QtTest>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <thread>
+#else
+#include <sys/stat.h>
+#endif
+
+class TestLocks : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString locks() const { return m_dir.filePath("locks"); }
+    QString folder(const QString &name) const { return m_dir.filePath(name); }
+
+    std::optional<GameLock> take(const QStringList &folders, const QString &doing, GameLock::Refusal *refusal,
+                                 int *waits = nullptr) const
+    {
+        return GameLock::take(locks(), folders, doing, refusal,
+                              [waits](const QString &, const std::optional<GameLock::Holder> &) {
+                                  if (waits)
+                                      ++*waits;
+                              });
+    }
+
+private slots:
+    void init()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        for (const char *name : {"game", "careers", "other"})
+            QVERIFY(QDir().mkpath(m_dir.filePath(name)));
+    }
+
+    // A folder has one lock file however it is named; two folders have two.
+    void oneFolderOneLockFile_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("trailing separator") << "game" << "game/" << true;
+        QTest::newRow("through its parent") << "game" << "careers/../game" << true;
+        QTest::newRow("another folder") << "game" << "careers" << false;
+        QTest::newRow("missing folders") << "gone/a" << "gone/b" << false;
+#ifdef _WIN32
+        QTest::newRow("other case") << "game" << "GAME" << true;
+#else
+        QTest::newRow("through a link") << "game" << "link" << true;
+#endif
+    }
+
+    void oneFolderOneLockFile()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+#ifndef _WIN32
+        QVERIFY(QFile::link(folder("game"), folder("link")));
+#endif
+        QCOMPARE(GameLock::lockFile(locks(), folder(first)) == GameLock::lockFile(locks(), folder(second)), same);
+    }
+
+    // A second writer is told that it waits, then refused after the bound,
+    // with who holds the lock as the holder wrote it; the first writer's
+    // words stay readable while it holds the lock.
+    void aSecondWriterIsRefusedAndToldWhoHolds()
+    {
+        GameLock::Refusal refusal;
+        auto first = take({folder("game"), folder("careers")}, "replace torpedo raise", &refusal);
+        QVERIFY(first);
+        const auto holder = GameLock::holder(locks(), folder("careers"));
+        QVERIFY(holder);
+        QCOMPARE(holder->process, SysFile::currentProcess());
+        QCOMPARE(holder->doing, QString("replace torpedo raise"));
+        QVERIFY(holder->since.isValid());
+        int waits = 0;
+        QVERIFY(!take({folder("careers") + "/"}, "fatigue off", &refusal, &waits));
+        QCOMPARE(waits, 1);
+        QVERIFY(refusal.busy);
+        QCOMPARE(refusal.folder, folder("careers") + "/");
+        QVERIFY(refusal.holder);
+        QCOMPARE(refusal.holder->process, SysFile::currentProcess());
+        QVERIFY(refusal.holder->describe().contains("replace torpedo raise"));
+        // Let go, the lock is free at once.
+        first->release();
+        waits = 0;
+        auto second = take({folder("careers")}, "fatigue off", &refusal, &waits);
+        QVERIFY(second);
+        QCOMPARE(waits, 0);
+        QCOMPARE(GameLock::holder(locks(), folder("careers"))->doing, QString("fatigue off"));
+    }
+
+    // A writer refused at one folder holds none of the others: whatever order
+    // the folders were named in, no half-taken set blocks a third writer.
+    void aRefusedWriterHoldsNothing_data()
+    {
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("held one first") << QStringList{"careers", "game", "other"};
+        QTest::newRow("held one last") << QStringList{"other", "game", "careers"};
+    }
+
+    void aRefusedWriterHoldsNothing()
+    {
+        QFETCH(QStringList, asked);
+        GameLock::Refusal refusal;
+        auto first = take({folder("careers")}, "first", &refusal);
+        QVERIFY(first);
+        QStringList folders;
+        for (const QString &name : asked)
+            folders << folder(name);
+        QVERIFY(!take(folders, "second", &refusal));
+        QVERIFY(refusal.busy);
+        QCOMPARE(refusal.folder, folder("careers"));
+        int waits = 0;
+        QVERIFY(take({folder("game"), folder("other")}, "third", &refusal, &waits));
+        QCOMPARE(waits, 0);
+    }
+
+    // One folder named twice is locked once, not waited for by its own taker;
+    // empty names (no careers folder) are left out.
+    void aFolderNamedTwiceIsLockedOnce()
+    {
+        GameLock::Refusal refusal;
+        int waits = 0;
+        auto lock = take({folder("game"), QString(), folder("game") + "/"}, "x", &refusal, &waits);
+        QVERIFY(lock);
+        QVERIFY(lock->held());
+        QCOMPARE(waits, 0);
+    }
+
+#ifndef _WIN32
+    // A lock file that someone replaced with something else is not used:
+    // not followed through a link, not opened as a pipe.
+    void aLockFileThatIsNotAFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link") << "link";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("pipe") << "pipe";
+    }
+
+    void aLockFileThatIsNotAFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QDir().mkpath(locks()));
+        const QString file = GameLock::lockFile(locks(), folder("game"));
+        const QString target = folder("other/target");
+        if (kind == "link")
+            QVERIFY(QFile::link(target, file));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(file));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        GameLock::Refusal refusal;
+        QVERIFY(!take({folder("game")}, "x", &refusal));
+        QVERIFY(!refusal.busy);
+        QVERIFY(refusal.code != 0);
+        QCOMPARE(refusal.lockFile, file);
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(!GameLock::holder(locks(), folder("game")));
+    }
+#endif
+
+    // A file another program keeps locked is waited for within the bound,
+    // then refused naming the file; the lock's holder keeps it.
+    void aLockedFileIsRefusedAfterTheWait()
+    {
+        const QString path = folder("game/x.cfg");
+        QVERIFY(Fixtures::writeFile(path, "a=1\r\n"));
+        FileLock held;
+        QString why;
+        QVERIFY(readAndLock(path, 1024, &why, &held, StorageFolders(folder("data"))));
+        FileLock second;
+        QVERIFY(!readAndLock(path, 1024, &why, &second, StorageFolders(folder("data"))));
+        QCOMPARE(why, "文件被另一个程序锁定：" + QDir::toNativeSeparators(path));
+        held = FileLock();
+        const auto bytes = readAndLock(path, 1024, &why, &second, StorageFolders(folder("data")));
+        QVERIFY2(bytes, qPrintable(why));
+        QCOMPARE(*bytes, QByteArray("a=1\r\n"));
+    }
+
+#ifdef _WIN32
+    // The game, a scanner or a backup tool holds a file open without sharing
+    // it: a read, a save and a change of two files wait for it about a
+    // second. Held for part of that, the change is made; held all along, it
+    // fails naming the file and the cause, and every file is as it was.
+    void aFileHeldByAnotherProgram_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("letGo"); // the other program closes it after a moment
+        for (const bool letGo : {true, false}) {
+            const char *when = letGo ? "for a moment" : "all along";
+            for (const char *call : {"read", "save", "two files", "remove"})
+                QTest::addRow("%s, held %s", call, when) << QString::fromLatin1(call) << letGo;
+        }
+    }
+
+    void aFileHeldByAnotherProgram()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, letGo);
+        const QString first = folder("game/a.cfg"), path = folder("game/b.cfg");
+        QVERIFY(Fixtures::writeFile(first, "a old"));
+        QVERIFY(Fixtures::writeFile(path, "b old"));
+        HANDLE h = CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(h != INVALID_HANDLE_VALUE);
+        // The other program's moment: it lets go while the call waits.
+        std::thread other;
+        if (letGo)
+            other = std::thread([h] {
+                Sleep(200);
+                CloseHandle(h);
+            });
+        QString error, failedFile;
+        if (call == "read") {
+            const auto bytes = readWholeFile(path, 1024, &error);
+            QCOMPARE(bytes.has_value(), letGo);
+            if (bytes)
+                QCOMPARE(*bytes, QByteArray("b old"));
+            failedFile = path;
+        } else if (call == "save") {
+            if (const auto why = saveFileAtomically(path, "b new"))
+                error = *why;
+            failedFile = path;
+        } else if (call == "remove") {
+            int code = 0;
+            if (!SysFile::remove(path, &code))
+                error = SysFile::reason(code);
+            failedFile = path;
+        } else {
+            // The old bytes given: the held file is first met at its rename,
+            // after the first file was replaced, which is then put back.
+            const std::vector<FileReplacement> files{{first, "a new", QByteArray("a old")},
+                                                     {path, "b new", QByteArray("b old")}};
+            if (const auto failed = replaceFilesAtomically(files)) {
+                error = failed->reason;
+                failedFile = failed->file;
+            }
+        }
+        if (letGo)
+            other.join();
+        else
+            CloseHandle(h);
+        if (letGo) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            if (call == "remove")
+                QVERIFY(!QFileInfo::exists(path));
+            else if (call != "read")
+                QCOMPARE(Fixtures::readFile(path), QByteArray("b new"));
+            if (call == "two files")
+                QCOMPARE(Fixtures::readFile(first), QByteArray("a new"));
+            return;
+        }
+        QVERIFY2(error.contains("文件正被其他程序使用（游戏是否还在运行？）"), qPrintable(error));
+        QCOMPARE(failedFile, path);
+        QCOMPARE(Fixtures::readFile(path), QByteArray("b old"));
+        QCOMPARE(Fixtures::readFile(first), QByteArray("a old"));
+        // Nothing of the change is left beside the files.
+        QCOMPARE(QDir(folder("game")).entryList(QDir::Files | QDir::Hidden), QStringList({"a.cfg", "b.cfg"}));
+    }
+
+    // Access denied on a file marked read-only is the player's word, not a
+    // file held by another program: it keeps its own code and reason.
+    void aReadOnlyFileIsNotWaitedFor()
+    {
+        const QString path = folder("game/b.cfg");
+        QVERIFY(Fixtures::writeFile(path, "b old"));
+        QVERIFY(SetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str(), FILE_ATTRIBUTE_READONLY));
+        int code = 0;
+        QVERIFY(!SysFile::remove(path, &code));
+        QCOMPARE(code, int(ERROR_ACCESS_DENIED));
+        SetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(TestLocks)
+#include "test_locks.moc"
