@@ -141,7 +141,7 @@ build_editor() {
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$prefix" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DSALTMERE_WEBENGINE=OFF -DSALTMERE_BENCH=OFF >/dev/null
+    -DSALTMERE_WEBENGINE=OFF -DSALTMERE_BENCH=ON >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
 }
 
