@@ -33,17 +33,5 @@ export DISPLAY=:59 SALTMERE_QUIT_WHEN_SHOWN=1 SALTMERE_DATA_DIR="Z:$work/data"
 editor=(wine "$work/bin/saltmere-edit.exe" --game-dir "Z:$work/game" --careers-dir "Z:$work/careers")
 plain=(wine "$work/bin/saltmere-plainwindow.exe")
 
-us() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N); echo $(( (t1 - t0) / 1000 )); }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
-"${plain[@]}" >/dev/null 2>&1; "${editor[@]}" >/dev/null 2>&1 # warm the caches
-p=(); e=()
-for ((i = 0; i < runs; i++)); do
-  p+=("$(us "${plain[@]}")")
-  e+=("$(us "${editor[@]}")")
-done
-pm=$(printf '%s\n' "${p[@]}" | median)
-em=$(printf '%s\n' "${e[@]}" | median)
-echo "plain window (Wine): median ${pm} us over $runs runs"
-echo "editor (Wine):       median ${em} us over $runs runs"
-awk -v e="$em" -v p="$pm" 'BEGIN {printf "ratio:               %.2fx\n", e / p}'
+source "$root/bench/measure.sh"
+compare "plain window (Wine)" "editor (Wine)" "$runs" -- "${plain[@]}" -- "${editor[@]}"

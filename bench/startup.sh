@@ -15,19 +15,7 @@ editor=("$build/src/saltmere-edit" --game-dir "$demo/game" --careers-dir "$demo/
         --update-url "file://$demo/game/feedback.html")
 plain=("$build/bench/saltmere-plainwindow")
 
-ms() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N); echo $(( (t1 - t0) / 1000 )); }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
-"${plain[@]}" >/dev/null 2>&1; "${editor[@]}" >/dev/null 2>&1 # warm the caches
-p=(); e=()
-for ((i = 0; i < runs; i++)); do
-  p+=("$(ms "${plain[@]}")")
-  e+=("$(ms "${editor[@]}")")
-done
-pm=$(printf '%s\n' "${p[@]}" | median)
-em=$(printf '%s\n' "${e[@]}" | median)
-echo "plain window: median ${pm} us over $runs runs"
-echo "editor:       median ${em} us over $runs runs"
-awk -v e="$em" -v p="$pm" 'BEGIN {printf "ratio:        %.2fx\n", e / p}'
+source "$root/bench/measure.sh"
+compare "plain window" "editor" "$runs" -- "${plain[@]}" -- "${editor[@]}"
 rss=$(/usr/bin/time -f %M "${editor[@]}" 2>&1 >/dev/null | tail -n 1)
 echo "editor resident at the window: ${rss} KiB"

@@ -8,6 +8,7 @@
 #include "storage/gamelock.h"
 #include "storage/gamepaths.h"
 #include "replace/packlayout.h"
+#include "support/faulthook.h"
 #include "support/player.h"
 #include "torpedo/torpedopage.h"
 #include "ui_form2.h"
@@ -198,6 +199,7 @@ private slots:
     void documentsFolderInsideWinePrefix();
     void documentsFolderOfASteamGame();
     void aGameThatCannotBeWrittenOnlyShows();
+    void aWritableGameShowsNoBox();
     void windowsCommandLineSplitsBack_data();
     void windowsCommandLineSplitsBack();
     void listsRunHandlersOnlyWhenChosen();
@@ -545,19 +547,27 @@ void TestWindow::documentsFolderOfASteamGame()
 // refused with the folder named before anything is written.
 void TestWindow::aGameThatCannotBeWrittenOnlyShows()
 {
-#ifdef Q_OS_WIN
-    QSKIP("A folder that refuses new files cannot be made by a test here; see the storage fault tests");
-#else
     Game::quietOffscreenPlatform();
     QTemporaryDir dir;
     const QString gameDir = dir.filePath("game"), careers = dir.filePath("careers");
     QCOMPARE(DemoData::writeGameFolder(gameDir, careers), QString());
     const QString cfgFolder = GamePaths::resolve(gameDir, "data/Cfg");
+#ifdef Q_OS_WIN
+    // Under Program Files only an administrator may add a file: the system
+    // answers the probe with "access denied" (5), as a test cannot make it.
+    QVERIFY(FaultHook::install("fail:1:5:open:" + cfgFolder.toUtf8() + "/.saltmere-probe"));
+    const QString why = "需要管理员权限才能写入";
+    const QStringList choices{"以管理员身份重新启动", "选择其他游戏目录", "只查看"};
+    const std::unique_ptr<void, std::function<void(void *)>> restore(&dir, [](void *) { FaultHook::install({}); });
+#else
     const QFile::Permissions writable = QFileInfo(cfgFolder).permissions();
     QVERIFY(QFile::setPermissions(cfgFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const QString why = "文件夹是只读的";
+    const QStringList choices{"选择其他游戏目录", "只查看"};
     const std::unique_ptr<void, std::function<void(void *)>> restore(
         &dir, [&](void *) { QFile::setPermissions(cfgFolder, writable); });
+#endif
     const auto before = Fixtures::snapshot(gameDir);
     Settings settings;
     settings.gameDir = gameDir;
@@ -568,9 +578,9 @@ void TestWindow::aGameThatCannotBeWrittenOnlyShows()
     QVERIFY(w);
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown[0].title, QString("注意"));
-    QVERIFY2(boxes.shown[0].prompt.contains(QDir::toNativeSeparators(cfgFolder) + "：文件夹是只读的"),
+    QVERIFY2(boxes.shown[0].prompt.contains(QDir::toNativeSeparators(cfgFolder) + "：" + why),
              qPrintable(boxes.shown[0].prompt));
-    QCOMPARE(boxes.shown[0].choices, (QStringList{"选择其他游戏目录", "只查看"}));
+    QCOMPARE(boxes.shown[0].choices, choices);
     // Shown as the file holds it.
     QCOMPARE(w->ui()->Check1->value(), 0);
 
@@ -586,14 +596,21 @@ void TestWindow::aGameThatCannotBeWrittenOnlyShows()
              qPrintable(boxes.shown[1].prompt));
     QCOMPARE(w->ui()->Check1->value(), 0);
     QVERIFY(Fixtures::snapshot(gameDir) == before);
+}
 
-    // A writable game shows no box at all.
-    QFile::setPermissions(cfgFolder, writable);
+// A writable game shows no box at all.
+void TestWindow::aWritableGameShowsNoBox()
+{
+    Game::quietOffscreenPlatform();
+    QTemporaryDir dir;
+    Settings settings;
+    settings.gameDir = dir.filePath("game");
+    settings.careersDir = dir.filePath("careers");
+    QCOMPARE(DemoData::writeGameFolder(settings.gameDir, settings.careersDir), QString());
     RecordingMessageBoxes quiet;
     std::unique_ptr<QWidget> fine(Form2_Load(settings, quiet));
     QVERIFY(qobject_cast<Form1 *>(fine.get()));
     QCOMPARE(quiet.shown.size(), 0);
-#endif
 }
 
 // The arguments of a start as administrator come back as they went, also

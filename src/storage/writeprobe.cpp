@@ -1,5 +1,6 @@
 #include "writeprobe.h"
 
+#include "faults.h"
 #include "sysfile.h"
 
 #include <QDir>
@@ -33,14 +34,15 @@ Result folder(const QString &path)
     // question that weighs them all. The file is hidden, deleted when its
     // handle closes, and never holds a byte.
     const QString probe = QDir(path).filePath(QStringLiteral(".saltmere-probe-%1").arg(SysFile::currentProcess()));
-    HANDLE h = CreateFileW(QDir::toNativeSeparators(probe).toStdWString().c_str(), GENERIC_WRITE, 0, nullptr,
+    const int injected = StorageFaults::check(StorageFaults::Call::Open, probe);
+    HANDLE h = injected ? INVALID_HANDLE_VALUE : CreateFileW(QDir::toNativeSeparators(probe).toStdWString().c_str(), GENERIC_WRITE, 0, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
                            nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         CloseHandle(h);
         return {};
     }
-    const int code = int(GetLastError());
+    const int code = injected ? injected : int(GetLastError());
     switch (code) {
     case ERROR_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD:
@@ -70,10 +72,15 @@ Result folder(const QString &path)
     struct statvfs fs;
     if (::statvfs(name.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
         return {Refusal::ReadOnlyFileSystem, EROFS};
-    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        return {errno == EROFS ? Refusal::ReadOnlyFileSystem : errno == EACCES || errno == EPERM ? Refusal::NoPermission
-                                                                                              : Refusal::Other,
-                errno};
+    const int injected = StorageFaults::check(StorageFaults::Call::Open, path);
+    const int code = injected ? injected
+                     : ::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) != 0 ? errno
+                                                                                            : 0;
+    if (code)
+        return {code == EROFS                   ? Refusal::ReadOnlyFileSystem
+                : code == EACCES || code == EPERM ? Refusal::NoPermission
+                                                  : Refusal::Other,
+                code};
     return {};
 }
 #endif
