@@ -752,6 +752,9 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::newRow("before the last member") << "member" << "名船员";
         QTest::newRow("within the last line") << "line" << "最后一行不完整";
+#ifndef _WIN32
+        QTest::newRow("a link to a whole crew elsewhere") << "link" << "链接";
+#endif
     }
 
     void aCrewBackupCutShortIsRefused()
@@ -765,12 +768,20 @@ private slots:
         QByteArray backup = Fixtures::readFile(dir + "Crew_Career_0.caa");
         if (cut == "member") {
             backup.truncate(backup.lastIndexOf("[CREW_MEMBER_"));
-        } else {
+        } else if (cut == "line") {
             while (backup.endsWith('\n') || backup.endsWith('\r'))
                 backup.chop(1);
             backup.chop(1);
         }
-        QVERIFY(Fixtures::writeFile(dir + "Crew_Career_0.caa", backup));
+        if (cut == "link") {
+            // Whole, but not the career's: a backup is never read through a link.
+            const QString elsewhere = m_dir.filePath("外面的船员.cfg");
+            QVERIFY(Fixtures::writeFile(elsewhere, backup));
+            QVERIFY(QFile::remove(dir + "Crew_Career_0.caa"));
+            QVERIFY(QFile::link(elsewhere, dir + "Crew_Career_0.caa"));
+        } else {
+            QVERIFY(Fixtures::writeFile(dir + "Crew_Career_0.caa", backup));
+        }
         const QByteArray invincible = Fixtures::readFile(dir + "Crew_Career_0.cfg");
         const Run r = run(QStringList{"crew", "restore", career, "1"} + where);
         QCOMPARE(r.code, 1);

@@ -109,6 +109,9 @@ bool usableBackupThere(GameEdit &edit, const QString &backup)
     return bytes && notACrew(*bytes, edit.codePage(), 0, &members).isEmpty();
 }
 
+// Whatever a link in a backup's place leads to is not the career's own crew.
+QString linkedBackup() { return QStringLiteral("这是一个链接，船员备份不经链接读取"); }
+
 // A file the action cannot do without; its absence stops the action.
 bool required(GameEdit &edit, const QString &file, const QString &what)
 {
@@ -212,6 +215,10 @@ Backup backup(GameEdit &edit, const QString &careerFolder, int record, int mode)
     }
     b.fileName = edit.fileName(file);
     b.modified = QFileInfo(b.path).lastModified();
+    if (SysFile::isLink(b.path)) {
+        b.unusable = linkedBackup();
+        return b;
+    }
     const auto bytes = edit.readFile(file);
     if (bytes)
         b.crewMembers = crewFileMembers(edit, C::crewFile(careerFolder, record, mode, C::crewExtension));
@@ -228,6 +235,12 @@ bool restore(GameEdit &edit, const QString &careerFolder, int record, int mode)
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
     if (!required(edit, backup, QStringLiteral("船员备份")))
         return false;
+    if (SysFile::isLink(edit.resolve(backup))) {
+        edit.fail({Failure::Kind::Other, FileError{edit.resolve(backup), QStringLiteral("船员备份 %1 不能用：%2")
+                                                                             .arg(QDir::toNativeSeparators(edit.resolve(backup)),
+                                                                                  linkedBackup())}});
+        return false;
+    }
     const auto bytes = edit.readFile(backup);
     if (!bytes)
         return false;
