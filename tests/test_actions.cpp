@@ -623,7 +623,8 @@ private slots:
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.caa"), crew);
     }
 
-    // When the copy cannot be made, the change is not made.
+    // When the copy cannot be made, the change is not made; "无法建立备份文件夹"
+    // names the folder and the cause.
     void aBackupThatCannotBeWrittenStopsTheChange()
     {
         QVERIFY(Fixtures::writeFile(backupRoot(), "a file where the folder should be"));
@@ -638,6 +639,10 @@ private slots:
         QVERIFY(told);
         QCOMPARE(told->kind, Failure::Kind::Backup);
         QVERIFY2(told->message().contains("basic.cfg"), qPrintable(told->message()));
+        const QString message = told->message();
+        QVERIFY2(message.contains("无法建立备份文件夹"), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(backups.folder())), qPrintable(message));
+        QVERIFY2(message.contains("路径中有一部分不是文件夹"), qPrintable(message));
         QCOMPARE(Fixtures::snapshot(game()), before);
         QVERIFY(!Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
         QCOMPARE(Fixtures::snapshot(game()), before);
@@ -1223,24 +1228,6 @@ private slots:
             QVERIFY2(err.contains(QDir::toNativeSeparators(list)), qPrintable(err));
             QVERIFY2(!err.contains("没有这次备份"), qPrintable(err));
         }
-    }
-
-    // "无法建立备份文件夹" names the folder and the cause.
-    void aBackupFolderThatCannotBeMadeSaysWhy()
-    {
-        QVERIFY(Fixtures::writeFile(backupRoot(), "a file where the folder should be"));
-        BackupStore backups = store();
-        GameEdit e = edit();
-        e.setBackups(&backups);
-        std::optional<Failure> told;
-        e.onFailure = [&](const Failure &f) { told = f; };
-        FatigueSwitch::switchOff(e);
-        QVERIFY(!e.end());
-        QVERIFY(told);
-        const QString message = told->message();
-        QVERIFY2(message.contains("无法建立备份文件夹"), qPrintable(message));
-        QVERIFY2(message.contains(QDir::toNativeSeparators(backups.folder())), qPrintable(message));
-        QVERIFY2(message.contains("路径中有一部分不是文件夹"), qPrintable(message));
     }
 
     // CAREER is a career's name: a path, which would lead out of the careers
