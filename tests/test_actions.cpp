@@ -7,9 +7,12 @@
 #include "actions/gamefiles.h"
 #include "actions/replacements.h"
 #include "demo/demodata.h"
+#include "host/recovery.h"
 #include "support/faulthook.h"
 #include "storage/fileio.h"
 #include "storage/gamelock.h"
+#include "storage/journal.h"
+#include "storage/sysfile.h"
 #include "support/fixtures.h"
 
 #include <QCryptographicHash>
@@ -17,12 +20,77 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 struct Run {
     int code = -1;
     QByteArray out, err;
 };
+
+// Whether someone holds the lock of a lock file now, tried without waiting
+// from a handle of its own (which the holder's lock keeps out, also in the
+// holder's own process).
+bool lockedNow(const QString &lockFile)
+{
+#ifdef _WIN32
+    HANDLE h = CreateFileW(QDir::toNativeSeparators(lockFile).toStdWString().c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    OVERLAPPED at = {};
+    at.OffsetHigh = 1; // the byte the game's lock covers
+    const bool free = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+    if (free)
+        UnlockFileEx(h, 0, 1, 0, &at);
+    CloseHandle(h);
+    return !free;
+#else
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return !free;
+#endif
+}
+
+// Every file removed below one of `below`, and those removed while the
+// game's lock file was free.
+struct RemovalWatch {
+    QStringList below;
+    QString lockFile;
+    QStringList removed, unlocked;
+};
+
+RemovalWatch &removalWatch()
+{
+    static RemovalWatch watch;
+    return watch;
+}
+
+int watchRemovals(StorageFaults::Call call, const QString &path)
+{
+    RemovalWatch &w = removalWatch();
+    if (call != StorageFaults::Call::Remove)
+        return 0;
+    for (const QString &folder : w.below) {
+        if (path.startsWith(folder)) {
+            w.removed << path;
+            if (!lockedNow(w.lockFile))
+                w.unlocked << path;
+        }
+    }
+    return 0;
+}
 } // namespace
 
 class TestActions : public QObject {
@@ -555,7 +623,8 @@ private slots:
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.caa"), crew);
     }
 
-    // When the copy cannot be made, the change is not made.
+    // When the copy cannot be made, the change is not made; "无法建立备份文件夹"
+    // names the folder and the cause.
     void aBackupThatCannotBeWrittenStopsTheChange()
     {
         QVERIFY(Fixtures::writeFile(backupRoot(), "a file where the folder should be"));
@@ -570,6 +639,10 @@ private slots:
         QVERIFY(told);
         QCOMPARE(told->kind, Failure::Kind::Backup);
         QVERIFY2(told->message().contains("basic.cfg"), qPrintable(told->message()));
+        const QString message = told->message();
+        QVERIFY2(message.contains("无法建立备份文件夹"), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(backups.folder())), qPrintable(message));
+        QVERIFY2(message.contains("路径中有一部分不是文件夹"), qPrintable(message));
         QCOMPARE(Fixtures::snapshot(game()), before);
         QVERIFY(!Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
         QCOMPARE(Fixtures::snapshot(game()), before);
@@ -684,6 +757,9 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::newRow("before the last member") << "member" << "名船员";
         QTest::newRow("within the last line") << "line" << "最后一行不完整";
+#ifndef _WIN32
+        QTest::newRow("a link to a whole crew elsewhere") << "link" << "链接";
+#endif
     }
 
     void aCrewBackupCutShortIsRefused()
@@ -697,12 +773,20 @@ private slots:
         QByteArray backup = Fixtures::readFile(dir + "Crew_Career_0.caa");
         if (cut == "member") {
             backup.truncate(backup.lastIndexOf("[CREW_MEMBER_"));
-        } else {
+        } else if (cut == "line") {
             while (backup.endsWith('\n') || backup.endsWith('\r'))
                 backup.chop(1);
             backup.chop(1);
         }
-        QVERIFY(Fixtures::writeFile(dir + "Crew_Career_0.caa", backup));
+        if (cut == "link") {
+            // Whole, but not the career's: a backup is never read through a link.
+            const QString elsewhere = m_dir.filePath("外面的船员.cfg");
+            QVERIFY(Fixtures::writeFile(elsewhere, backup));
+            QVERIFY(QFile::remove(dir + "Crew_Career_0.caa"));
+            QVERIFY(QFile::link(elsewhere, dir + "Crew_Career_0.caa"));
+        } else {
+            QVERIFY(Fixtures::writeFile(dir + "Crew_Career_0.caa", backup));
+        }
         const QByteArray invincible = Fixtures::readFile(dir + "Crew_Career_0.cfg");
         const Run r = run(QStringList{"crew", "restore", career, "1"} + where);
         QCOMPARE(r.code, 1);
@@ -892,6 +976,141 @@ private slots:
         QCOMPARE(names(backups.runs()), QStringList{complete.name});
     }
 
+    // What goes from the backups folder and the game's folders goes under the
+    // game's lock: the oldest runs pruned after a change, and what an
+    // interrupted run or save left, removed at a start. Another writer may be
+    // putting back the very run that would go, or writing into its own.
+    void cleaningUpHoldsTheGamesLock_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("pruning after a change") << "prune";
+        QTest::newRow("leftovers at a start") << "start";
+    }
+
+    void cleaningUpHoldsTheGamesLock()
+    {
+        QFETCH(QString, when);
+        const QString cfg = game() + "/data/Cfg";
+        BackupStore backups = commandStore();
+        if (when == "prune") {
+            const QDateTime first = QDateTime::currentDateTime().addDays(-1);
+            for (int n = 0; n < BackupStore::keepRuns; ++n) {
+                BackupStore old = commandStore(first.addSecs(n));
+                makeRun(old, n);
+            }
+        } else {
+            const QString gone = QString::number(goneProcess());
+            QVERIFY(Fixtures::writeFile(backups.folder() + "/2020-01-01 00-00-00/game/data/Cfg/basic.cfg", "old"));
+            QVERIFY(Fixtures::writeFile(backups.folder() + "/.2020-01-02 00-00-00.saltmere-" + gone + "-0/files.txt",
+                                        ""));
+            QVERIFY(Fixtures::writeFile(cfg + "/.basic.cfg.saltmere-" + gone + "-0", "half a file"));
+        }
+        RemovalWatch &watch = removalWatch();
+        watch = RemovalWatch{{m_dir.filePath("data/backups/"), cfg + "/"}, GameLock::lockFile(locks(), game()), {}, {}};
+        StorageFaults::setHook(&watchRemovals);
+        if (when == "prune") {
+            GameEdit e = edit();
+            e.lockFolders({game(), careers()}, QStringLiteral("测试"));
+            e.setBackups(&backups);
+            QVERIFY(FatigueSwitch::switchOff(e));
+            QVERIFY(e.end());
+        } else {
+            QCOMPARE(recoverInterruptedChanges(folders(), game(), careers() + "/"), QStringList());
+        }
+        StorageFaults::setHook(nullptr);
+        QVERIFY(!watch.removed.isEmpty());
+        QCOMPARE(watch.unlocked, QStringList());
+        QVERIFY(!lockedNow(watch.lockFile));
+    }
+
+    // A writer that ended after its journal was on disk leaves a change that
+    // will be finished; the next writer of the game finishes it before it
+    // reads anything, so that the journal is never carried out over that
+    // writer's own change later.
+    void aJournalLeftBehindIsFinishedBeforeTheNextChange_data()
+    {
+        QTest::addColumn<int>("renamed"); // how many of its renames the writer made before it ended
+        QTest::newRow("before its first rename") << 0;
+        QTest::newRow("between its renames") << 1;
+    }
+
+    void aJournalLeftBehindIsFinishedBeforeTheNextChange()
+    {
+        QFETCH(int, renamed);
+        const QString cfg = game() + "/data/Cfg/basic.cfg";
+        const QString sim = game() + "/data/Library/torpedo.sim";
+        const QByteArray newCfg = Fixtures::readFile(cfg) + "; from the interrupted change\r\n";
+        const QByteArray newSim = Fixtures::readFile(sim) + "interrupted";
+        std::vector<Journal::Step> steps;
+        for (const auto &[target, bytes] : {std::pair{cfg, newCfg}, std::pair{sim, newSim}}) {
+            const QString temporary = Journal::temporaryFor(target);
+            QVERIFY(Fixtures::writeFile(temporary, bytes));
+            steps.push_back({temporary, target});
+        }
+        {
+            QString why, unconfirmed;
+            const auto held = Journal::begin(folders(), steps, &why, &unconfirmed);
+            QVERIFY2(held, qPrintable(why));
+            for (int i = 0; i < renamed; ++i) {
+                int code = 0;
+                QVERIFY(SysFile::replace(steps[size_t(i)].temporary, steps[size_t(i)].target, &code));
+            }
+        } // its writer ends here: the journal's lock goes with it
+
+        GameEdit e = edit();
+        e.lockFolders({game(), careers()}, QStringLiteral("测试"));
+        QVERIFY(FatigueSwitch::switchOff(e));
+        QVERIFY(e.end());
+        QCOMPARE(recoverInterruptedChanges(folders(), game(), careers() + "/"), QStringList()); // the next start
+
+        QVERIFY(Fixtures::readFile(cfg).contains("; from the interrupted change"));
+        QCOMPARE(Fixtures::readFile(sim), newSim);
+        GameEdit after = edit();
+        QCOMPARE(FatigueSwitch::isOff(after), std::optional<bool>(true));
+        QCOMPARE(QDir(folders().journal()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(game() + "/data/Cfg").entryList({".*saltmere*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A crew backup already there that could not be put back (cut short,
+    // empty, no crew at all, or a link) is no backup: the crew is kept anew
+    // before it is changed, so that a restore gives back the crew as it was.
+    void anUnusableCrewBackupIsKeptAnew_data()
+    {
+        QTest::addColumn<QString>("found");
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("no crew in it") << "garbage";
+        QTest::newRow("cut within the last line") << "cut";
+#ifndef _WIN32
+        QTest::newRow("a link to the crew file") << "link";
+#endif
+    }
+
+    void anUnusableCrewBackupIsKeptAnew()
+    {
+        QFETCH(QString, found);
+        const QString career = QStringLiteral("王海");
+        const QString crew = careers() + "/" + career + "/Crew_Career_0.cfg";
+        const QString backup = careers() + "/" + career + "/Crew_Career_0.caa";
+        const QByteArray original = Fixtures::readFile(crew);
+        if (found == "link") {
+            QVERIFY(QFile::link(crew, backup));
+        } else {
+            QByteArray bytes = found == "garbage" ? QByteArray("not a crew\n") : QByteArray();
+            if (found == "cut")
+                bytes = original.left(original.size() - 3);
+            QVERIFY(Fixtures::writeFile(backup, bytes));
+        }
+        const QStringList where{"--careers-dir", careers()};
+        const Run made = run(QStringList{"crew", "invincible", career, "1"} + where);
+        QCOMPARE(made.code, 0);
+        QVERIFY(Fixtures::readFile(crew).contains("HitPoints=999999"));
+        QVERIFY(!QFileInfo(backup).isSymLink());
+        QCOMPARE(Fixtures::readFile(backup), original);
+        const Run restored = run(QStringList{"crew", "restore", career, "1"} + where);
+        QCOMPARE(restored.code, 0);
+        QCOMPARE(Fixtures::readFile(crew), original);
+    }
+
     // A list's path is checked as decoded; one that leads elsewhere puts
     // nothing back, and is listed with its mark.
     void untrustedPathsInAListPutNothingBack_data()
@@ -1009,24 +1228,6 @@ private slots:
             QVERIFY2(err.contains(QDir::toNativeSeparators(list)), qPrintable(err));
             QVERIFY2(!err.contains("没有这次备份"), qPrintable(err));
         }
-    }
-
-    // "无法建立备份文件夹" names the folder and the cause.
-    void aBackupFolderThatCannotBeMadeSaysWhy()
-    {
-        QVERIFY(Fixtures::writeFile(backupRoot(), "a file where the folder should be"));
-        BackupStore backups = store();
-        GameEdit e = edit();
-        e.setBackups(&backups);
-        std::optional<Failure> told;
-        e.onFailure = [&](const Failure &f) { told = f; };
-        FatigueSwitch::switchOff(e);
-        QVERIFY(!e.end());
-        QVERIFY(told);
-        const QString message = told->message();
-        QVERIFY2(message.contains("无法建立备份文件夹"), qPrintable(message));
-        QVERIFY2(message.contains(QDir::toNativeSeparators(backups.folder())), qPrintable(message));
-        QVERIFY2(message.contains("路径中有一部分不是文件夹"), qPrintable(message));
     }
 
     // CAREER is a career's name: a path, which would lead out of the careers

@@ -96,6 +96,22 @@ bool saveRecord(GameEdit &edit, const QString &careerFolder, int mode, int k, co
 
 namespace Crew {
 namespace {
+QString notACrew(const QByteArray &bytes, const CodePage &codePage, int current, int *members);
+
+// Whether a crew backup is there that could be put back: a regular file, not
+// a link, that reads as a whole crew. An unreadable one stops the action.
+bool usableBackupThere(GameEdit &edit, const QString &backup)
+{
+    if (!edit.fileExists(backup) || SysFile::isLink(edit.resolve(backup)))
+        return false;
+    const auto bytes = edit.readFile(backup);
+    int members = 0;
+    return bytes && notACrew(*bytes, edit.codePage(), 0, &members).isEmpty();
+}
+
+// Whatever a link in a backup's place leads to is not the career's own crew.
+QString linkedBackup() { return QStringLiteral("这是一个链接，船员备份不经链接读取"); }
+
 // A file the action cannot do without; its absence stops the action.
 bool required(GameEdit &edit, const QString &file, const QString &what)
 {
@@ -112,8 +128,10 @@ bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, int
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
     if (!required(edit, crew, QStringLiteral("船员文件")))
         return false;
-    // The backup keeps the crew as it was before the first press.
-    if (!edit.fileExists(backup) && !edit.copyFile(crew, backup))
+    // The backup keeps the crew as it was before the first press. One that
+    // could not be put back is no backup: the crew is kept anew before it
+    // changes (the unusable file goes into the run's backups).
+    if (!usableBackupThere(edit, backup) && !edit.copyFile(crew, backup))
         return false;
     // One name, rewritten member by member: a new string for each of a
     // thousand members cost a fifth of the click.
@@ -197,6 +215,10 @@ Backup backup(GameEdit &edit, const QString &careerFolder, int record, int mode)
     }
     b.fileName = edit.fileName(file);
     b.modified = QFileInfo(b.path).lastModified();
+    if (SysFile::isLink(b.path)) {
+        b.unusable = linkedBackup();
+        return b;
+    }
     const auto bytes = edit.readFile(file);
     if (bytes)
         b.crewMembers = crewFileMembers(edit, C::crewFile(careerFolder, record, mode, C::crewExtension));
@@ -213,6 +235,12 @@ bool restore(GameEdit &edit, const QString &careerFolder, int record, int mode)
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
     if (!required(edit, backup, QStringLiteral("船员备份")))
         return false;
+    if (SysFile::isLink(edit.resolve(backup))) {
+        edit.fail({Failure::Kind::Other, FileError{edit.resolve(backup), QStringLiteral("船员备份 %1 不能用：%2")
+                                                                             .arg(QDir::toNativeSeparators(edit.resolve(backup)),
+                                                                                  linkedBackup())}});
+        return false;
+    }
     const auto bytes = edit.readFile(backup);
     if (!bytes)
         return false;

@@ -79,6 +79,12 @@ bool GameEdit::hold()
         return false;
     }
     m_lock = std::move(*lock);
+    // A writer that ended with its journal on disk left a change that will
+    // be finished. It is finished now, before this action reads anything:
+    // left for the next start, it would be carried out over this action's
+    // own change. Journals that are not to be trusted are left for the start,
+    // which tells the player.
+    Journal::recover(m_session.folders(), m_lockFolders, nullptr);
     return true;
 }
 
@@ -198,12 +204,13 @@ bool GameEdit::end()
 {
     const bool saved = save();
     m_session.reset();
+    // Only a change that went through may cost the oldest backups; pruned
+    // under the game's lock, while no other writer is putting one back.
+    if (saved && m_backups)
+        m_backups->changeSucceeded();
     m_lock.release();
     m_failed = false;
     m_failure.reset();
-    // Only a change that went through may cost the oldest backups.
-    if (saved && m_backups)
-        m_backups->changeSucceeded();
     return saved;
 }
 

@@ -28,21 +28,20 @@ QStringList recoverInterruptedChanges(
     QStringList roots{QDir(gameDir).absolutePath()};
     if (!careersFolder.isEmpty())
         roots << QDir(careersFolder).absolutePath();
-    {
-        // Not while another writer is at work on this game: its journal is
-        // its own. Should it hold on past the wait, the change that follows
-        // says so, and the next start recovers. A lock that cannot be made at
-        // all keeps nobody out, and is no reason to leave a change torn.
-        GameLock::Refusal refusal;
-        const auto lock = GameLock::take(storage.locks(), {gameDir, careersFolder},
-                                         QStringLiteral("恢复中断的修改"), &refusal, waiting);
-        if (!lock && refusal.busy) {
-            if (busy)
-                *busy = refusal;
-            return problems;
-        }
-        Journal::recover(storage, roots, &problems);
+    // Not while another writer is at work on this game: its journal, its
+    // temporary files and the run it writes into are its own. Should it hold
+    // on past the wait, the change that follows says so, and the next start
+    // recovers. A lock that cannot be made at all keeps nobody out, and is no
+    // reason to leave a change torn.
+    GameLock::Refusal refusal;
+    const auto lock = GameLock::take(storage.locks(), {gameDir, careersFolder}, QStringLiteral("恢复中断的修改"),
+                                     &refusal, waiting);
+    if (!lock && refusal.busy) {
+        if (busy)
+            *busy = refusal;
+        return problems;
     }
+    Journal::recover(storage, roots, &problems);
     QStringList folders;
     for (const QString &folder : GameFiles::writtenFolders())
         folders << GamePaths::resolve(gameDir, folder);

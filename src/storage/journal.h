@@ -75,8 +75,9 @@ bool finish(Held journal);
 // another folder is left for the run that knows it; one that is cut off,
 // not in this program's form, or names a folder, a link or another
 // program's file is moved to the journal folder's "rejected" folder, with a
-// line for the player in `*problems`. Returns the targets put in their new
-// state.
+// line for the player in `*problems`; without `problems` such a journal is
+// left where it is, for a caller that can tell the player. Returns the
+// targets put in their new state.
 QStringList recover(const StorageFolders &folders, const QStringList &roots, QStringList *problems);
 
 // A name for a new file beside `target`, which recover() and

@@ -78,6 +78,19 @@ bool heldForAMoment(DWORD error, const QString &path)
            !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
 }
 
+// Writes all of `bytes` at the file's position; false with GetLastError() set.
+bool writeAll(HANDLE h, const QByteArray &bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        DWORD n = 0;
+        if (!WriteFile(h, bytes.constData() + done, DWORD(qMin<qint64>(bytes.size() - done, 1 << 30)), &n, nullptr) ||
+            n == 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 // Calls `call` (a system call that sets GetLastError() when it fails) again
 // while `path` is held by another program, with growing pauses, about a
 // second in all, as databases do against scanners that open every new file.
@@ -139,6 +152,22 @@ const char *known(int code, bool reading)
 }
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+// Writes all of `bytes` at the file's position; false with `*code` set.
+bool writeAll(int fd, const QByteArray &bytes, int *code)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *code = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
 #endif
 
 // The test hook's answer for a call, kept in `*code` when it fails the call.
@@ -210,17 +239,8 @@ bool writeNew(const QString &path, const QByteArray &bytes, const QString &, int
     });
     if (!created)
         return false;
-    qint64 done = 0;
-    bool ok = true;
     int injected = 0;
-    if (refused(StorageFaults::Call::Write, path, &injected))
-        ok = false;
-    while (ok && done < bytes.size()) {
-        DWORD n = 0;
-        ok = WriteFile(h, bytes.constData() + done, DWORD(qMin<qint64>(bytes.size() - done, 1 << 30)), &n, nullptr) &&
-             n > 0;
-        done += n;
-    }
+    bool ok = !refused(StorageFaults::Call::Write, path, &injected) && writeAll(h, bytes);
     if (ok && refused(StorageFaults::Call::Sync, path, &injected))
         ok = false;
     ok = ok && FlushFileBuffers(h);
@@ -331,14 +351,7 @@ Handle createLocked(const QString &path, const QByteArray &bytes, int *code)
     }
     int injected = 0;
     bool ok = !refused(StorageFaults::Call::Lock, path, &injected) && lockHandle(h, false);
-    ok = ok && !refused(StorageFaults::Call::Write, path, &injected);
-    qint64 done = 0;
-    while (ok && done < bytes.size()) {
-        DWORD n = 0;
-        ok = WriteFile(h, bytes.constData() + done, DWORD(qMin<qint64>(bytes.size() - done, 1 << 30)), &n, nullptr) &&
-             n > 0;
-        done += n;
-    }
+    ok = ok && !refused(StorageFaults::Call::Write, path, &injected) && writeAll(h, bytes);
     ok = ok && !refused(StorageFaults::Call::Sync, path, &injected) && FlushFileBuffers(h);
     if (!ok) {
         *code = injected ? injected : int(GetLastError());
@@ -489,19 +502,7 @@ bool writeNew(const QString &path, const QByteArray &bytes, const QString &like,
         }
         ::fchmod(fd, old.st_mode & 07777);
     }
-    bool ok = !refused(StorageFaults::Call::Write, path, code);
-    qint64 done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *code = n < 0 ? errno : ENOSPC;
-            ok = false;
-        } else {
-            done += n;
-        }
-    }
+    bool ok = !refused(StorageFaults::Call::Write, path, code) && writeAll(fd, bytes, code);
     if (ok && refused(StorageFaults::Call::Sync, path, code))
         ok = false;
     if (ok && ::fdatasync(fd) != 0) {
@@ -615,19 +616,7 @@ Handle createLocked(const QString &path, const QByteArray &bytes, int *code)
         *code = errno;
         ok = false;
     }
-    ok = ok && !refused(StorageFaults::Call::Write, path, code);
-    qint64 done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *code = n < 0 ? errno : ENOSPC;
-            ok = false;
-        } else {
-            done += n;
-        }
-    }
+    ok = ok && !refused(StorageFaults::Call::Write, path, code) && writeAll(fd, bytes, code);
     ok = ok && !refused(StorageFaults::Call::Sync, path, code);
     if (ok && ::fdatasync(fd) != 0) {
         *code = errno;
