@@ -96,6 +96,21 @@ private slots:
         QCOMPARE(GameLock::holder(locks(), folder("careers"))->doing, QString("fatigue off"));
     }
 
+    // A lock file is a file in the data folder like any other: what another
+    // program wrote in it reaches a box or a terminal without its control
+    // characters.
+    void aHolderSaysNoControlCharacters()
+    {
+        QDir().mkpath(locks());
+        QVERIFY(Fixtures::writeFile(GameLock::lockFile(locks(), folder("game")),
+                                    "saltmere-edit lock 1\n42\nevil\x1b[2J\x07\n2026-12-17T10:00:00\nfatigue\roff\x1b]0;x\n"));
+        const auto holder = GameLock::holder(locks(), folder("game"));
+        QVERIFY(holder);
+        QCOMPARE(holder->process, 42);
+        QCOMPARE(holder->program, QString("evil?[2J?"));
+        QCOMPARE(holder->doing, QString("fatigue?off?]0;x"));
+    }
+
     // A writer refused at one folder holds none of the others: whatever order
     // the folders were named in, no half-taken set blocks a third writer.
     void aRefusedWriterHoldsNothing_data()

@@ -232,9 +232,11 @@ private slots:
             between.insert(f, after.value(f));
         }
 
-#ifdef _WIN32
-        // Under Wine a start takes a large part of a second: every few calls
-        // and the last one (the journal's removal), not every call.
+#if defined(_WIN32) || defined(SALTMERE_SANITIZED)
+        // Under Wine a start takes a large part of a second, under the
+        // sanitizers many times its plain time: every few calls and the last
+        // one (the journal's removal), not every call. The plain Linux build
+        // tries every call.
         const int stride = qMax(1, calls / 12);
 #else
         const int stride = 1;

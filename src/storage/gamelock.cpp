@@ -256,9 +256,18 @@ std::optional<GameLock::Holder> GameLock::holder(const QString &locksFolder, con
     h.process = lines[1].toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    h.program = QString::fromUtf8(lines[2]);
+    // Another program's words, shown in a box or on a terminal: no control
+    // characters get through.
+    auto text = [](const QByteArray &line) {
+        QString t = QString::fromUtf8(line);
+        for (QChar &c : t)
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+                c = QChar(u'?');
+        return t;
+    };
+    h.program = text(lines[2]);
     h.since = QDateTime::fromString(QString::fromUtf8(lines[3]), Qt::ISODate);
-    h.doing = QString::fromUtf8(lines[4]);
+    h.doing = text(lines[4]);
     return h;
 }
 
