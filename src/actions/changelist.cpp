@@ -97,7 +97,9 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
     for (const BackupStore::Entry &e : run.files) {
         FileChanges file;
         file.entry = e;
-        file.changedSince = keptLater.contains(e.label());
+        // Without a record of what the run left (a change that failed, an
+        // older version's list), only a later run is known to have changed it.
+        file.changedSince = !e.after && keptLater.contains(e.label());
         std::optional<QByteArray> before, now;
         QString why;
         if (e.existed) {
@@ -121,6 +123,9 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
                 continue;
             }
         }
+        // What the run left against what is there now: the game's writes too.
+        if (e.after && *e.after != BackupStore::stampOf(now))
+            file.changedSince = true;
         if (!before && now) {
             file.changes.append({Change::Kind::NewFile, {}, {}, QString(), QString::number(now->size())});
         } else if (before && !now) {

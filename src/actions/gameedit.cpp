@@ -198,12 +198,13 @@ bool GameEdit::end()
 {
     const bool saved = save();
     m_session.reset();
+    // Only a change that went through may cost the oldest backups; what it
+    // left is recorded before another writer may change it.
+    if (saved && m_backups)
+        m_backups->changeSucceeded();
     m_lock.release();
     m_failed = false;
     m_failure.reset();
-    // Only a change that went through may cost the oldest backups.
-    if (saved && m_backups)
-        m_backups->changeSucceeded();
     return saved;
 }
 
