@@ -177,6 +177,47 @@ private slots:
         QCOMPARE(said, !listFails);
     }
 
+    // A run of the window lasts for many changes: each records what it
+    // wrote, and a file it left alone since keeps what the run left in it,
+    // so that the game's write in between still shows.
+    void aRunOfManyChanges_data()
+    {
+        QTest::addColumn<bool>("writtenAgain"); // the run's second change writes basic.cfg again
+        QTest::addColumn<bool>("since");
+        QTest::newRow("another file changed next") << false << true;
+        QTest::newRow("the same file changed next") << true << false;
+    }
+
+    void aRunOfManyChanges()
+    {
+        QFETCH(bool, writtenAgain);
+        QFETCH(bool, since);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+        {
+            BackupStore backups = store(start);
+            GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+            edit.setBackups(&backups);
+            QVERIFY(edit.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg"));
+            QVERIFY(edit.end());
+            // The game writes between the run's changes.
+            QVERIFY(Fixtures::writeFile(cfg(), Fixtures::readFile(cfg()) + "\r\n"));
+            if (writtenAgain)
+                QVERIFY(edit.set("AMMO_TYPE1", "Year", "1942", "data/Cfg/basic.cfg"));
+            QVERIFY(edit.replaceFiles({{"data/Library/new.txt", QByteArray("four")}}));
+            QVERIFY(edit.end());
+        }
+        const QStringList got = lines(start);
+        QVERIFY2(got.contains("data/Cfg/basic.cfg [SUBMARINE_AMMO3] ForeTube00：2 → 5"), qPrintable(got.join('\n')));
+        const BackupStore backups = store(QDateTime::currentDateTime());
+        const auto run = backups.run(start.toString("yyyy-MM-dd HH-mm-ss"));
+        QVERIFY(run);
+        const auto files = ChangeList::forRun(backups, *run, game(), gbk);
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[0].entry.relative, QString("data/Cfg/basic.cfg"));
+        QCOMPARE(files[0].changedSince, since);
+        QCOMPARE(files[1].changedSince, false);
+    }
+
     // The record is a line of its own that a reader of only the files'
     // lines passes over; a record that is not one is refused like any other
     // line of the list that cannot be read.

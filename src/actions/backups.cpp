@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString manifestName = QStringLiteral("files.txt");
@@ -213,6 +214,7 @@ void BackupStore::startNewRun(const QDateTime &start)
     m_pruned = false;
     m_entries.clear();
     m_kept.clear();
+    m_changing.clear();
     m_protected.clear();
 }
 
@@ -305,17 +307,22 @@ void BackupStore::changeSucceeded()
 {
     if (m_runFolder.isEmpty())
         return;
-    // Each change of the run records again: the last one is what the game
-    // finds. A file that cannot be read now is recorded as not known, so
-    // that no earlier record of it stands.
+    // Each change of the run records again what it wrote: the last write
+    // is what the game finds. A file that cannot be read now is recorded as
+    // not known, so that no earlier record of it stands.
+    const QSet<QString> changed = std::exchange(m_changing, {});
     QList<Entry> stamped = m_entries;
     for (Entry &e : stamped)
-        e.after = stampOf(e.original);
+        if (changed.contains(e.original))
+            e.after = stampOf(e.original);
     // The change is made either way: a list that cannot be written only
-    // leaves the run without its record, never with a false one.
+    // leaves the run without its record, never with a false one (when even
+    // that cannot be written, the list on disk has the records of earlier
+    // changes, and a file of this change may be told as changed since).
     if (writeList(m_runFolder, stamped)) {
         for (Entry &e : m_entries)
-            e.after.reset();
+            if (changed.contains(e.original))
+                e.after.reset();
         writeList(m_runFolder, m_entries);
     } else {
         m_entries = stamped;
@@ -421,6 +428,7 @@ std::optional<FileError> BackupStore::keep(const QString &path, const std::optio
         return error;
     m_entries << e;
     m_kept.insert(path);
+    m_changing.insert(path);
     return std::nullopt;
 }
 

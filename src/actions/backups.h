@@ -81,6 +81,11 @@ public:
     // As keep(), reading the file as it is now.
     std::optional<FileError> keepCurrent(const QString &path);
     bool kept(const QString &path) const { return m_kept.contains(path); }
+    // Told before every write of a change, kept already or not: the next
+    // success records what these files hold then, and only these (a file
+    // the run left alone since keeps its record, so that a change by the
+    // game in between still shows).
+    void willChange(const QString &path) { m_changing.insert(path); }
 
     // The runs with backups, newest first by their recorded time. A run
     // folder that is a link is not one of them.
@@ -127,6 +132,7 @@ private:
     bool m_pruned = false;
     QList<Entry> m_entries;
     QSet<QString> m_kept;
+    QSet<QString> m_changing; // written since the last success
     QSet<QString> m_protected;
 };
 

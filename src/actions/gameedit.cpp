@@ -166,7 +166,10 @@ void GameEdit::fail(Failure failure)
 
 bool GameEdit::keepBeforeChange(const QString &path, const std::optional<QByteArray> *before)
 {
-    if (!m_backups || m_backups->kept(path))
+    if (!m_backups)
+        return true;
+    m_backups->willChange(path);
+    if (m_backups->kept(path))
         return true;
     const auto error = before ? m_backups->keep(path, *before) : m_backups->keepCurrent(path);
     if (!error)
