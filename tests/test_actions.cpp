@@ -738,7 +738,8 @@ private slots:
         QStringList full{"backups", "diff"};
         for (const QString &a : args)
             full << (a == "RUN" ? name : a);
-        const auto before = Fixtures::snapshot(m_dir.path());
+        const auto before = outsideData();
+        const auto backupsBefore = Fixtures::snapshot(m_dir.filePath("data/backups"));
         const Run r = run(full);
         QCOMPARE(r.code, code);
         if (args == QStringList{"--help"}) {
@@ -748,7 +749,8 @@ private slots:
         QCOMPARE(r.out, out);
         QVERIFY2(QString::fromUtf8(r.err).contains(err), r.err.constData());
         // Looking changes nothing, not even the backups.
-        QCOMPARE(Fixtures::snapshot(m_dir.path()), before);
+        QCOMPARE(outsideData(), before);
+        QCOMPARE(Fixtures::snapshot(m_dir.filePath("data/backups")), backupsBefore);
     }
 
     // A crew backup cut short is refused from the command line too, with its

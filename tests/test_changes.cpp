@@ -22,12 +22,13 @@ struct Write {
 
 // Fails every rename onto a run's list once the game's file has been
 // renamed into place: the change goes through, its record does not.
+QString gameCfg; // the game's file, not its kept copy
 bool cfgWritten = false;
 int failListAfterChange(StorageFaults::Call call, const QString &path)
 {
     if (call != StorageFaults::Call::Rename)
         return 0;
-    if (path.endsWith("/basic.cfg"))
+    if (QDir::cleanPath(path) == gameCfg)
         cfgWritten = true;
     return cfgWritten && path.endsWith("/files.txt") ? EIO : 0;
 }
@@ -153,6 +154,7 @@ private slots:
         QFETCH(bool, listFails);
         const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
         cfgWritten = false;
+        gameCfg = QDir::cleanPath(cfg());
         if (listFails)
             StorageFaults::setHook(failListAfterChange);
         const bool done = runWrites({{"SUBMARINE_AMMO3", "ForeTube00", "5"}}, start);
