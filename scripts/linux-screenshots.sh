@@ -14,9 +14,10 @@ done
 work=$(mktemp -d)
 trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 "$root/build/src/saltmere-demo" "$work/game" "$work/careers" >/dev/null
-# Two runs for the "备份" tab to show: a pack replacement, then the fatigue
-# switched off (the newest, whose keys the change list shows).
-for change in "replace torpedo raise" "fatigue off"; do
+# Runs for the "备份" tab to show: a pack replacement, the fatigue switched
+# off and on again (the newest, whose keys the change list shows; with the
+# fatigue off the window's start would switch it off again, a newer run).
+for change in "replace torpedo raise" "fatigue off" "fatigue on"; do
   # shellcheck disable=SC2086 # the words of the command
   HOME=$work/home XDG_CONFIG_HOME=$work/home/.config SALTMERE_DATA_DIR=$work/data \
     "$root/build/src/saltmere-edit" $change --game-dir "$work/game" --careers-dir "$work/careers"
@@ -45,7 +46,7 @@ for scale in 100 150; do
   done
   # The newest run chosen on the backup page (its first row): its changes.
   if [ "$scale" = 100 ]; then
-    DISPLAY=:58 xdotool mousemove "${RUN_ROW_X:-60}" "${RUN_ROW_Y:-62}" click 1 2>/dev/null
+    DISPLAY=:58 xdotool mousemove "${RUN_ROW_X:-60}" "${RUN_ROW_Y:-73}" click 1 2>/dev/null
     sleep 1
     DISPLAY=:58 xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left 0 -top 0 -width 1000 -height 760 |
       pnmtopng >"$out/page5-changes-$scale.png"
