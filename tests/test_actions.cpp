@@ -706,6 +706,9 @@ private slots:
         QTest::newRow("a path for a run") << QStringList{"../../etc"} << 1 << QByteArray() << "没有这次备份：../../etc";
         QTest::newRow("no run") << QStringList{} << 2 << QByteArray() << "usage:";
         QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray() << QString();
+        // A kept copy gone from the backups: named, the other files still told.
+        QTest::newRow("a kept copy that cannot be read")
+            << QStringList{"RUN", "COPY GONE"} << 1 << keys + created << "无法比较 game:data/Library/old.txt";
     }
 
     void backupsDiff()
@@ -737,7 +740,10 @@ private slots:
         const QString name = start.toString("yyyy-MM-dd HH-mm-ss");
         QStringList full{"backups", "diff"};
         for (const QString &a : args)
-            full << (a == "RUN" ? name : a);
+            if (a != "COPY GONE")
+                full << (a == "RUN" ? name : a);
+        if (args.contains("COPY GONE"))
+            QVERIFY(QFile::remove(commandStore().folder() + "/" + name + "/game/data/Library/old.txt"));
         const auto before = outsideData();
         const auto backupsBefore = Fixtures::snapshot(m_dir.filePath("data/backups"));
         const Run r = run(full);
