@@ -3,12 +3,15 @@
 // changes the file, as a real click does: the file is put back, untimed,
 // before each one, so no save is skipped.
 
+#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
+#include "actions/changelist.h"
 #include "actions/gamefiles.h"
 #include "demo/demodata.h"
 #include "profile/codepage.h"
+#include "profile/profiledocument.h"
 #include "replace/blockcopy.h"
 
 #include <QDir>
@@ -184,8 +187,95 @@ void BM_BlockReplace(benchmark::State &state)
             state.SkipWithError("copy failed");
 }
 
+// A run that kept a 100 KB basic.cfg and 20 career files, each changed
+// since in some of its keys, as the backup tab shows it.
+struct ChangedRun {
+    QTemporaryDir dir;
+    QString game = dir.filePath(QStringLiteral("game")), careers = dir.filePath(QStringLiteral("careers"));
+    QList<std::pair<QString, QByteArray>> files; // path, bytes kept by the run
+    std::optional<BackupStore> store;
+    QString name;
+
+    // A profile file of about `size` bytes; `changed`: every tenth value is another.
+    static QByteArray profile(const QByteArray &head, qsizetype size, bool changed)
+    {
+        QByteArray out = head;
+        for (int n = 0; out.size() < size; ++n) {
+            out += "[BENCH_" + QByteArray::number(n / 20) + "]\r\n";
+            for (int k = 0; k < 20; ++k, ++n)
+                out += "Key" + QByteArray::number(k) + '=' +
+                       QByteArray::number(changed && n % 10 == 0 ? n + 1 : n) + "\r\n";
+        }
+        return out;
+    }
+
+    ChangedRun()
+    {
+        files << std::make_pair(game + QStringLiteral("/data/Cfg/basic.cfg"),
+                                profile(DemoData::basicCfg(), 100 * 1024, false));
+        for (int i = 0; i < 20; ++i)
+            files << std::make_pair(careers + QStringLiteral("/Career%1/Patrols_0.cfg").arg(i),
+                                    profile(DemoData::crewCfg(20), 8 * 1024, false));
+        store.emplace(game, careers + u'/', dir.filePath(QStringLiteral("backups")),
+                      QDateTime::currentDateTime().addSecs(-60));
+        for (const auto &[path, bytes] : files) {
+            QDir().mkpath(QFileInfo(path).path());
+            if (store->keep(path, bytes))
+                std::abort();
+            QByteArray head = bytes.left(bytes.indexOf("[BENCH_"));
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(profile(head, bytes.size(), true)) < 0)
+                std::abort();
+        }
+        store->changeSucceeded();
+        const QList<BackupStore::Run> runs = store->runs();
+        if (runs.size() != 1)
+            std::abort();
+        name = runs[0].name;
+    }
+};
+
+// The floor: every file and its kept copy read and parsed once.
+void BM_ChangeListFloor(benchmark::State &state)
+{
+    ChangedRun fx;
+    const BackupStore::Run run = *fx.store->run(fx.name);
+    size_t entries = 0;
+    for (auto _ : state) {
+        for (const BackupStore::Entry &e : run.files) {
+            for (const QString &path : {e.copy, e.original}) {
+                QString why;
+                const auto bytes = readWholeFile(path, qint64(1) << 31, &why);
+                if (!bytes)
+                    state.SkipWithError("read failed");
+                else
+                    entries += ProfileDocument::parse(*bytes, gbk()).entries().size();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(entries);
+}
+
+// Choosing the run in the tab: its list read, every file compared.
+void BM_ChangeList(benchmark::State &state)
+{
+    ChangedRun fx;
+    qsizetype changes = 0;
+    for (auto _ : state) {
+        const auto run = fx.store->run(fx.name);
+        if (!run)
+            state.SkipWithError("no run");
+        else
+            for (const ChangeList::FileChanges &f : ChangeList::forRun(*fx.store, *run, fx.game, gbk()))
+                changes += f.changes.size() + (f.error.isEmpty() ? 0 : 1000000);
+    }
+    state.counters["changes"] = benchmark::Counter(double(changes), benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
+BENCHMARK(BM_ChangeListFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlockReplace)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);

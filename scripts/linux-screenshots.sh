@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of every page of the Linux program on a virtual display, at
-# 100% and 150% scaling, on a demo folder: build/screenshots/pageN-SCALE.png.
+# 100% and 150% scaling, on a demo folder: build/screenshots/pageN-SCALE.png
+# (or the folder given), and the backup page with the newest run's changes,
+# page5-changes-100.png.
 # Needs the program and the demo tool built (scripts/build.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,6 +14,14 @@ done
 work=$(mktemp -d)
 trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 "$root/build/src/saltmere-demo" "$work/game" "$work/careers" >/dev/null
+# Runs for the "备份" tab to show: a pack replacement, the fatigue switched
+# off and on again (the newest, whose keys the change list shows; with the
+# fatigue off the window's start would switch it off again, a newer run).
+for change in "replace torpedo raise" "fatigue off" "fatigue on"; do
+  # shellcheck disable=SC2086 # the words of the command
+  HOME=$work/home XDG_CONFIG_HOME=$work/home/.config SALTMERE_DATA_DIR=$work/data \
+    "$root/build/src/saltmere-edit" $change --game-dir "$work/game" --careers-dir "$work/careers"
+done
 mkdir -p "$out"
 Xvfb :58 -screen 0 1600x1200x24 >/dev/null 2>&1 &
 xvfb=$!
@@ -34,6 +44,13 @@ for scale in 100 150; do
     DISPLAY=:58 xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left 0 -top 0 -width 1000 -height 760 |
       pnmtopng >"$out/page$page-$scale.png"
   done
+  # The newest run chosen on the backup page (its first row): its changes.
+  if [ "$scale" = 100 ]; then
+    DISPLAY=:58 xdotool mousemove "${RUN_ROW_X:-60}" "${RUN_ROW_Y:-73}" click 1 2>/dev/null
+    sleep 1
+    DISPLAY=:58 xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left 0 -top 0 -width 1000 -height 760 |
+      pnmtopng >"$out/page5-changes-$scale.png"
+  fi
   kill "$editor" 2>/dev/null || true
   wait "$editor" 2>/dev/null || true
 done

@@ -749,6 +749,89 @@ private slots:
         QCOMPARE(Fixtures::readFile(cfg), original);
     }
 
+    // `backups diff` prints what a run changed, a line a change that a
+    // script splits at its tabs, and refuses what it cannot answer.
+    void backupsDiff_data()
+    {
+        QTest::addColumn<QStringList>("args"); // "RUN" stands for the run made
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QString>("err"); // a part of the error output
+        const QByteArray cfg = "game\tdata/Cfg/basic.cfg\t";
+        const QByteArray keys = cfg + "SUBMARINE_AMMO3\tForeTube00\t2\t5\n" +
+                                cfg + "AMMO_TYPE1\tName\t\t第一型\\ta\\\\b\\\\nc\n" +
+                                cfg + "SUBMARINE_AMMO3\tYear0\t1939\t\n";
+        const QByteArray created = "game\tdata/Library/新的.txt\t\t\tabsent\t4\n";
+        const QByteArray deleted = "game\tdata/Library/old.txt\t\t\t5\tabsent\n";
+        const QString since = "game:data/Cfg/basic.cfg 在这次修改之后又被修改过";
+        QTest::newRow("the whole run") << QStringList{"RUN"} << 0 << keys + created + deleted << since;
+        QTest::newRow("one file") << QStringList{"RUN", "game:data/Library/old.txt"} << 0 << deleted << QString();
+        QTest::newRow("two files, as named")
+            << QStringList{"RUN", "game:data/Library/old.txt", "game:data/Cfg/basic.cfg"} << 0 << deleted + keys
+            << since;
+        QTest::newRow("a file the run did not keep")
+            << QStringList{"RUN", "game:data/Cfg/basic.cfg", "game:data/Cfg/nothing.cfg"} << 1 << QByteArray()
+            << "这次备份里没有 game:data/Cfg/nothing.cfg";
+        QTest::newRow("a file named without its area")
+            << QStringList{"RUN", "data/Cfg/basic.cfg"} << 1 << QByteArray() << "这次备份里没有 data/Cfg/basic.cfg";
+        QTest::newRow("an unknown run") << QStringList{"1999-01-01 00-00-00"} << 1 << QByteArray()
+                                        << "没有这次备份：1999-01-01 00-00-00";
+        QTest::newRow("a path for a run") << QStringList{"../../etc"} << 1 << QByteArray() << "没有这次备份：../../etc";
+        QTest::newRow("no run") << QStringList{} << 2 << QByteArray() << "usage:";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray() << QString();
+        // A kept copy gone from the backups: named, the other files still told.
+        QTest::newRow("a kept copy that cannot be read")
+            << QStringList{"RUN", "COPY GONE"} << 1 << keys + created << "无法比较 game:data/Library/old.txt";
+    }
+
+    void backupsDiff()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QByteArray, out);
+        QFETCH(QString, err);
+        const QString cfg = game() + "/data/Cfg/basic.cfg";
+        QVERIFY(Fixtures::writeFile(cfg, Fixtures::cfg({"[SUBMARINE_AMMO3]", "ForeTube00=2", "Year0=1939",
+                                                        "[AMMO_TYPE1]", "Year=1940"})));
+        QVERIFY(Fixtures::writeFile(game() + "/data/Library/old.txt", "12345"));
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+        {
+            BackupStore backups = commandStore(start);
+            GameEdit e = edit();
+            e.setBackups(&backups);
+            QVERIFY(e.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg"));
+            // A tab, a backslash and what looks like a line break stay in one field.
+            QVERIFY(e.set("AMMO_TYPE1", "Name", "第一型\ta\\b\\nc", "data/Cfg/basic.cfg"));
+            QVERIFY(e.end());
+            QVERIFY(e.replaceFiles({{"data/Library/新的.txt", QByteArray("four")}, {"data/Library/old.txt", std::nullopt}}));
+            QVERIFY(e.end());
+        }
+        // The game drops a key afterwards: listed against the file as it is now.
+        QByteArray now = Fixtures::readFile(cfg);
+        QVERIFY(now.contains("Year0=1939\r\n"));
+        QVERIFY(Fixtures::writeFile(cfg, now.replace("Year0=1939\r\n", "")));
+        const QString name = start.toString("yyyy-MM-dd HH-mm-ss");
+        QStringList full{"backups", "diff"};
+        for (const QString &a : args)
+            if (a != "COPY GONE")
+                full << (a == "RUN" ? name : a);
+        if (args.contains("COPY GONE"))
+            QVERIFY(QFile::remove(commandStore().folder() + "/" + name + "/game/data/Library/old.txt"));
+        const auto before = outsideData();
+        const auto backupsBefore = Fixtures::snapshot(m_dir.filePath("data/backups"));
+        const Run r = run(full);
+        QCOMPARE(r.code, code);
+        if (args == QStringList{"--help"}) {
+            QVERIFY(r.out.contains("backups diff RUN [FILE...]"));
+            return;
+        }
+        QCOMPARE(r.out, out);
+        QVERIFY2(QString::fromUtf8(r.err).contains(err), r.err.constData());
+        // Looking changes nothing, not even the backups.
+        QCOMPARE(outsideData(), before);
+        QCOMPARE(Fixtures::snapshot(m_dir.filePath("data/backups")), backupsBefore);
+    }
+
     // A crew backup cut short is refused from the command line too, with its
     // reason, and the crew stays as it is.
     void aCrewBackupCutShortIsRefused_data()

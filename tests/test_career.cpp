@@ -4,7 +4,10 @@
 #include "ui_backuppage.h"
 #include "support/player.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QShortcut>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -127,6 +130,8 @@ private slots:
     void unusableCrewBackupChangesNothing();
     void careerFilesFoundWithoutRegardToCase();
     void backupTabMarksCareerFilesItCannotPutBack();
+    void changeListUndoAndUndoTheUndo_data();
+    void changeListUndoAndUndoTheUndo();
 };
 
 void TestCareer::listing_data()
@@ -695,6 +700,94 @@ void TestCareer::backupTabMarksCareerFilesItCannotPutBack()
     QCOMPARE(Fixtures::snapshot(game.dir()), before);
     QCOMPARE(Fixtures::readFile(crewFile), crew(3));
     QCOMPARE(page->runList->topLevelItemCount(), 1); // nothing was replaced, so nothing kept
+}
+
+void TestCareer::changeListUndoAndUndoTheUndo_data()
+{
+    QTest::addColumn<bool>("byKeyboard"); // Ctrl+Z on the main window, else the tab's button
+    QTest::newRow("the button") << false;
+    QTest::newRow("Ctrl+Z") << true;
+}
+
+// A change made in the window is listed key by key in the backup tab; the
+// newest run is put back, and putting it back is itself a run to put back.
+void TestCareer::changeListUndoAndUndoTheUndo()
+{
+    QFETCH(bool, byKeyboard);
+    Game game(basicCfg());
+    const QByteArray original = game.cfg();
+    Form1 *w = game.open();
+    QVERIFY(game.click(w->ui()->Check1));
+    const QByteArray changed = game.cfg();
+    QVERIFY(changed != original);
+    const QString now = valueOnDisk(game, "FATIGUE_COEF", "SpecificFactor60");
+    const QString line = QStringLiteral("[FATIGUE_COEF] SpecificFactor60：-0.0000003 → ") + now;
+    game.boxes.shown.clear();
+
+    Ui::BackupPage *page = w->backups()->ui();
+    QVERIFY(game.reachable(page->runList));
+    QCOMPARE(page->runList->topLevelItemCount(), 1);
+    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
+                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QStringList shown;
+    for (int i = 0; i < page->changeList->count(); ++i)
+        shown << page->changeList->item(i)->text();
+    const qsizetype at = shown.indexOf(QStringLiteral("    ") + line);
+    QVERIFY2(at > 0, qPrintable(shown.join('\n')));
+    QVERIFY2(shown[0].contains("basic.cfg"), qPrintable(shown[0]));
+
+    // The key's line is copied as it reads, without its indent.
+    QGuiApplication::clipboard()->clear();
+    QListWidgetItem *item = page->changeList->item(int(at));
+    page->changeList->scrollToItem(item);
+    QTest::mouseClick(page->changeList->viewport(), Qt::LeftButton, {}, page->changeList->visualItemRect(item).center());
+    QVERIFY(item->isSelected());
+    QTest::keyClick(page->changeList, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+
+    const auto undo = [&] {
+        if (!byKeyboard)
+            return game.click(page->undoLast);
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            return false;
+        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+        return true;
+    };
+    // Cancel changes nothing, and keeps nothing.
+    game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
+    QVERIFY(undo());
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
+    QCOMPARE(game.cfg(), changed);
+    QCOMPARE(BackupStore(game.dir(), game.careersDir() + "/", programFolders().backups()).runs().size(), 1);
+
+    // OK: the file is back as it was before the change.
+    game.boxes.shown.clear();
+    QVERIFY(undo());
+    QCOMPARE(game.boxes.shown.size(), 2);
+    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
+    QCOMPARE(game.boxes.shown[1].prompt, QString("已经恢复 1 个文件"));
+    QCOMPARE(game.cfg(), original);
+    QCOMPARE(w->ui()->Check1->value(), 0);
+
+    // The undo kept what it replaced: undoing it brings the change back.
+    game.boxes.shown.clear();
+    QVERIFY(undo());
+    QCOMPARE(game.boxes.shown.size(), 2);
+    QCOMPARE(game.cfg(), changed);
+    QCOMPARE(w->ui()->Check1->value(), 1);
+
+    // The newest run, chosen in the tab, tells the undo of the undo.
+    QVERIFY(game.reachable(page->runList));
+    QCOMPARE(page->runList->topLevelItemCount(), 3);
+    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
+                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    shown.clear();
+    for (int i = 0; i < page->changeList->count(); ++i)
+        shown << page->changeList->item(i)->text();
+    QVERIFY2(shown.contains(QStringLiteral("    [FATIGUE_COEF] SpecificFactor60：-0.0000003 → ") + now),
+             qPrintable(shown.join('\n')));
 }
 
 QTEST_MAIN(TestCareer)

@@ -5,10 +5,13 @@
 #include "actions/gameedit.h"
 #include "actions/replacements.h"
 #include "demo/demodata.h"
+#include "storage/faults.h"
 #include "storage/folders.h"
 #include "support/fixtures.h"
 
 #include <QtTest>
+
+#include <cerrno>
 
 namespace {
 const CodePage gbk = *CodePage::byName("GBK");
@@ -16,6 +19,19 @@ const CodePage gbk = *CodePage::byName("GBK");
 struct Write {
     QString section, key, value;
 };
+
+// Fails every rename onto a run's list once the game's file has been
+// renamed into place: the change goes through, its record does not.
+QString gameCfg; // the game's file, not its kept copy
+bool cfgWritten = false;
+int failListAfterChange(StorageFaults::Call call, const QString &path)
+{
+    if (call != StorageFaults::Call::Rename)
+        return 0;
+    if (QDir::cleanPath(path) == gameCfg)
+        cfgWritten = true;
+    return cfgWritten && path.endsWith("/files.txt") ? EIO : 0;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Write>)
@@ -73,23 +89,39 @@ private slots:
         QTest::addColumn<QList<Write>>("writes");
         QTest::addColumn<QByteArray>("gameWritesAfter"); // the file as the game leaves it later, if it does
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("since"); // said to be changed since the run
         const QString f = "data/Cfg/basic.cfg ";
         QTest::newRow("a value changed") << QList<Write>{{"SUBMARINE_AMMO3", "ForeTube00", "5"}} << QByteArray()
-                                         << QStringList{f + "[SUBMARINE_AMMO3] ForeTube00：2 → 5"};
+                                         << QStringList{f + "[SUBMARINE_AMMO3] ForeTube00：2 → 5"} << false;
         QTest::newRow("a key added") << QList<Write>{{"submarine_ammo3", "ForeTube01", "7"}} << QByteArray()
-                                     << QStringList{f + "[SUBMARINE_AMMO3] ForeTube01：新增键，值为 7"};
+                                     << QStringList{f + "[SUBMARINE_AMMO3] ForeTube01：新增键，值为 7"} << false;
         QTest::newRow("a section added") << QList<Write>{{"EQUIP0", "Year00", "1941"}} << QByteArray()
-                                         << QStringList{f + "[EQUIP0] Year00：新增键，值为 1941"};
+                                         << QStringList{f + "[EQUIP0] Year00：新增键，值为 1941"} << false;
         QTest::newRow("a GBK value") << QList<Write>{{"AMMO_TYPE1", "Name", "第一型 T III"}} << QByteArray()
-                                     << QStringList{f + "[AMMO_TYPE1] Name：新增键，值为 第一型 T III"};
+                                     << QStringList{f + "[AMMO_TYPE1] Name：新增键，值为 第一型 T III"} << false;
         QTest::newRow("a line break is refused at save and never listed")
-            << QList<Write>{{"AMMO_TYPE1", "Year", "1941\r\n[X]"}} << QByteArray() << QStringList{"(no run)"};
+            << QList<Write>{{"AMMO_TYPE1", "Year", "1941\r\n[X]"}} << QByteArray() << QStringList{"(no run)"} << false;
         QTest::newRow("a value written back as it was") << QList<Write>{{"AMMO_TYPE1", "Year", "1940"}}
-                                                        << QByteArray() << QStringList{"(no run)"};
+                                                        << QByteArray() << QStringList{"(no run)"} << false;
         QTest::newRow("changed and removed by the game since")
             << QList<Write>{{"SUBMARINE_AMMO3", "ForeTube00", "5"}}
             << Fixtures::cfg({"[SUBMARINE_AMMO3]", "ForeTube00=6", "[AMMO_TYPE1]", "Year=1940"})
-            << QStringList{f + "[SUBMARINE_AMMO3] ForeTube00：2 → 6", f + "[SUBMARINE_AMMO3] Year0：删除键，原来的值为 1939"};
+            << QStringList{f + "[SUBMARINE_AMMO3] ForeTube00：2 → 6", f + "[SUBMARINE_AMMO3] Year0：删除键，原来的值为 1939"}
+            << true;
+        // The game wrote again what the run left, to the byte: nothing new.
+        QTest::newRow("written again by the game as the run left it")
+            << QList<Write>{{"SUBMARINE_AMMO3", "ForeTube00", "5"}}
+            << Fixtures::cfg({"[SUBMARINE_AMMO3]", "ForeTube00=5", "Year0=1939", "[AMMO_TYPE1]", "Year=1940"})
+            << QStringList{f + "[SUBMARINE_AMMO3] ForeTube00：2 → 5"} << false;
+        // Only the layout changed: the keys are the same, the bytes are not.
+        QTest::newRow("rewritten by the game with other spacing")
+            << QList<Write>{{"SUBMARINE_AMMO3", "ForeTube00", "5"}}
+            << Fixtures::cfg({"[SUBMARINE_AMMO3]", "ForeTube00 = 5", "Year0=1939", "", "[AMMO_TYPE1]", "Year=1940"})
+            << QStringList{f + "[SUBMARINE_AMMO3] ForeTube00：2 → 5"} << true;
+        QTest::newRow("the game put the run's value back")
+            << QList<Write>{{"SUBMARINE_AMMO3", "ForeTube00", "5"}}
+            << Fixtures::cfg({"[SUBMARINE_AMMO3]", "ForeTube00=2", "Year0=1939", "[AMMO_TYPE1]", "Year=1940"})
+            << QStringList() << true;
     }
 
     void keyByKey()
@@ -97,11 +129,148 @@ private slots:
         QFETCH(QList<Write>, writes);
         QFETCH(QByteArray, gameWritesAfter);
         QFETCH(QStringList, expected);
+        QFETCH(bool, since);
         const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
         runWrites(writes, start);
         if (!gameWritesAfter.isEmpty())
             QVERIFY(Fixtures::writeFile(cfg(), gameWritesAfter));
-        QCOMPARE(lines(start), expected);
+        bool said = false;
+        QCOMPARE(lines(start, &said), expected);
+        QCOMPARE(said, since);
+    }
+
+    // What the run left is in its list, read back as written; a list that
+    // cannot record it leaves no record rather than a false one, and the
+    // change itself stands.
+    void theRecordOfWhatARunLeft_data()
+    {
+        QTest::addColumn<bool>("listFails");
+        QTest::newRow("recorded") << false;
+        QTest::newRow("the list cannot be written after the change") << true;
+    }
+
+    void theRecordOfWhatARunLeft()
+    {
+        QFETCH(bool, listFails);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+        cfgWritten = false;
+        gameCfg = QDir::cleanPath(cfg());
+        if (listFails)
+            StorageFaults::setHook(failListAfterChange);
+        const bool done = runWrites({{"SUBMARINE_AMMO3", "ForeTube00", "5"}}, start);
+        StorageFaults::setHook(nullptr);
+        QVERIFY(done);
+        const BackupStore backups = store(QDateTime::currentDateTime());
+        const auto run = backups.run(start.toString("yyyy-MM-dd HH-mm-ss"));
+        QVERIFY(run && run->files.size() == 1);
+        const QByteArray now = Fixtures::readFile(cfg());
+        QVERIFY(now.contains("ForeTube00=5"));
+        if (listFails) {
+            QVERIFY(!run->files[0].after);
+        } else {
+            QVERIFY(run->files[0].after);
+            QCOMPARE(*run->files[0].after, BackupStore::stampOf(std::optional<QByteArray>(now)));
+            QCOMPARE(*BackupStore::stampOf(cfg()), *run->files[0].after);
+        }
+        // Either way the game's write is told only when it is known.
+        QVERIFY(Fixtures::writeFile(cfg(), now + "\r\n"));
+        bool said = false;
+        QCOMPARE(lines(start, &said), QStringList{"data/Cfg/basic.cfg [SUBMARINE_AMMO3] ForeTube00：2 → 5"});
+        QCOMPARE(said, !listFails);
+    }
+
+    // A run of the window lasts for many changes: each records what it
+    // wrote, and a file it left alone since keeps what the run left in it,
+    // so that the game's write in between still shows.
+    void aRunOfManyChanges_data()
+    {
+        QTest::addColumn<bool>("writtenAgain"); // the run's second change writes basic.cfg again
+        QTest::addColumn<bool>("since");
+        QTest::newRow("another file changed next") << false << true;
+        QTest::newRow("the same file changed next") << true << false;
+    }
+
+    void aRunOfManyChanges()
+    {
+        QFETCH(bool, writtenAgain);
+        QFETCH(bool, since);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+        {
+            BackupStore backups = store(start);
+            GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+            edit.setBackups(&backups);
+            QVERIFY(edit.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg"));
+            QVERIFY(edit.end());
+            // The game writes between the run's changes.
+            QVERIFY(Fixtures::writeFile(cfg(), Fixtures::readFile(cfg()) + "\r\n"));
+            if (writtenAgain)
+                QVERIFY(edit.set("AMMO_TYPE1", "Year", "1942", "data/Cfg/basic.cfg"));
+            QVERIFY(edit.replaceFiles({{"data/Library/new.txt", QByteArray("four")}}));
+            QVERIFY(edit.end());
+        }
+        const QStringList got = lines(start);
+        QVERIFY2(got.contains("data/Cfg/basic.cfg [SUBMARINE_AMMO3] ForeTube00：2 → 5"), qPrintable(got.join('\n')));
+        const BackupStore backups = store(QDateTime::currentDateTime());
+        const auto run = backups.run(start.toString("yyyy-MM-dd HH-mm-ss"));
+        QVERIFY(run);
+        const auto files = ChangeList::forRun(backups, *run, game(), gbk);
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[0].entry.relative, QString("data/Cfg/basic.cfg"));
+        QCOMPARE(files[0].changedSince, since);
+        QCOMPARE(files[1].changedSince, false);
+    }
+
+    // The record is a line of its own that a reader of only the files'
+    // lines passes over; a record that is not one is refused like any other
+    // line of the list that cannot be read.
+    void recordLines_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("recorded");
+        const QByteArray sha = QByteArray(40, 'a');
+        QTest::newRow("a file there") << "saltmere-after\tgame\tdata%2FCfg%2Fbasic.cfg\t1\t12\t" + sha << true << true;
+        QTest::newRow("a file gone") << QByteArray("saltmere-after\tgame\tdata%2FCfg%2Fbasic.cfg\t0\t0\t") << true
+                                     << true;
+        QTest::newRow("for a file the list does not name")
+            << "saltmere-after\tgame\tdata%2FCfg%2Fother.cfg\t1\t12\t" + sha << true << false;
+        QTest::newRow("another area") << "saltmere-after\tcareers\tdata%2FCfg%2Fbasic.cfg\t1\t12\t" + sha << true
+                                       << false;
+        QTest::newRow("a short digest") << QByteArray("saltmere-after\tgame\tdata%2FCfg%2Fbasic.cfg\t1\t12\tabc")
+                                        << false << false;
+        QTest::newRow("a negative size") << "saltmere-after\tgame\tdata%2FCfg%2Fbasic.cfg\t1\t-1\t" + sha << false
+                                         << false;
+        QTest::newRow("neither there nor gone") << "saltmere-after\tgame\tdata%2FCfg%2Fbasic.cfg\t2\t12\t" + sha
+                                                << false << false;
+    }
+
+    void recordLines()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(bool, readable);
+        QFETCH(bool, recorded);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+        QVERIFY(runWrites({{"SUBMARINE_AMMO3", "ForeTube00", "5"}}, start));
+        const BackupStore backups = store(QDateTime::currentDateTime());
+        const QString name = start.toString("yyyy-MM-dd HH-mm-ss");
+        const QString list = backups.folder() + "/" + name + "/files.txt";
+        QByteArray bytes = Fixtures::readFile(list);
+        QList<QByteArray> kept;
+        for (const QByteArray &l : bytes.split('\n'))
+            if (!l.startsWith("saltmere-after"))
+                kept << l;
+        QCOMPARE(kept.size() + 1, bytes.split('\n').size()); // one record was written
+        bytes = kept.join('\n') + record + '\n';
+        QVERIFY(Fixtures::writeFile(list, bytes));
+        QString why;
+        const auto run = backups.run(name, &why);
+        QCOMPARE(run.has_value(), readable);
+        if (!readable) {
+            QVERIFY2(why.contains("files.txt") && why.contains("第 3 行"), qPrintable(why));
+            return;
+        }
+        QCOMPARE(run->files.size(), 1);
+        QCOMPARE(run->files[0].after.has_value(), recorded);
     }
 
     void wholeFiles()

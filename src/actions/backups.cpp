@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString manifestName = QStringLiteral("files.txt");
@@ -20,12 +21,22 @@ const QString timeFormat = QStringLiteral("yyyy-MM-dd HH-mm-ss");
 // that time, and the process that made it. Four fields, so that older
 // versions, which read only lines of five, pass over it.
 const QByteArray headerTag = "saltmere-run";
+// After the files: what each held once the run's change succeeded. Six
+// fields, which older versions, reading only lines of five, pass over.
+const QByteArray afterTag = "saltmere-after";
 
 QByteArray line(const BackupStore::Entry &e)
 {
     return e.area.toUtf8() + '\t' + e.relative.toUtf8().toPercentEncoding() + '\t' + (e.existed ? "1" : "0") + '\t' +
            QByteArray::number(e.modified.isValid() ? e.modified.toMSecsSinceEpoch() : 0) + '\t' +
            QByteArray::number(e.size) + '\n';
+}
+
+QByteArray afterLine(const BackupStore::Entry &e)
+{
+    const BackupStore::Entry::Stamp &a = *e.after;
+    return afterTag + '\t' + e.area.toUtf8() + '\t' + e.relative.toUtf8().toPercentEncoding() + '\t' +
+           (a.exists ? "1" : "0") + '\t' + QByteArray::number(a.size) + '\t' + a.sha1.toHex() + '\n';
 }
 
 // A path below `base`, with "/" separators; nothing when it is not below it.
@@ -203,6 +214,7 @@ void BackupStore::startNewRun(const QDateTime &start)
     m_pruned = false;
     m_entries.clear();
     m_kept.clear();
+    m_changing.clear();
     m_protected.clear();
 }
 
@@ -212,6 +224,9 @@ std::optional<FileError> BackupStore::writeList(const QString &folder, const QLi
                       QByteArray::number(m_sequence) + '\t' + QByteArray::number(SysFile::currentProcess()) + '\n';
     for (const Entry &e : entries)
         list += line(e);
+    for (const Entry &e : entries)
+        if (e.after)
+            list += afterLine(e);
     const QString path = folder + u'/' + manifestName;
     if (auto why = saveFileAtomically(path, list))
         return FileError{path, *why};
@@ -266,9 +281,53 @@ std::optional<FileError> BackupStore::prepareRun()
     return cannotMake(m_folder + u'/' + base, code);
 }
 
+BackupStore::Entry::Stamp BackupStore::stampOf(const std::optional<QByteArray> &bytes)
+{
+    Entry::Stamp s;
+    if (!bytes)
+        return s;
+    s.exists = true;
+    s.size = bytes->size();
+    s.sha1 = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha1);
+    return s;
+}
+
+std::optional<BackupStore::Entry::Stamp> BackupStore::stampOf(const QString &path)
+{
+    if (SysFile::probe(path) == SysFile::Kind::Missing)
+        return stampOf(std::optional<QByteArray>());
+    QString why;
+    const auto bytes = readWholeFile(path, qint64(1) << 31, &why);
+    if (!bytes)
+        return std::nullopt;
+    return stampOf(bytes);
+}
+
 void BackupStore::changeSucceeded()
 {
-    if (m_runFolder.isEmpty() || m_pruned)
+    if (m_runFolder.isEmpty())
+        return;
+    // Each change of the run records again what it wrote: the last write
+    // is what the game finds. A file that cannot be read now is recorded as
+    // not known, so that no earlier record of it stands.
+    const QSet<QString> changed = std::exchange(m_changing, {});
+    QList<Entry> stamped = m_entries;
+    for (Entry &e : stamped)
+        if (changed.contains(e.original))
+            e.after = stampOf(e.original);
+    // The change is made either way: a list that cannot be written only
+    // leaves the run without its record, never with a false one (when even
+    // that cannot be written, the list on disk has the records of earlier
+    // changes, and a file of this change may be told as changed since).
+    if (writeList(m_runFolder, stamped)) {
+        for (Entry &e : m_entries)
+            if (changed.contains(e.original))
+                e.after.reset();
+        writeList(m_runFolder, m_entries);
+    } else {
+        m_entries = stamped;
+    }
+    if (m_pruned)
         return;
     m_pruned = true;
     prune();
@@ -369,6 +428,7 @@ std::optional<FileError> BackupStore::keep(const QString &path, const std::optio
         return error;
     m_entries << e;
     m_kept.insert(path);
+    m_changing.insert(path);
     return std::nullopt;
 }
 
@@ -440,6 +500,7 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
     const QString careersBase = QDir::cleanPath(QDir::fromNativeSeparators(m_careersFolder));
     const bool careersHere =
         whole && !m_careersFolder.isEmpty() && SysFile::probe(careersBase) == SysFile::Kind::Folder;
+    QList<QByteArray> written; // each file's path as the list writes it
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QList<QByteArray> f = lines[i].split('\t');
         bool ok = true;
@@ -452,6 +513,21 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
                 return malformed(i + 1);
             if (whole)
                 r.time = QDateTime::fromMSecsSinceEpoch(ms);
+            continue;
+        }
+        if (f.size() == 6 && f[0] == afterTag) {
+            const QString area = QString::fromUtf8(f[1]);
+            Entry::Stamp a;
+            a.size = f[4].toLongLong(&ok);
+            a.sha1 = QByteArray::fromHex(f[5]);
+            if (!ok || a.size < 0 || (f[3] != "1" && f[3] != "0") || (f[3] == "1" && a.sha1.size() != 20))
+                return malformed(i + 1);
+            a.exists = f[3] == "1";
+            // Only for a file the list names before it; the area and the
+            // path as written, so that an untrusted path matches too.
+            for (qsizetype k = 0; k < r.files.size(); ++k)
+                if (r.files[k].area == area && written[k] == f[2])
+                    r.files[k].after = a;
             continue;
         }
         if (f.size() != 5)
@@ -469,6 +545,7 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
             e.modified = QDateTime::fromMSecsSinceEpoch(ms);
         e.run = name;
         e.relative = QString::fromUtf8(QByteArray::fromPercentEncoding(f[1]));
+        written << f[1];
         // Checked as decoded: "%5C" is a backslash, "%2E%2E" is "..".
         if (const QString refused = untrusted(e.relative); !refused.isEmpty()) {
             // Named as written, which shows no control character.

@@ -37,6 +37,16 @@ public:
         // Why it cannot be put back here (no careers folder on this computer,
         // a path in the list that leads elsewhere); empty when it can.
         QString unreachable;
+        // What the file held once the run's last change had succeeded: a
+        // file that differs from it now was changed since by someone else.
+        struct Stamp {
+            bool exists = false;
+            qint64 size = 0;
+            QByteArray sha1; // raw bytes
+            bool operator==(const Stamp &o) const { return exists == o.exists && size == o.size && sha1 == o.sha1; }
+            bool operator!=(const Stamp &o) const { return !(*this == o); }
+        };
+        std::optional<Stamp> after; // nothing: not recorded (a failed change, an older version)
         // "game:data/Cfg/basic.cfg", as the command line names it.
         QString label() const { return area + u':' + relative; }
     };
@@ -71,6 +81,11 @@ public:
     // As keep(), reading the file as it is now.
     std::optional<FileError> keepCurrent(const QString &path);
     bool kept(const QString &path) const { return m_kept.contains(path); }
+    // Told before every write of a change, kept already or not: the next
+    // success records what these files hold then, and only these (a file
+    // the run left alone since keeps its record, so that a change by the
+    // game in between still shows).
+    void willChange(const QString &path) { m_changing.insert(path); }
 
     // The runs with backups, newest first by their recorded time. A run
     // folder that is a link is not one of them.
@@ -83,9 +98,13 @@ public:
     void startNewRun(const QDateTime &start = QDateTime::currentDateTime());
     // A run that is being put back: not pruned by this store.
     void protect(const QString &run) { m_protected.insert(run); }
-    // Told when a change has succeeded: only then are the oldest runs pruned
+    // Told when a change has succeeded: what each kept file holds now is
+    // recorded in the run's list, and only then are the oldest runs pruned
     // (once a run, after its first backup).
     void changeSucceeded();
+    // What a file holds, as Entry::after records it; nothing when it cannot be read.
+    static std::optional<Entry::Stamp> stampOf(const QString &path);
+    static Entry::Stamp stampOf(const std::optional<QByteArray> &bytes);
     // At start: run folders without a complete list, and temporary files and
     // folders of this program whose process is gone, are removed. Nothing of
     // a process that still runs is touched.
@@ -113,6 +132,7 @@ private:
     bool m_pruned = false;
     QList<Entry> m_entries;
     QSet<QString> m_kept;
+    QSet<QString> m_changing; // written since the last success
     QSet<QString> m_protected;
 };
 

@@ -11,15 +11,17 @@
 #include <QHash>
 #include <QSet>
 
+#include <utility>
+#include <vector>
+
 namespace ChangeList {
 
 namespace {
 constexpr qint64 maxFileSize = qint64(1) << 31;
 
 // Names as lookups compare them: ASCII letters without regard to case.
-QString folded(const QString &name)
+QString folded(QString out)
 {
-    QString out = name;
     for (QChar &c : out)
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + 32);
@@ -40,24 +42,32 @@ QList<Change> compareProfiles(const QByteArray &before, const QByteArray &now, c
     const Entries current = ProfileDocument::parse(now, codePage).entries();
     QHash<QString, qsizetype> oldAt;
     oldAt.reserve(qsizetype(old.size()));
-    auto id = [](const ProfileDocument::Entry &e) { return folded(e.section) + u'\n' + folded(e.key); };
+    // One string built and folded in place: a key's id costs one allocation.
+    auto id = [](const ProfileDocument::Entry &e) {
+        QString out;
+        out.reserve(e.section.size() + 1 + e.key.size());
+        out += e.section;
+        out += u'\n';
+        out += e.key;
+        return folded(std::move(out));
+    };
     for (qsizetype i = 0; i < qsizetype(old.size()); ++i)
         oldAt.insert(id(old[size_t(i)]), i);
     QList<Change> changes;
-    QSet<qsizetype> matched;
+    std::vector<bool> matched(old.size());
     for (const ProfileDocument::Entry &e : current) {
         const auto at = oldAt.constFind(id(e));
         if (at == oldAt.constEnd()) {
             changes.append({Change::Kind::Added, e.section, e.key, QString(), e.value});
             continue;
         }
-        matched.insert(*at);
+        matched[size_t(*at)] = true;
         const ProfileDocument::Entry &o = old[size_t(*at)];
         if (o.value != e.value)
             changes.append({Change::Kind::Changed, e.section, e.key, o.value, e.value});
     }
     for (qsizetype i = 0; i < qsizetype(old.size()); ++i)
-        if (!matched.contains(i))
+        if (!matched[size_t(i)])
             changes.append({Change::Kind::Removed, old[size_t(i)].section, old[size_t(i)].key, old[size_t(i)].value,
                             QString()});
     return changes;
@@ -97,7 +107,9 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
     for (const BackupStore::Entry &e : run.files) {
         FileChanges file;
         file.entry = e;
-        file.changedSince = keptLater.contains(e.label());
+        // Without a record of what the run left (a change that failed, an
+        // older version's list), only a later run is known to have changed it.
+        file.changedSince = !e.after && keptLater.contains(e.label());
         std::optional<QByteArray> before, now;
         QString why;
         if (e.existed) {
@@ -121,6 +133,9 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
                 continue;
             }
         }
+        // What the run left against what is there now: the game's writes too.
+        if (e.after && *e.after != BackupStore::stampOf(now))
+            file.changedSince = true;
         if (!before && now) {
             file.changes.append({Change::Kind::NewFile, {}, {}, QString(), QString::number(now->size())});
         } else if (before && !now) {

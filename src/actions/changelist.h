@@ -31,7 +31,8 @@ struct FileChanges {
     // pack's name, or empty when they are no pack's block).
     QString nowFromPack;
     bool nowAsBefore = false; // the whole file holds what it held before the run
-    // Changed again since the run, by the game or a later run of the editor:
+    // Changed again since the run, by the game or a later run of the editor
+    // (against what the run recorded when its change succeeded):
     // the changes are against the file as it is now.
     bool changedSince = false;
     QString error; // why the file or its copy could not be read

@@ -172,7 +172,10 @@ void GameEdit::fail(Failure failure)
 
 bool GameEdit::keepBeforeChange(const QString &path, const std::optional<QByteArray> *before)
 {
-    if (!m_backups || m_backups->kept(path))
+    if (!m_backups)
+        return true;
+    m_backups->willChange(path);
+    if (m_backups->kept(path))
         return true;
     const auto error = before ? m_backups->keep(path, *before) : m_backups->keepCurrent(path);
     if (!error)
@@ -204,8 +207,9 @@ bool GameEdit::end()
 {
     const bool saved = save();
     m_session.reset();
-    // Only a change that went through may cost the oldest backups; pruned
-    // under the game's lock, while no other writer is putting one back.
+    // Only a change that went through may cost the oldest backups: pruned,
+    // and what it left recorded, under the game's lock, while no other
+    // writer is putting a run back or changing the files.
     if (saved && m_backups)
         m_backups->changeSucceeded();
     m_lock.release();

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "actions/backups.h"
+#include "actions/changelist.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
@@ -33,11 +34,17 @@ const char usageText[] =
     "                                                       (newest first), or the files RUN kept\n"
     "       saltmere-edit backups restore RUN [FILE...]     puts RUN's files back (or only those named as\n"
     "                                                       the list shows them) as one change\n"
+    "       saltmere-edit backups diff RUN [FILE...]        what RUN changed, against the files as they are\n"
+    "                                                       now (or only in those named as the list shows them)\n"
     "options: --game-dir DIR (default: SALTMERE_GAME_DIR, else the working folder),\n"
     "         --careers-dir DIR (default: SALTMERE_CAREERS_DIR, else the documents folder's),\n"
     "         --codepage NAME (default GBK); -- ends the options.\n"
     "backups list RUN: one line a file, its label, its size or \"absent\", and a third field \"unreachable\"\n"
     "         when it cannot be put back here (no careers folder, a path that leads elsewhere).\n"
+    "backups diff RUN: one line a change, tab-separated: area, file, section, key, old, new. A whole file\n"
+    "         (replaced, new, deleted) has no section and key, and its sizes or \"absent\" as old and new;\n"
+    "         an added key has no old value, a removed one no new. A tab, a backslash and a line break in a\n"
+    "         field are written \\t, \\\\ and \\n (\\r for a carriage return).\n"
     "exit status: 0 done, 1 the files could not be read or changed (nothing changed), 2 usage,\n"
     "             3 the files changed but the disk did not confirm it.\n";
 
@@ -106,6 +113,59 @@ std::optional<Options> parse(const QStringList &arguments)
             return std::nullopt;
     }
     return o;
+}
+} // namespace
+
+namespace {
+// A field of a line: no tab, line break or backslash of its own.
+QByteArray field(const QString &text)
+{
+    QByteArray out;
+    const QByteArray bytes = text.toUtf8();
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// `backups diff`: the change list, a line a change. A file that cannot be
+// compared is named on the error output, and the exit status says so.
+int printChanges(const QString &command, const BackupStore &store, const BackupStore::Run &run,
+                 const QString &gameDir, const CodePage &codePage)
+{
+    using Kind = ChangeList::Change::Kind;
+    bool failed = false;
+    QByteArray out;
+    for (const ChangeList::FileChanges &file : ChangeList::forRun(store, run, gameDir, codePage)) {
+        const QString label = file.entry.label();
+        if (!file.error.isEmpty()) {
+            printErr(command, QStringLiteral("无法比较 %1：%2").arg(label, file.error));
+            failed = true;
+            continue;
+        }
+        if (file.changedSince && !file.changes.isEmpty())
+            printErr(command, QStringLiteral("%1 在这次修改之后又被修改过，列出的是与它现在的差别").arg(label));
+        for (const ChangeList::Change &c : file.changes) {
+            const bool whole = c.kind == Kind::NewFile || c.kind == Kind::DeletedFile || c.kind == Kind::Replaced;
+            QString before = c.before, after = c.after;
+            if (c.kind == Kind::NewFile)
+                before = QStringLiteral("absent");
+            if (c.kind == Kind::DeletedFile)
+                after = QStringLiteral("absent");
+            out += field(file.entry.area) + '\t' + field(file.entry.relative) + '\t' +
+                   (whole ? QByteArray() : field(c.section)) + '\t' + (whole ? QByteArray() : field(c.key)) + '\t' +
+                   field(before) + '\t' + field(after) + '\n';
+        }
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return failed ? 1 : 0;
 }
 } // namespace
 
@@ -280,6 +340,27 @@ int runActionCommand(const QStringList &arguments)
                 return e.area == QLatin1String("careers") && !e.unreachable.isEmpty();
             }))
             printErr(command, QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
+    } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("diff") && w.size() >= 2) {
+        QString why;
+        const auto run = backups.run(w[1], &why);
+        if (!run) {
+            printErr(command, why);
+            return 1;
+        }
+        BackupStore::Run chosen = *run;
+        if (w.size() > 2) {
+            chosen.files.clear();
+            for (const QString &label : w.mid(2)) {
+                const auto it = std::find_if(run->files.begin(), run->files.end(),
+                                             [&](const BackupStore::Entry &e) { return e.label() == label; });
+                if (it == run->files.end()) {
+                    printErr(command, QStringLiteral("这次备份里没有 %1").arg(label));
+                    return 1;
+                }
+                chosen.files << *it;
+            }
+        }
+        return printChanges(command, backups, chosen, gameDir, *codePage);
     } else if (command == QLatin1String("restore-default") && w.isEmpty()) {
         done = FatigueSwitch::restoreDefaultBasicCfg(edit);
     } else {
