@@ -1,11 +1,13 @@
 #include "gamefolder.h"
 
 #include "actions/gamefiles.h"
+#include "host/virtualstorefolders.h"
 #include "storage/gamepaths.h"
 #include "storage/sysfile.h"
 #include "storage/writeprobe.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -39,11 +41,24 @@ void remember(const QString &dir)
         settings.setValue(key, absolute);
 }
 
-QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolder)
+QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolder, const VirtualStore &virtualStore)
 {
     QStringList folders;
-    for (const QString &folder : GameFiles::writtenFolders())
-        folders << GamePaths::resolve(gameDir, folder);
+    const QStringList files = VirtualStoreFolders::gameFiles();
+    for (const QString &folder : GameFiles::writtenFolders()) {
+        QString copies;
+        for (const QString &file : files) {
+            if (QDir::cleanPath(QFileInfo(file).path()).compare(QDir::cleanPath(folder), Qt::CaseInsensitive) != 0)
+                continue;
+            const QString copy = virtualStore.isEmpty() ? QString() : virtualStore.copyOf(gameDir, file);
+            if (copy.isEmpty()) {
+                copies.clear();
+                break;
+            }
+            copies = QFileInfo(copy).path();
+        }
+        folders << (copies.isEmpty() ? GamePaths::resolve(gameDir, folder) : copies);
+    }
     if (!careersFolder.isEmpty())
         folders << QDir::cleanPath(GamePaths::resolve(QString(), careersFolder));
     folders.removeDuplicates();
