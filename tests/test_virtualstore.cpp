@@ -483,6 +483,60 @@ private slots:
         QCOMPARE(qobject_cast<Form1 *>(plain.get())->ui()->Check1->value(), 0);
     }
 
+    // The script commands use the copy too, and say so once on stderr; on a
+    // system without a store they use the original and say nothing.
+    void theCommandsUseTheCopy()
+    {
+        Place place;
+        const QString why = place.make();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const QString original = place.original("data/Cfg/basic.cfg");
+        const QByteArray originalBytes = Fixtures::readFile(original);
+        const QByteArray copyBytes = withMarker(originalBytes, "0"); // fatigue off
+        QVERIFY(place.copy("data/Cfg/basic.cfg", copyBytes));
+        const QString copy = place.mirror + QStringLiteral("/data/Cfg/basic.cfg");
+        auto run = [&](const QStringList &words, QByteArray *out, QByteArray *err) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("SALTMERE_DATA_DIR", place.data);
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(SALTMERE_EDIT),
+                    words + QStringList{"--game-dir", place.gameDir, "--careers-dir", place.careers});
+            if (!Fixtures::finishes(p)) {
+                p.kill();
+                Fixtures::finishes(p);
+                return -1;
+            }
+            *out = p.readAllStandardOutput().trimmed();
+            *err = p.readAllStandardError();
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+#ifdef _WIN32
+        const bool copyUsed = true;
+#else
+        const bool copyUsed = false;
+#endif
+        QByteArray out, err;
+        QCOMPARE(run({"fatigue", "status"}, &out, &err), 0);
+        QCOMPARE(out, copyUsed ? QByteArray("off") : QByteArray("on"));
+        const QString told = QString::fromUtf8(err);
+        if (copyUsed) {
+            QCOMPARE(told.count("VirtualStore 文件夹："), 1);
+            QVERIFY2(told.contains(QDir::toNativeSeparators("data/Cfg/basic.cfg")), qPrintable(told));
+        } else {
+            QCOMPARE(told, QString());
+        }
+        // A change goes to the file the game reads, and only there.
+        QCOMPARE(run({"fatigue", copyUsed ? "on" : "off"}, &out, &err), 0);
+        QVERIFY(Fixtures::readFile(copyUsed ? copy : original) != (copyUsed ? copyBytes : originalBytes));
+        QCOMPARE(Fixtures::readFile(copyUsed ? original : copy), copyUsed ? originalBytes : copyBytes);
+        QCOMPARE(run({"backups", "list"}, &out, &err), 0);
+        const QByteArray runName = out.split('\t').value(0);
+        QCOMPARE(run({"backups", "restore", QString::fromUtf8(runName), "game:data/Cfg/basic.cfg"}, &out, &err), 0);
+        QCOMPARE(Fixtures::readFile(copy), copyBytes);
+        QCOMPARE(Fixtures::readFile(original), originalBytes);
+    }
+
     // Only Windows has a store; where there is none nothing is looked up.
     void theStoreOfThisSystem()
     {

@@ -16,8 +16,9 @@
 #include <QTimer>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// shellapi.h needs the types windows.h declares.
 #include <windows.h>
+#include <shellapi.h>
 #endif
 
 QString chooseGameFolder()
