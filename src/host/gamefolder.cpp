@@ -41,22 +41,29 @@ void remember(const QString &dir)
         settings.setValue(key, absolute);
 }
 
+namespace {
+// The folder of the store that holds copies of every file the editor writes
+// in the game's `folder`; empty when one of them has none.
+QString copiesFolder(const VirtualStore &virtualStore, const QString &gameDir, const QString &folder)
+{
+    QString copies;
+    for (const QString &file : VirtualStoreFolders::gameFiles()) {
+        if (QDir::cleanPath(QFileInfo(file).path()).compare(QDir::cleanPath(folder), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString copy = virtualStore.copyOf(gameDir, file);
+        if (copy.isEmpty())
+            return QString();
+        copies = QFileInfo(copy).path();
+    }
+    return copies;
+}
+} // namespace
+
 QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolder, const VirtualStore &virtualStore)
 {
     QStringList folders;
-    const QStringList files = VirtualStoreFolders::gameFiles();
     for (const QString &folder : GameFiles::writtenFolders()) {
-        QString copies;
-        for (const QString &file : files) {
-            if (QDir::cleanPath(QFileInfo(file).path()).compare(QDir::cleanPath(folder), Qt::CaseInsensitive) != 0)
-                continue;
-            const QString copy = virtualStore.isEmpty() ? QString() : virtualStore.copyOf(gameDir, file);
-            if (copy.isEmpty()) {
-                copies.clear();
-                break;
-            }
-            copies = QFileInfo(copy).path();
-        }
+        const QString copies = virtualStore.isEmpty() ? QString() : copiesFolder(virtualStore, gameDir, folder);
         folders << (copies.isEmpty() ? GamePaths::resolve(gameDir, folder) : copies);
     }
     if (!careersFolder.isEmpty())
