@@ -1098,7 +1098,7 @@ private slots:
             QVERIFY(FatigueSwitch::switchOff(e));
             QVERIFY(e.end());
         } else {
-            QCOMPARE(recoverInterruptedChanges(folders(), game(), careers() + "/"), QStringList());
+            QCOMPARE(recoverInterruptedChanges(folders(), game(), careers() + "/", VirtualStore()), QStringList());
         }
         StorageFaults::setHook(nullptr);
         QVERIFY(!watch.removed.isEmpty());
@@ -1144,7 +1144,7 @@ private slots:
         e.lockFolders({game(), careers()}, QStringLiteral("测试"));
         QVERIFY(FatigueSwitch::switchOff(e));
         QVERIFY(e.end());
-        QCOMPARE(recoverInterruptedChanges(folders(), game(), careers() + "/"), QStringList()); // the next start
+        QCOMPARE(recoverInterruptedChanges(folders(), game(), careers() + "/", VirtualStore()), QStringList()); // the next start
 
         QVERIFY(Fixtures::readFile(cfg).contains("; from the interrupted change"));
         QCOMPARE(Fixtures::readFile(sim), newSim);

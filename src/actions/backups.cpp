@@ -196,9 +196,17 @@ void BackupStore::dropMark()
     m_mark.clear();
 }
 
+void BackupStore::setVirtualStore(const VirtualStore &store)
+{
+    m_virtualStore = store;
+    m_mirror = store.mirror(m_gameDir);
+}
+
 std::optional<std::pair<QString, QString>> BackupStore::place(const QString &path) const
 {
     if (auto r = below(m_gameDir, path))
+        return std::make_pair(QStringLiteral("game"), *r);
+    if (auto r = below(m_mirror, path))
         return std::make_pair(QStringLiteral("game"), *r);
     if (auto r = below(m_careersFolder, path))
         return std::make_pair(QStringLiteral("careers"), *r);
@@ -559,6 +567,10 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
         } else {
             const QString &base = e.area == QLatin1String("game") ? m_gameDir : careersBase;
             e.original = QDir::cleanPath(QDir::fromNativeSeparators(base)) + u'/' + e.relative;
+            // Put back where the game reads it, as every other action writes it.
+            if (whole && e.area == QLatin1String("game") && !m_mirror.isEmpty())
+                if (const QString copy = m_virtualStore.copyOf(m_gameDir, e.relative); !copy.isEmpty())
+                    e.original = copy;
         }
         if (e.existed)
             e.copy = r.folder + u'/' + e.area + u'/' + e.relative;

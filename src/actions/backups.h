@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/fileio.h"
+#include "storage/virtualstore.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -64,6 +65,10 @@ public:
                 const QDateTime &start = QDateTime::currentDateTime());
     // The game folder whose files this store keeps.
     const QString &gameDir() const { return m_gameDir; }
+    // The game's files that have a copy in the VirtualStore are that copy:
+    // kept as the game's files, under their paths in the game folder, and
+    // put back where the copy is.
+    void setVirtualStore(const VirtualStore &store);
     // The run is no longer being written: its mark goes.
     ~BackupStore();
     BackupStore(BackupStore &&) = default;
@@ -122,6 +127,8 @@ private:
     void prune();
 
     QString m_gameDir, m_careersFolder, m_folder;
+    VirtualStore m_virtualStore;
+    QString m_mirror; // the game folder's copies in the VirtualStore; empty: none
     QDateTime m_start;
     QString m_runFolder; // empty until the run's first backup
     // Beside the runs, while this process writes into its run: a crash

@@ -28,8 +28,9 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
       m_backups(std::make_unique<BackupStore>(settings.gameDir,
                                               Documents::careersFolder(settings.gameDir, settings.careersDir),
                                               m_folders.backups())),
-      m_workspace(ProfileSession(settings.gameDir, codePage, m_folders), boxes, this)
+      m_workspace(ProfileSession(settings.gameDir, codePage, m_folders, settings.virtualStore), boxes, this)
 {
+    m_backups->setVirtualStore(settings.virtualStore);
     m_workspace.edit().setBackups(m_backups.get());
     m_workspace.edit().lockFolders(
         {settings.gameDir, Documents::careersFolder(settings.gameDir, settings.careersDir)},

@@ -67,7 +67,8 @@ int main(int argc, char **argv)
     }
     settings->gameDir = GameFolder::find(*settings, GameFolder::remembered(), chooseGameFolder);
     const QStringList problems = recoverInterruptedChanges(
-        programFolders(), settings->gameDir, Documents::careersFolder(settings->gameDir, settings->careersDir));
+        programFolders(), settings->gameDir, Documents::careersFolder(settings->gameDir, settings->careersDir),
+        settings->virtualStore);
     for (const QString &problem : problems)
         std::fprintf(stderr, "saltmere-edit: %s\n", problem.toUtf8().constData());
     WidgetMessageBoxes boxes;

@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "host/gamefolder.h"
+#include "host/virtualstorefolders.h"
 #include "storage/gamepaths.h"
 #include "ui_form2.h"
 
@@ -15,8 +16,9 @@
 #include <QTimer>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// shellapi.h needs the types windows.h declares.
 #include <windows.h>
+#include <shellapi.h>
 #endif
 
 QString chooseGameFolder()
@@ -87,12 +89,14 @@ bool startAsAdministrator(const QStringList &arguments)
 #endif
 
 // A game the editor may not write in is told once, at start, not at the
-// first save: the pages only show, and the way out is offered.
-void offerWayOut(Form1 *main, const Settings &settings, MessageBoxes &boxes)
+// first save: the pages only show, and the way out is offered. True when
+// another editor was started in this one's place.
+bool offerWayOut(Form1 *main, const Settings &settings, MessageBoxes &boxes)
 {
-    const QList<GameFolder::Unwritable> refused = GameFolder::unwritable(settings.gameDir, main->careersFolder());
+    const QList<GameFolder::Unwritable> refused =
+        GameFolder::unwritable(settings.gameDir, main->careersFolder(), settings.virtualStore);
     if (refused.isEmpty())
-        return;
+        return false;
     main->workspace().edit().setReadOnly(FileError{refused.first().folder, refused.first().reason});
     QStringList lines{QStringLiteral("修改器不能修改这个游戏的文件：")};
     bool administrator = false;
@@ -130,6 +134,16 @@ void offerWayOut(Form1 *main, const Settings &settings, MessageBoxes &boxes)
     // Closed from the event loop, which is not running yet.
     if (started)
         QTimer::singleShot(0, main, &QWidget::close);
+    return started;
+}
+
+// The player learns once, at start, that the game (and so the editor) uses
+// Windows's copies of some of its files, not the files in the game folder.
+void tellOfCopies(Form1 *main, const Settings &settings, MessageBoxes &boxes)
+{
+    const QStringList lines = VirtualStoreFolders::notice(settings.virtualStore, settings.gameDir);
+    if (!lines.isEmpty())
+        boxes.show(main, lines.join(u'\r'), QStringLiteral("注意"), MessageBoxes::Buttons::Ok);
 }
 } // namespace
 
@@ -142,7 +156,8 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
         main->Form_Load();
         main->show();
         GameFolder::remember(settings.gameDir);
-        offerWayOut(main, settings, boxes);
+        if (!offerWayOut(main, settings, boxes))
+            tellOfCopies(main, settings, boxes);
         return main;
     }
     auto *error = new Form2;

@@ -10,6 +10,7 @@
 #include "host/gamefolder.h"
 #include "host/recovery.h"
 #include "host/settings.h"
+#include "host/virtualstorefolders.h"
 #include "profile/codepage.h"
 
 #include <QDir>
@@ -204,6 +205,9 @@ int runActionCommand(const QStringList &arguments)
     const QString careersDir = o->careersDir.isEmpty() ? qEnvironmentVariable("SALTMERE_CAREERS_DIR") : o->careersDir;
     const QString careersFolder = Documents::careersFolder(gameDir, careersDir);
     const StorageFolders folders = programFolders();
+    const VirtualStore virtualStore = VirtualStoreFolders::find();
+    if (const QStringList notice = VirtualStoreFolders::notice(virtualStore, gameDir); !notice.isEmpty())
+        printErr(command, notice.join(u' '));
     // Told when another writer makes this one wait, in the recovery or in the change.
     const auto waiting = [&](const QString &folder, const std::optional<GameLock::Holder> &holder) {
         printErr(command, QStringLiteral("另一个修改器正在修改 %1，等它完成……%2")
@@ -211,14 +215,15 @@ int runActionCommand(const QStringList &arguments)
                                    holder ? QStringLiteral("（%1）").arg(holder->describe()) : QString()));
     };
     std::optional<GameLock::Refusal> busy;
-    for (const QString &problem : recoverInterruptedChanges(folders, gameDir, careersFolder, &busy, waiting))
+    for (const QString &problem : recoverInterruptedChanges(folders, gameDir, careersFolder, virtualStore, &busy, waiting))
         printErr(command, problem);
     if (busy) {
         printErr(command, Failure::lockRefused(*busy).message(QStringLiteral(" ")));
         return 1;
     }
-    GameEdit edit{ProfileSession(gameDir, *codePage, folders)};
+    GameEdit edit{ProfileSession(gameDir, *codePage, folders, virtualStore)};
     BackupStore backups(gameDir, careersFolder, folders.backups());
+    backups.setVirtualStore(virtualStore);
     edit.setBackups(&backups);
     bool changedAnyway = false;
     edit.onFailure = [&](const Failure &failure) {

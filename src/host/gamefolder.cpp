@@ -1,11 +1,13 @@
 #include "gamefolder.h"
 
 #include "actions/gamefiles.h"
+#include "host/virtualstorefolders.h"
 #include "storage/gamepaths.h"
 #include "storage/sysfile.h"
 #include "storage/writeprobe.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -39,11 +41,31 @@ void remember(const QString &dir)
         settings.setValue(key, absolute);
 }
 
-QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolder)
+namespace {
+// The folder of the store that holds copies of every file the editor writes
+// in the game's `folder`; empty when one of them has none.
+QString copiesFolder(const VirtualStore &virtualStore, const QString &gameDir, const QString &folder)
+{
+    QString copies;
+    for (const QString &file : VirtualStoreFolders::gameFiles()) {
+        if (QDir::cleanPath(QFileInfo(file).path()).compare(QDir::cleanPath(folder), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString copy = virtualStore.copyOf(gameDir, file);
+        if (copy.isEmpty())
+            return QString();
+        copies = QFileInfo(copy).path();
+    }
+    return copies;
+}
+} // namespace
+
+QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolder, const VirtualStore &virtualStore)
 {
     QStringList folders;
-    for (const QString &folder : GameFiles::writtenFolders())
-        folders << GamePaths::resolve(gameDir, folder);
+    for (const QString &folder : GameFiles::writtenFolders()) {
+        const QString copies = virtualStore.isEmpty() ? QString() : copiesFolder(virtualStore, gameDir, folder);
+        folders << (copies.isEmpty() ? GamePaths::resolve(gameDir, folder) : copies);
+    }
     if (!careersFolder.isEmpty())
         folders << QDir::cleanPath(GamePaths::resolve(QString(), careersFolder));
     folders.removeDuplicates();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/settings.h"
+#include "storage/virtualstore.h"
 
 #include <QList>
 #include <QString>
@@ -35,7 +36,10 @@ struct Unwritable {
 };
 // The game's folders that the editor writes (the base configuration's, the
 // packs' targets) and the careers folder, found without changing anything.
-// Folders that are not there are left to the action that needs them.
-QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolder);
+// Folders that are not there are left to the action that needs them. A
+// folder whose every file the editor writes has a copy in `virtualStore` is
+// written there instead, and that folder is the one looked at.
+QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolder,
+                             const VirtualStore &virtualStore = VirtualStore());
 
 } // namespace GameFolder

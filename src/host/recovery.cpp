@@ -21,13 +21,17 @@ StorageFolders programFolders()
 
 QStringList recoverInterruptedChanges(
     const StorageFolders &storage, const QString &gameDir, const QString &careersFolder,
-    std::optional<GameLock::Refusal> *busy,
+    const VirtualStore &virtualStore, std::optional<GameLock::Refusal> *busy,
     const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting)
 {
     QStringList problems;
     QStringList roots{QDir(gameDir).absolutePath()};
     if (!careersFolder.isEmpty())
         roots << QDir(careersFolder).absolutePath();
+    // A change of a game file's copy is a change of the game's.
+    const QString mirror = virtualStore.mirror(gameDir);
+    if (!mirror.isEmpty())
+        roots << mirror;
     // Not while another writer is at work on this game: its journal, its
     // temporary files and the run it writes into are its own. Should it hold
     // on past the wait, the change that follows says so, and the next start
@@ -43,8 +47,11 @@ QStringList recoverInterruptedChanges(
     }
     Journal::recover(storage, roots, &problems);
     QStringList folders;
-    for (const QString &folder : GameFiles::writtenFolders())
+    for (const QString &folder : GameFiles::writtenFolders()) {
         folders << GamePaths::resolve(gameDir, folder);
+        if (!mirror.isEmpty())
+            folders << GamePaths::resolve(mirror, folder);
+    }
     if (!careersFolder.isEmpty()) {
         const QDir careers(GamePaths::resolve(QString(), careersFolder));
         for (const QString &career : careers.entryList(QDir::Dirs | QDir::NoDotAndDotDot))

@@ -2,6 +2,7 @@
 
 #include "storage/folders.h"
 #include "storage/gamelock.h"
+#include "storage/virtualstore.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,13 +19,14 @@ StorageFolders programFolders();
 // crash or a power cut interrupted are finished (or dropped, when they had
 // not begun), and the temporary files of saves that never ended are removed
 // from the game's folders and the careers. `careersFolder` may be empty.
+// The game's copies in `virtualStore` belong to the game folder.
 // Done under the game's lock: when another writer holds it past the wait,
 // nothing is recovered and `*busy` says who (`waiting` is told once when
 // the wait begins). Returns what the player should be told: journals that
 // were set aside.
 QStringList recoverInterruptedChanges(
     const StorageFolders &folders, const QString &gameDir, const QString &careersFolder,
-    std::optional<GameLock::Refusal> *busy = nullptr,
+    const VirtualStore &virtualStore, std::optional<GameLock::Refusal> *busy = nullptr,
     const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting = {});
 // The same for the folder of one file and the working folder (the ini command).
 QStringList recoverInterruptedChangesIn(const StorageFolders &folders, const QString &folder);

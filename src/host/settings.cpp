@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "host/commands.h"
+#include "host/virtualstorefolders.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -96,6 +97,7 @@ std::optional<Settings> Settings::fromArguments(const QStringList &arguments, QS
         *error = QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(s.codePage);
         return std::nullopt;
     }
+    s.virtualStore = VirtualStoreFolders::find();
     return s;
 }
 

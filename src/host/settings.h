@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/virtualstore.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,9 @@ struct Settings {
     QString careersDir;        // empty: the documents folder decides
     QString updateUrl;         // the update and feedback page
     QString codePage = QStringLiteral("GBK");
+    // Where Windows keeps the copies a 32-bit program wrote in place of files
+    // in protected folders; empty elsewhere.
+    VirtualStore virtualStore;
 
     // The code page named on the command line, else SALTMERE_CODEPAGE, else GBK.
     static QString codePageName(const QString &given);

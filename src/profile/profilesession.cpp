@@ -7,8 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-ProfileSession::ProfileSession(QString baseDir, CodePage codePage, StorageFolders folders)
-    : m_baseDir(std::move(baseDir)), m_codePage(std::move(codePage)), m_folders(std::move(folders))
+ProfileSession::ProfileSession(QString baseDir, CodePage codePage, StorageFolders folders, VirtualStore virtualStore)
+    : m_baseDir(std::move(baseDir)), m_codePage(std::move(codePage)), m_folders(std::move(folders)),
+      m_virtualStore(std::move(virtualStore))
 {
 }
 
@@ -123,8 +124,15 @@ std::optional<QByteArray> ProfileSession::content(const QString &file, QString *
 QString ProfileSession::resolve(const QString &file)
 {
     auto known = m_resolved.constFind(file);
-    if (known == m_resolved.constEnd())
-        known = m_resolved.insert(file, GamePaths::resolve(m_baseDir, file));
+    if (known == m_resolved.constEnd()) {
+        // Looked up again by every action: a copy that appears or goes while
+        // the editor runs is seen at the next one. Without a copy the
+        // original is the game's file, also one that is not there yet.
+        QString path = m_virtualStore.isEmpty() ? QString() : m_virtualStore.copyOf(m_baseDir, file);
+        if (path.isEmpty())
+            path = GamePaths::resolve(m_baseDir, file);
+        known = m_resolved.insert(file, path);
+    }
     return *known;
 }
 

@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "storage/fileio.h"
+#include "storage/virtualstore.h"
 #include "profiledocument.h"
 
 #include <QHash>
@@ -20,8 +21,10 @@
 // the next action reads the disk again.
 class ProfileSession {
 public:
-    // `folders`: where the journal of a change and (on Windows) the locks are kept.
-    ProfileSession(QString baseDir, CodePage codePage, StorageFolders folders);
+    // `folders`: where the journal of a change and (on Windows) the locks are
+    // kept. A game file (a path relative to `baseDir`) with a copy in
+    // `virtualStore` is that copy, read and written in the original's place.
+    ProfileSession(QString baseDir, CodePage codePage, StorageFolders folders, VirtualStore virtualStore = {});
     ProfileSession(const ProfileSession &) = delete;
     ProfileSession &operator=(const ProfileSession &) = delete;
     ProfileSession(ProfileSession &&) noexcept = default;
@@ -45,7 +48,8 @@ public:
     // lock, or as a commit of this action wrote it); nothing for a missing
     // file. A file that cannot be read has its reason in `*why`.
     std::optional<QByteArray> content(const QString &file, QString *why);
-    // The file as found on disk (names matched without regard to case).
+    // The file as found on disk (names matched without regard to case): for
+    // a game file, its copy in the VirtualStore when there is one.
     QString resolve(const QString &file);
     // Drops what the session holds of a file that is about to be replaced whole.
     void forget(const QString &file);
@@ -82,6 +86,7 @@ private:
     QString m_baseDir;
     CodePage m_codePage;
     StorageFolders m_folders;
+    VirtualStore m_virtualStore;
     std::map<QString, Entry> m_files;  // keyed by fileKey(resolved path)
     QHash<QString, QString> m_resolved; // path as the caller wrote it -> resolved path
     QString m_lastFile;                 // the file of the last call, and its entry

@@ -1,0 +1,100 @@
+#include "virtualstorefolders.h"
+
+#include "actions/gamefiles.h"
+#include "replace/packlayout.h"
+#include "storage/gamepaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+#endif
+
+namespace VirtualStoreFolders {
+
+namespace {
+#ifdef _WIN32
+QString knownFolder(REFKNOWNFOLDERID id, const char *variable)
+{
+    PWSTR path = nullptr;
+    QString out;
+    // Not created, not checked: only where it is.
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+        out = QString::fromWCharArray(path);
+    CoTaskMemFree(path);
+    if (out.isEmpty())
+        out = qEnvironmentVariable(variable);
+    return out.isEmpty() ? QString() : QDir::fromNativeSeparators(out);
+}
+#endif
+} // namespace
+
+VirtualStore find()
+{
+#ifdef _WIN32
+    const QString local = knownFolder(FOLDERID_LocalAppData, "LOCALAPPDATA");
+    if (local.isEmpty())
+        return VirtualStore();
+    const QString root = local + QStringLiteral("/VirtualStore");
+    if (!QFileInfo(root).isDir())
+        return VirtualStore();
+    QStringList redirected;
+    redirected << knownFolder(FOLDERID_ProgramFiles, "ProgramFiles")
+               << knownFolder(FOLDERID_ProgramFilesX86, "ProgramFiles(x86)")
+               << knownFolder(FOLDERID_Windows, "SystemRoot") << knownFolder(FOLDERID_ProgramData, "ProgramData");
+    redirected.removeAll(QString());
+    return VirtualStore(root, redirected);
+#else
+    return VirtualStore();
+#endif
+}
+
+QStringList gameFiles()
+{
+    QStringList files{GameFiles::basicCfg};
+    for (const Pack &pack : PackLayout::packs())
+        for (const PackBlock &block : pack.blocks)
+            files << QString::fromLatin1(block.target);
+    // One file under names that differ in case is one file.
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &file : files)
+        if (!seen.contains(QDir::cleanPath(file).toLower())) {
+            seen.insert(QDir::cleanPath(file).toLower());
+            out << file;
+        }
+    return out;
+}
+
+QStringList copies(const VirtualStore &store, const QString &gameDir)
+{
+    QStringList out;
+    if (store.isEmpty() || store.mirror(gameDir).isEmpty())
+        return out;
+    for (const QString &file : gameFiles())
+        if (const QString copy = store.copyOf(gameDir, file); !copy.isEmpty())
+            out << copy;
+    return out;
+}
+
+QStringList notice(const VirtualStore &store, const QString &gameDir)
+{
+    const QStringList found = copies(store, gameDir);
+    if (found.isEmpty())
+        return {};
+    const QString folder = GamePaths::resolve(QString(), store.mirror(gameDir));
+    QStringList lines{QStringLiteral("游戏读取的不是游戏目录里的这些文件，而是 Windows 另存在 VirtualStore "
+                                     "文件夹里的副本，修改器读取、显示、备份和修改的也是这些副本，"
+                                     "游戏目录里的原文件保持不变："),
+                      QStringLiteral("VirtualStore 文件夹：%1").arg(QDir::toNativeSeparators(folder))};
+    for (const QString &copy : found)
+        lines << QDir::toNativeSeparators(QDir(folder).relativeFilePath(copy));
+    return lines;
+}
+
+} // namespace VirtualStoreFolders
