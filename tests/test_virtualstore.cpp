@@ -439,12 +439,7 @@ private slots:
         // The copy's value, not the original's.
         QCOMPARE(w->ui()->Check1->value(), 1);
 
-        QCheckBox *box = w->ui()->Check1;
-        for (QWidget *page = box; page; page = page->parentWidget())
-            if (w->ui()->SSTab1->indexOf(page) >= 0)
-                w->ui()->SSTab1->setCurrentWidget(page);
-        QVERIFY(box->isVisible() && box->isEnabled());
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(clickOnItsPage(w, w->ui()->Check1));
         QCOMPARE(w->ui()->Check1->value(), 0);
         const QByteArray changed = Fixtures::readFile(copy);
         QVERIFY(changed != copyBytes);

@@ -584,12 +584,7 @@ void TestWindow::aGameThatCannotBeWrittenOnlyShows()
     // Shown as the file holds it.
     QCOMPARE(w->ui()->Check1->value(), 0);
 
-    QCheckBox *box = w->ui()->Check1;
-    for (QWidget *page = box; page; page = page->parentWidget())
-        if (w->ui()->SSTab1->indexOf(page) >= 0)
-            w->ui()->SSTab1->setCurrentWidget(page);
-    QVERIFY(box->isVisible() && box->isEnabled());
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QVERIFY(clickOnItsPage(w, w->ui()->Check1));
     QCOMPARE(boxes.shown.size(), 2);
     QCOMPARE(boxes.shown[1].title, QString("错误"));
     QVERIFY2(boxes.shown[1].prompt.contains("只能查看") && boxes.shown[1].prompt.contains(QDir::toNativeSeparators(cfgFolder)),

@@ -138,6 +138,26 @@ QByteArray field(const QString &text)
 
 // `backups diff`: the change list, a line a change. A file that cannot be
 // compared is named on the error output, and the exit status says so.
+// The files of a run that the labels name (as `backups list RUN` prints
+// them), every file for no label; nothing, told, when one names none.
+std::optional<QList<BackupStore::Entry>> filesNamed(const QString &command, const BackupStore::Run &run,
+                                                    const QStringList &labels)
+{
+    if (labels.isEmpty())
+        return run.files;
+    QList<BackupStore::Entry> files;
+    for (const QString &label : labels) {
+        const auto it = std::find_if(run.files.begin(), run.files.end(),
+                                     [&](const BackupStore::Entry &e) { return e.label() == label; });
+        if (it == run.files.end()) {
+            printErr(command, QStringLiteral("这次备份里没有 %1").arg(label));
+            return std::nullopt;
+        }
+        files << *it;
+    }
+    return files;
+}
+
 int printChanges(const QString &command, const BackupStore &store, const BackupStore::Run &run,
                  const QString &gameDir, const CodePage &codePage)
 {
@@ -330,16 +350,10 @@ int runActionCommand(const QStringList &arguments)
             printErr(command, why);
             return 1;
         }
-        QList<BackupStore::Entry> files = w.size() == 2 ? run->files : QList<BackupStore::Entry>();
-        for (const QString &label : w.mid(2)) {
-            const auto it = std::find_if(run->files.begin(), run->files.end(),
-                                         [&](const BackupStore::Entry &e) { return e.label() == label; });
-            if (it == run->files.end()) {
-                printErr(command, QStringLiteral("这次备份里没有 %1").arg(label));
-                return 1;
-            }
-            files << *it;
-        }
+        const auto named = filesNamed(command, *run, w.mid(2));
+        if (!named)
+            return 1;
+        const QList<BackupStore::Entry> &files = *named;
         done = Backups::restore(edit, backups, files);
         if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
                 return e.area == QLatin1String("careers") && !e.unreachable.isEmpty();
@@ -353,18 +367,10 @@ int runActionCommand(const QStringList &arguments)
             return 1;
         }
         BackupStore::Run chosen = *run;
-        if (w.size() > 2) {
-            chosen.files.clear();
-            for (const QString &label : w.mid(2)) {
-                const auto it = std::find_if(run->files.begin(), run->files.end(),
-                                             [&](const BackupStore::Entry &e) { return e.label() == label; });
-                if (it == run->files.end()) {
-                    printErr(command, QStringLiteral("这次备份里没有 %1").arg(label));
-                    return 1;
-                }
-                chosen.files << *it;
-            }
-        }
+        const auto named = filesNamed(command, *run, w.mid(2));
+        if (!named)
+            return 1;
+        chosen.files = *named;
         return printChanges(command, backups, chosen, gameDir, *codePage);
     } else if (command == QLatin1String("restore-default") && w.isEmpty()) {
         done = FatigueSwitch::restoreDefaultBasicCfg(edit);

@@ -17,6 +17,19 @@
 
 #include <memory>
 
+// Clicks the window's check box on its box, as a player does, its page
+// brought to the top first; false when it cannot be used there.
+inline bool clickOnItsPage(Form1 *window, QCheckBox *box)
+{
+    for (QWidget *page = box; page; page = page->parentWidget())
+        if (window->ui()->SSTab1->indexOf(page) >= 0)
+            window->ui()->SSTab1->setCurrentWidget(page);
+    if (!box->isVisible() || !box->isEnabled())
+        return false;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    return true;
+}
+
 // A game folder of a test's own and the main window over it, driven as a
 // player drives it: through the visible, enabled controls.
 class Game {
