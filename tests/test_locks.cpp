@@ -254,7 +254,7 @@ private slots:
             // after the first file was replaced, which is then put back.
             const std::vector<FileReplacement> files{{first, "a new", QByteArray("a old")},
                                                      {path, "b new", QByteArray("b old")}};
-            if (const auto failed = replaceFilesAtomically(files)) {
+            if (const auto failed = replaceFilesAtomically(files, StorageFolders(folder("data")))) {
                 error = failed->reason;
                 failedFile = failed->file;
             }

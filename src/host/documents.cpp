@@ -84,6 +84,8 @@ QString documentsFolder(const QString &gameDir)
         if (!best.isEmpty())
             return best;
     }
+#else
+    Q_UNUSED(gameDir);
 #endif
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(docs).isDir() ? docs : QString();

@@ -19,6 +19,11 @@
 namespace WriteProbe {
 
 #ifdef _WIN32
+namespace {
+// ERROR_ELEVATION_REQUIRED, which not every SDK's headers name.
+constexpr int elevationRequired = 740;
+} // namespace
+
 Result folder(const QString &path)
 {
     switch (SysFile::probe(path)) {
@@ -46,7 +51,7 @@ Result folder(const QString &path)
     switch (code) {
     case ERROR_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD:
-    case ERROR_ELEVATION_REQUIRED:
+    case elevationRequired:
         return {Refusal::NeedsAdministrator, code};
     case ERROR_WRITE_PROTECT:
         return {Refusal::ReadOnlyFileSystem, code};
