@@ -642,7 +642,12 @@ private slots:
         const QString message = told->message();
         QVERIFY2(message.contains("无法建立备份文件夹"), qPrintable(message));
         QVERIFY2(message.contains(QDir::toNativeSeparators(backups.folder())), qPrintable(message));
+#ifdef _WIN32
+        // Windows says of a folder under a file that its path is not found.
+        QVERIFY2(message.contains("文件或文件夹不存在"), qPrintable(message));
+#else
         QVERIFY2(message.contains("路径中有一部分不是文件夹"), qPrintable(message));
+#endif
         QCOMPARE(Fixtures::snapshot(game()), before);
         QVERIFY(!Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
         QCOMPARE(Fixtures::snapshot(game()), before);

@@ -12,6 +12,7 @@
 #include "storage/faults.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
 #include <QString>
 
@@ -56,8 +57,17 @@ inline int answer(StorageFaults::Call call, const QString &path)
     State &s = state();
     ++s.calls;
     int code = 0;
+#ifdef _WIN32
+    // Windows names one file in either separator and any case.
+    const QString seen = QDir::fromNativeSeparators(path);
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const QString &seen = path;
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
     for (Rule &r : s.rules) {
-        if (r.mode == Mode::Count || (r.kind && *r.kind != call) || (!r.text.isEmpty() && !path.contains(r.text)))
+        if (r.mode == Mode::Count || (r.kind && *r.kind != call) ||
+            (!r.text.isEmpty() && !seen.contains(QDir::fromNativeSeparators(r.text), cs)))
             continue;
         if (++r.matched != r.target)
             continue;
