@@ -843,7 +843,7 @@ void TestProfile::aFileHeldWithoutSharingIsLeftAlone()
     const Run set = runIni(dir.path(), {"set", "x.cfg", "S", "a", "1"});
     CloseHandle(held);
     QCOMPARE(set.code, 1);
-    QVERIFY2(QString::fromUtf8(set.err).contains("正被别的程序使用"), set.err.constData());
+    QVERIFY2(QString::fromUtf8(set.err).contains("正被其他程序使用（游戏是否还在运行？）"), set.err.constData());
     QVERIFY2(QString::fromUtf8(set.err).contains("x.cfg"), set.err.constData());
     QCOMPARE(readFile(path), cfg({"[S]", "a=0"}));
 #else
