@@ -10,7 +10,9 @@
 
 int main(int argc, char **argv)
 {
-    const QByteArray fault = qgetenv("SALTMERE_TEST_FAULT");
+    // As Unicode: a rule names paths with Chinese folders, which Windows's
+    // 8-bit environment (qgetenv) would turn into question marks.
+    const QByteArray fault = qEnvironmentVariable("SALTMERE_TEST_FAULT").toUtf8();
     if (!FaultHook::install(fault)) {
         std::fprintf(stderr, "saltmere-edit-faulty: SALTMERE_TEST_FAULT not understood: %s\n", fault.constData());
         return 2;
