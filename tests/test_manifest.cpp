@@ -32,7 +32,7 @@ private slots:
         FreeLibrary(module);
         QVERIFY2(manifest.contains(expected.toUtf8()), manifest.constData());
         // One manifest only: a second (a toolchain's default) would be ignored or refused.
-        QVERIFY(!manifest.mid(manifest.indexOf("<assembly") + 1).contains("<assembly"));
+        QCOMPARE(manifest.count("<assembly "), 1);
     }
 };
 
