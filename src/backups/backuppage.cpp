@@ -7,10 +7,12 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QDir>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
+#include <QStyledItemDelegate>
 
 namespace {
 QString where(const BackupStore::Entry &e)
@@ -18,6 +20,82 @@ QString where(const BackupStore::Entry &e)
     const QString area = e.area == QLatin1String("game") ? QStringLiteral("游戏目录") : QStringLiteral("存档");
     return area + QDir::separator() + QDir::toNativeSeparators(e.relative);
 }
+
+// The whole name, for a list that shows it elided: as listed, and the file
+// it stands for on this computer.
+QString wholeName(const BackupStore::Entry &e)
+{
+    QString tip = where(e);
+    if (!e.original.isEmpty())
+        tip += QStringLiteral("\n文件：") + QDir::toNativeSeparators(e.original);
+    return tip;
+}
+
+// Rows as tall as the text's ink. The stand-in for 宋体 on Linux draws its
+// underscore a pixel below the descent it reports, and a row of the font's
+// height cut it off: "[FATIGUE_COEF]" read "[FATIGUE COEF]". The text is
+// centred in its row, so the room goes both above and below.
+class InkRowsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QFontMetrics &metrics = item.fontMetrics;
+        // The lists' rows are of one height: measured on the letters that
+        // reach lowest and highest, not on the row's own text.
+        const QRect ink = metrics.boundingRect(QStringLiteral("_gjpqy|[]"));
+        const int below = qMax(0, ink.bottom() + 1 - metrics.descent());
+        const int above = qMax(0, -ink.top() - metrics.ascent());
+        size.setHeight(qMax(size.height(), metrics.height() + 2 * qMax(below, above)));
+        return size;
+    }
+};
+
+// Each column as wide as its widest text, the last one taking what is left.
+// Where the view is too narrow for them all, `elastic` gives way, its texts
+// elided in the middle (the view's elide mode): a path keeps its start and
+// its file name in view, and two files never read the same.
+void fitColumns(QTreeView *view, int elastic)
+{
+    QHeaderView *header = view->header();
+    const QAbstractItemView *cells = view; // the tree view's own is not public
+    const int last = header->count() - 1;
+    QList<int> wanted;
+    int others = 0;
+    for (int c = 0; c <= last; ++c) {
+        wanted << qMax(cells->sizeHintForColumn(c), header->sectionSizeHint(c));
+        if (c != elastic)
+            others += wanted.back();
+    }
+    wanted[elastic] = qMax(qMin(wanted[elastic], view->viewport()->width() - others), header->sectionSizeHint(elastic));
+    for (int c = 0; c < last; ++c)
+        header->resizeSection(c, wanted[c]);
+}
+
+// Fits a view's columns again whenever its width changes: the window was
+// resized, or a scroll bar came or went.
+class RefitOnResize : public QObject {
+public:
+    RefitOnResize(QTreeView *view, int elastic) : QObject(view), m_view(view), m_elastic(elastic)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_view->viewport())
+            fitColumns(m_view, m_elastic);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTreeView *m_view;
+    int m_elastic;
+};
 } // namespace
 
 BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent)
@@ -25,9 +103,11 @@ BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent)
 {
     m_ui->setupUi(this);
     m_ui->runList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_ui->fileList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_ui->fileList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_ui->fileList->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_ui->runList),
+                                    static_cast<QAbstractItemView *>(m_ui->fileList),
+                                    static_cast<QAbstractItemView *>(m_ui->changeList)})
+        view->setItemDelegate(new InkRowsDelegate(view));
+    new RefitOnResize(m_ui->fileList, 0);
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     connect(m_ui->runList, &QTreeWidget::currentItemChanged, this, &BackupPage::runChosen);
     connect(m_ui->fileList, &QTreeWidget::itemSelectionChanged, this,
@@ -94,11 +174,11 @@ void BackupPage::runChosen()
             {shown, e.existed ? chinese.formattedDataSize(e.size) : QStringLiteral("（原来没有这个文件）"),
              e.existed ? chinese.toString(e.modified, QStringLiteral("yyyy-MM-dd HH:mm")) : QString()});
         item->setData(0, Qt::UserRole, int(i));
-        if (!e.unreachable.isEmpty()) {
-            item->setToolTip(0, e.unreachable);
+        item->setToolTip(0, e.unreachable.isEmpty() ? wholeName(e) : wholeName(e) + u'\n' + e.unreachable);
+        if (!e.unreachable.isEmpty())
             item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
-        }
     }
+    fitColumns(m_ui->fileList, 0);
 }
 
 void BackupPage::showChanges(const BackupStore::Run &run)
@@ -113,6 +193,7 @@ void BackupPage::showChanges(const BackupStore::Run &run)
         else if (file.changedSince)
             head += QStringLiteral("：这次之后又被修改过，下面是与现在的文件的比较");
         auto *header = new QListWidgetItem(head, m_ui->changeList);
+        header->setToolTip(wholeName(file.entry));
         QFont bold = header->font();
         bold.setBold(true);
         header->setFont(bold);
