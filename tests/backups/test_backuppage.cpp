@@ -42,6 +42,8 @@ Ui::BackupPage *openRun(Game &game)
         return nullptr;
     QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
                       page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    // The views lay out their columns once the events of the fill are done.
+    QCoreApplication::processEvents();
     return page;
 }
 
