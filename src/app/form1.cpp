@@ -23,6 +23,13 @@
 
 #include "storage/gamepaths.h"
 
+namespace {
+// Compiled in: read from a file, an image goes through Qt's image format
+// plugins, every one of them loaded to ask whether it knows the file, which
+// cost more than the rest of the window's extras together.
+#include "icon.xpm"
+} // namespace
+
 Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &boxes, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings), m_folders(programFolders()),
       m_backups(std::make_unique<BackupStore>(settings.gameDir,
@@ -57,7 +64,7 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
 #endif
     Toolkit::settle(this);
     applyDesignFonts();
-    setWindowIcon(QIcon(QStringLiteral(":/saltmere/icon.xpm")));
+    setWindowIcon(QIcon(QPixmap(icon)));
 
     m_torpedo = new TorpedoPage(m_ui.get(), m_workspace, this);
     m_deckGun = new DeckGunPage(m_ui.get(), m_workspace, this);
@@ -65,7 +72,7 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     m_fatigue = new FatiguePage(m_ui.get(), m_workspace, [this] { return TimerTicks; }, this);
     m_career = new CareerPage(m_ui.get(), m_workspace, this);
     m_upgrades = new UpgradePage(m_ui.get(), m_workspace, this);
-    m_backupPage = new BackupPage(*m_backups, m_workspace);
+    m_backupPage = new BackupPage(*m_backups, m_workspace, m_ui->SSTab1);
     m_backupPage->setObjectName(QStringLiteral("SSTab1Page4"));
     m_ui->SSTab1->addTab(m_backupPage, QStringLiteral("备份"));
     // Ctrl+Z anywhere in the window takes the newest run back, as the tab's

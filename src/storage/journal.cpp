@@ -349,7 +349,12 @@ void removeStaleTemporaries(const QStringList &folders)
     static const QRegularExpression pattern(QStringLiteral("^\\..+\\.saltmere-(\\d+)-\\d+$"));
     for (const QString &f : folders) {
         const QDir dir(f);
-        for (const QString &name : dir.entryList({QStringLiteral(".*.saltmere-*")}, QDir::Files | QDir::Hidden)) {
+        // Filtered here, not by a name filter: QDir compiles one into a
+        // regular expression at every listing, which made this scan of a
+        // dozen folders cost more at start than all the files it read.
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
+            if (!name.startsWith(u'.') || !name.contains(QLatin1String(".saltmere-")))
+                continue;
             int code = 0;
             const auto m = pattern.match(name);
             const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : -1;
