@@ -120,7 +120,7 @@ QList<std::pair<QString, QString>> verbRows(const Command &c)
 {
     QList<std::pair<QString, QString>> rows;
     for (const Verb &v : c.verbs)
-        rows.append({c.name + u' ' + v.synopsis(), v.description});
+        rows.append({(c.name + u' ' + v.synopsis()).trimmed(), v.description});
     return rows;
 }
 
@@ -129,7 +129,7 @@ QString commandHelp(const Command &c)
     QString out;
     for (const Verb &v : c.verbs)
         out += (out.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("       ")) + QStringLiteral("saltmere-edit ") +
-               c.name + u' ' + v.synopsis() + u'\n';
+               (c.name + u' ' + v.synopsis()).trimmed() + QStringLiteral(" [options]\n");
     out += u'\n' + table(verbRows(c));
     if (!c.options.isEmpty())
         out += QStringLiteral("\nOptions (-- ends them):\n") + table(optionRows(c));
@@ -311,10 +311,8 @@ int runCommand(const Command &c, const QStringList &arguments)
     call.commandLine = arguments.mid(1);
     QString error;
     const auto settings = Settings::resolve(given(p.options), &error);
-    if (!settings) {
-        call.error(error);
-        return 2;
-    }
+    if (!settings)
+        return usageError(c.name, error);
     call.settings = *settings;
     return p.verb->run(call);
 }
