@@ -172,6 +172,8 @@ struct Parsed {
     QString error; // a usage error, in the player's words
 };
 
+// Read here, not by Qt's parser: a key, a value or a career's name may look
+// like an option, and "--" ends the options.
 std::optional<QString> readOptions(const Command &c, const QStringList &args, Parsed *p, QStringList *positional)
 {
     bool options = true;
