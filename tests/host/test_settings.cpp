@@ -38,6 +38,7 @@ private slots:
     void gameFolderOrder_data();
     void gameFolderOrder();
     void careersFolderIsAbsolute();
+    void aBareWordIsAFolderOrACommand();
 };
 
 void TestSettings::documentsFolderInsideWinePrefix()
@@ -247,6 +248,28 @@ void TestSettings::careersFolderIsAbsolute()
     qunsetenv("SALTMERE_CAREERS_DIR");
     QVERIFY(env);
     QCOMPARE(env->careersDir, QDir::current().absoluteFilePath("from-env"));
+}
+
+// As "open with" passes it, a folder's name alone is the game folder; a
+// word that is neither a folder nor a command is told as an unknown command,
+// not as a missing folder.
+void TestSettings::aBareWordIsAFolderOrACommand()
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir().mkpath(dir.filePath("游戏")));
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QString error;
+    const auto folder = CommandLine::windowSettings({"saltmere-edit", "游戏"}, &error);
+    const auto word = CommandLine::windowSettings({"saltmere-edit", "frobnicate"}, &error);
+    QVERIFY(QDir::setCurrent(previous));
+    QVERIFY(folder);
+    QCOMPARE(folder->gameDir, QDir(dir.path()).absoluteFilePath("游戏"));
+    QVERIFY(folder->gameDirGiven);
+    QVERIFY(!word);
+    QCOMPARE(error, QString("未知的命令：frobnicate"));
+    QVERIFY(CommandLine::isCommand({"saltmere-edit", "backups"}));
+    QVERIFY(!CommandLine::isCommand({"saltmere-edit", "frobnicate"}));
 }
 
 QTEST_MAIN(TestSettings)
