@@ -1,10 +1,9 @@
 #include "host/arguments.h"
 #include "host/documents.h"
 #include "host/recovery.h"
-#include "host/scriptcommand.h"
+#include "host/commandline.h"
 #include "ui/messageboxes.h"
 #include "host/gamefolder.h"
-#include "host/settings.h"
 #include "app/startup.h"
 
 #include <QApplication>
@@ -14,7 +13,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -31,26 +29,12 @@ int main(int argc, char **argv)
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
-    const QStringList arguments = commandLineArguments(argc, argv);
-    if (isScriptCommand(arguments.mid(1))) {
-        // No application object: Qt would take arguments such as
-        // "-qmljsdebugger=…" for itself, and a key or value may look like one.
-        useParentConsole();
-        return runScriptCommand(arguments.mid(1));
-    }
-    // Options first, without a display: --help, --version and a bad option
-    // answer on a terminal or in a script with none.
-    QString error, print;
-    auto settings = Settings::fromArguments(arguments, &error, &print);
-    if (!settings) {
-        useParentConsole();
-        if (!print.isEmpty()) {
-            std::fputs(print.toUtf8().constData(), stdout);
-            return 0;
-        }
-        std::fprintf(stderr, "saltmere-edit: %s\n", error.toUtf8().constData());
-        return 2;
-    }
+    // A command runs and ends here, as do --help, --version and a mistake;
+    // the window needs settings.
+    CommandLine::Outcome outcome = CommandLine::run(commandLineArguments(argc, argv));
+    if (!outcome.window)
+        return outcome.status;
+    Settings *settings = &*outcome.window;
     // The update page's browser engine, loaded later from a module, shares
     // its graphics contexts with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -3,6 +3,7 @@
 #include "actions/gamefiles.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "host/arguments.h"
 #include "host/gamefolder.h"
 #include "host/virtualstorefolders.h"
 #include "storage/gamepaths.h"
@@ -33,30 +34,6 @@ QString chooseGameFolder()
                         QMessageBox::Ok);
         box.exec();
     }
-}
-
-QString windowsCommandLine(const QStringList &arguments)
-{
-    // As CommandLineToArgvW and the C runtime split it again: quotes around
-    // each argument, a quote inside escaped, and backslashes doubled where
-    // they come before a quote.
-    QStringList quoted;
-    for (const QString &argument : arguments) {
-        QString out = QStringLiteral("\"");
-        qsizetype backslashes = 0;
-        for (const QChar c : argument) {
-            if (c == u'\\') {
-                ++backslashes;
-                continue;
-            }
-            out += QString(c == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
-            backslashes = 0;
-            out += c;
-        }
-        out += QString(backslashes * 2, u'\\') + u'"';
-        quoted << out;
-    }
-    return quoted.join(u' ');
 }
 
 namespace {

@@ -9,9 +9,6 @@ class QWidget;
 // empty when cancelled.
 QString chooseGameFolder();
 
-// Arguments as one Windows command line that splits back into them.
-QString windowsCommandLine(const QStringList &arguments);
-
 // Opens the main window when the game's base configuration is in place, the
 // error window otherwise; returns the window shown. It deletes itself on close.
 QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes);

@@ -50,3 +50,27 @@ void useParentConsole()
     }
 #endif
 }
+
+QString windowsCommandLine(const QStringList &arguments)
+{
+    // As CommandLineToArgvW and the C runtime split it again: quotes around
+    // each argument, a quote inside escaped, and backslashes doubled where
+    // they come before a quote.
+    QStringList quoted;
+    for (const QString &argument : arguments) {
+        QString out = QStringLiteral("\"");
+        qsizetype backslashes = 0;
+        for (const QChar c : argument) {
+            if (c == u'\\') {
+                ++backslashes;
+                continue;
+            }
+            out += QString(c == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
+            backslashes = 0;
+            out += c;
+        }
+        out += QString(backslashes * 2, u'\\') + u'"';
+        quoted << out;
+    }
+    return quoted.join(u' ');
+}

@@ -11,3 +11,7 @@ QStringList commandLineArguments(int argc, char **argv);
 // --help print to the console they were started from, or to the pipe or file
 // that stands for it. Elsewhere nothing to do.
 void useParentConsole();
+
+// Arguments as one Windows command line that splits back into them (for a
+// new start of the program, as administrator).
+QString windowsCommandLine(const QStringList &arguments);

@@ -9,7 +9,7 @@
 #include "host/documents.h"
 #include "host/gamefolder.h"
 #include "host/recovery.h"
-#include "host/settings.h"
+#include "host/command.h"
 #include "host/virtualstorefolders.h"
 #include "profile/codepage.h"
 
@@ -17,105 +17,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-const char usageText[] =
-    "usage: saltmere-edit fatigue off|on|status              crew fatigue off, back to the default, or which\n"
-    "       saltmere-edit crew invincible|restore CAREER RECORD [--mode 0|1]\n"
-    "                                                       the crew of a career's record: invincible, or as\n"
-    "                                                       it was before (RECORD: 1 for the first line of the\n"
-    "                                                       career's list; --mode 0 after a patrol, the default,\n"
-    "                                                       1 before the next one)\n"
-    "       saltmere-edit replace armour|speed raise|restore BOAT\n"
-    "                                                       a boat type's hull or speed file from the packs\n"
-    "                                                       (BOAT: IIA IID VIIB VIIC IXB IXC IXD2 XXI)\n"
-    "       saltmere-edit replace torpedo raise|restore     the torpedo files from the packs\n"
-    "       saltmere-edit restore-default                   the default basic.cfg from bakset.dat\n"
-    "       saltmere-edit backups list [RUN]                the runs that kept files before changing them\n"
-    "                                                       (newest first), or the files RUN kept\n"
-    "       saltmere-edit backups restore RUN [FILE...]     puts RUN's files back (or only those named as\n"
-    "                                                       the list shows them) as one change\n"
-    "       saltmere-edit backups diff RUN [FILE...]        what RUN changed, against the files as they are\n"
-    "                                                       now (or only in those named as the list shows them)\n"
-    "options: --game-dir DIR (default: SALTMERE_GAME_DIR, else the working folder),\n"
-    "         --careers-dir DIR (default: SALTMERE_CAREERS_DIR, else the documents folder's),\n"
-    "         --codepage NAME (default GBK); -- ends the options.\n"
-    "backups list RUN: one line a file, its label, its size or \"absent\", and a third field \"unreachable\"\n"
-    "         when it cannot be put back here (no careers folder, a path that leads elsewhere).\n"
-    "backups diff RUN: one line a change, tab-separated: area, file, section, key, old, new. A whole file\n"
-    "         (replaced, new, deleted) has no section and key, and its sizes or \"absent\" as old and new;\n"
-    "         an added key has no old value, a removed one no new. A tab, a backslash and a line break in a\n"
-    "         field are written \\t, \\\\ and \\n (\\r for a carriage return).\n"
-    "exit status: 0 done, 1 the files could not be read or changed (nothing changed), 2 usage,\n"
-    "             3 the files changed but the disk did not confirm it.\n";
-
-void printErr(const QString &command, const QString &text)
-{
-    std::fprintf(stderr, "saltmere-edit %s: %s\n", command.toUtf8().constData(), text.toUtf8().constData());
-}
-
-int usage()
-{
-    std::fputs(usageText, stderr);
-    return 2;
-}
-
-struct Options {
-    QStringList words;
-    QString gameDir, careersDir, codePage;
-    int mode = 0;
-    bool help = false;
-};
-
-// Parsed here, not by Qt: a career's name may look like an option, and "--"
-// ends the options.
-std::optional<Options> parse(const QStringList &arguments)
-{
-    Options o;
-    bool options = true;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments[i];
-        auto value = [&](const char *name, QString *out) {
-            const QString option = QLatin1String(name);
-            if (a == option) {
-                if (++i == arguments.size())
-                    return false;
-                *out = arguments[i];
-                return true;
-            }
-            *out = a.mid(option.size() + 1);
-            return true;
-        };
-        auto is = [&](const char *name) {
-            const QString option = QLatin1String(name);
-            return a == option || a.startsWith(option + u'=');
-        };
-        bool ok = true;
-        if (!options || !a.startsWith(QLatin1String("-")) || a == QLatin1String("-")) {
-            o.words << a;
-        } else if (a == QLatin1String("--")) {
-            options = false;
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            o.help = true;
-        } else if (is("--game-dir")) {
-            ok = value("--game-dir", &o.gameDir);
-        } else if (is("--careers-dir")) {
-            ok = value("--careers-dir", &o.careersDir);
-        } else if (is("--codepage")) {
-            ok = value("--codepage", &o.codePage);
-        } else if (is("--mode")) {
-            QString mode;
-            ok = value("--mode", &mode) && (mode == QLatin1String("0") || mode == QLatin1String("1"));
-            o.mode = mode.toInt();
-        } else {
-            ok = false;
-        }
-        if (!ok)
-            return std::nullopt;
-    }
-    return o;
-}
-} // namespace
 
 namespace {
 // A field of a line: no tab, line break or backslash of its own.
@@ -140,7 +41,7 @@ QByteArray field(const QString &text)
 // compared is named on the error output, and the exit status says so.
 // The files of a run that the labels name (as `backups list RUN` prints
 // them), every file for no label; nothing, told, when one names none.
-std::optional<QList<BackupStore::Entry>> filesNamed(const QString &command, const BackupStore::Run &run,
+std::optional<QList<BackupStore::Entry>> filesNamed(const Call &call, const BackupStore::Run &run,
                                                     const QStringList &labels)
 {
     if (labels.isEmpty())
@@ -150,7 +51,7 @@ std::optional<QList<BackupStore::Entry>> filesNamed(const QString &command, cons
         const auto it = std::find_if(run.files.begin(), run.files.end(),
                                      [&](const BackupStore::Entry &e) { return e.label() == label; });
         if (it == run.files.end()) {
-            printErr(command, QStringLiteral("这次备份里没有 %1").arg(label));
+            call.error(QStringLiteral("这次备份里没有 %1").arg(label));
             return std::nullopt;
         }
         files << *it;
@@ -158,7 +59,7 @@ std::optional<QList<BackupStore::Entry>> filesNamed(const QString &command, cons
     return files;
 }
 
-int printChanges(const QString &command, const BackupStore &store, const BackupStore::Run &run,
+int printChanges(const Call &call, const BackupStore &store, const BackupStore::Run &run,
                  const QString &gameDir, const CodePage &codePage)
 {
     using Kind = ChangeList::Change::Kind;
@@ -167,12 +68,12 @@ int printChanges(const QString &command, const BackupStore &store, const BackupS
     for (const ChangeList::FileChanges &file : ChangeList::forRun(store, run, gameDir, codePage)) {
         const QString label = file.entry.label();
         if (!file.error.isEmpty()) {
-            printErr(command, QStringLiteral("无法比较 %1：%2").arg(label, file.error));
+            call.error(QStringLiteral("无法比较 %1：%2").arg(label, file.error));
             failed = true;
             continue;
         }
         if (file.changedSince && !file.changes.isEmpty())
-            printErr(command, QStringLiteral("%1 在这次修改之后又被修改过，列出的是与它现在的差别").arg(label));
+            call.error(QStringLiteral("%1 在这次修改之后又被修改过，列出的是与它现在的差别").arg(label));
         for (const ChangeList::Change &c : file.changes) {
             const bool whole = c.kind == Kind::NewFile || c.kind == Kind::DeletedFile || c.kind == Kind::Replaced;
             QString before = c.before, after = c.after;
@@ -188,196 +89,294 @@ int printChanges(const QString &command, const BackupStore &store, const BackupS
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return failed ? 1 : 0;
 }
-} // namespace
 
-bool isActionCommand(const QString &name)
+
+// What every action shares: the game folder checked, the careers folder
+// found, what a crash left behind finished, the edit session under the
+// game's lock, its backups; at the end, the disk's word on the change.
+class Action {
+public:
+    explicit Action(const Call &call) : m_call(call) {}
+    Action(const Action &) = delete;
+    Action &operator=(const Action &) = delete;
+
+    // Nothing when the action can start; else its exit status.
+    std::optional<int> open(bool needsGame)
+    {
+        const Settings &s = m_call.settings;
+        if (needsGame && !GameFolder::holdsGame(s.gameDir)) {
+            m_call.error(QStringLiteral("%1 不是游戏目录：里面没有 data/cfg/basic.cfg").arg(QDir::toNativeSeparators(s.gameDir)));
+            return 1;
+        }
+        m_careersFolder = Documents::careersFolder(s.gameDir, s.careersDir);
+        const StorageFolders folders = programFolders();
+        if (const QStringList notice = VirtualStoreFolders::notice(s.virtualStore, s.gameDir); !notice.isEmpty())
+            m_call.error(notice.join(u' '));
+        // Told when another writer makes this one wait, in the recovery or in the change.
+        const auto waiting = [call = &m_call](const QString &folder, const std::optional<GameLock::Holder> &holder) {
+            call->error(QStringLiteral("另一个修改器正在修改 %1，等它完成……%2")
+                            .arg(QDir::toNativeSeparators(folder),
+                                 holder ? QStringLiteral("（%1）").arg(holder->describe()) : QString()));
+        };
+        std::optional<GameLock::Refusal> busy;
+        for (const QString &problem :
+             recoverInterruptedChanges(folders, s.gameDir, m_careersFolder, s.virtualStore, &busy, waiting))
+            m_call.error(problem);
+        if (busy) {
+            m_call.error(Failure::lockRefused(*busy).message(QStringLiteral(" ")));
+            return 1;
+        }
+        m_codePage = CodePage::byName(s.codePage);
+        m_edit.emplace(ProfileSession(s.gameDir, *m_codePage, folders, s.virtualStore));
+        m_backups.emplace(s.gameDir, m_careersFolder, folders.backups());
+        m_backups->setVirtualStore(s.virtualStore);
+        m_edit->setBackups(&*m_backups);
+        m_edit->onFailure = [this](const Failure &failure) {
+            m_changedAnyway = m_changedAnyway || failure.changedFiles();
+            m_call.error(failure.message(QStringLiteral(" ")));
+        };
+        // The program's name is written beside it.
+        m_edit->lockFolders({s.gameDir, m_careersFolder}, m_call.commandLine.join(u' '));
+        m_edit->onWait = waiting;
+        return std::nullopt;
+    }
+
+    GameEdit &edit() { return *m_edit; }
+    BackupStore &backups() { return *m_backups; }
+    const CodePage &codePage() const { return *m_codePage; }
+    // Ends with a separator; empty when there is none.
+    const QString &careersFolder() const { return m_careersFolder; }
+
+    // The change made and confirmed by the disk: the window's message for
+    // it, and 0. Nothing is said to have succeeded that did not.
+    int finish(bool done, const QString &success)
+    {
+        if (done && m_edit->end()) {
+            m_call.done(success);
+            return 0;
+        }
+        return m_changedAnyway ? 3 : 1;
+    }
+
+private:
+    const Call &m_call;
+    QString m_careersFolder;
+    std::optional<CodePage> m_codePage;
+    std::optional<GameEdit> m_edit;
+    std::optional<BackupStore> m_backups;
+    bool m_changedAnyway = false;
+};
+
+int fatigue(const Call &call)
 {
-    return name == QLatin1String("fatigue") || name == QLatin1String("crew") || name == QLatin1String("replace") ||
-           name == QLatin1String("restore-default") || name == QLatin1String("backups");
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    const QString &what = call.words[0];
+    if (what == QLatin1String("status")) {
+        const auto off = FatigueSwitch::isOff(action.edit());
+        if (action.edit().failed())
+            return 1;
+        std::puts(!off ? "unknown" : *off ? "off" : "on");
+        return 0;
+    }
+    if (what == QLatin1String("off"))
+        return action.finish(FatigueSwitch::switchOff(action.edit()), QStringLiteral("恭喜你现在船员不会疲劳了"));
+    return action.finish(FatigueSwitch::restoreDefault(action.edit()), QStringLiteral("已经恢复默认的疲劳度"));
 }
 
-QString actionCommandsUsage() { return QString::fromUtf8(usageText); }
-
-int runActionCommand(const QStringList &arguments)
+int crew(const Call &call)
 {
-    const QString command = arguments.value(0);
-    const auto o = parse(arguments.mid(1));
-    if (!o)
-        return usage();
-    if (o->help) {
-        std::fputs(usageText, stdout);
-        return 0;
-    }
-    const QStringList &w = o->words;
-    const QString codePageName = Settings::codePageName(o->codePage);
-    const auto codePage = CodePage::byName(codePageName);
-    if (!codePage) {
-        printErr(command, QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(codePageName));
-        return 2;
-    }
-    QString gameDir = o->gameDir.isEmpty() ? qEnvironmentVariable("SALTMERE_GAME_DIR") : o->gameDir;
-    gameDir = QDir(gameDir.isEmpty() ? QDir::currentPath() : gameDir).absolutePath();
-    if (command != QLatin1String("crew") && !GameFolder::holdsGame(gameDir)) {
-        printErr(command, QStringLiteral("%1 不是游戏目录：里面没有 data/cfg/basic.cfg")
-                              .arg(QDir::toNativeSeparators(gameDir)));
+    bool ok = false;
+    const int record = call.arguments[1].toInt(&ok) - 1;
+    if (!ok || record < 0)
+        return call.usageError(QStringLiteral("RECORD 是存档列表里的行号，从 1 起：%1").arg(call.arguments[1]));
+    // A career's name, nothing more: a path would lead out of the careers
+    // folder, where no backup is kept.
+    const QString &name = call.arguments[0];
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/') ||
+        name.contains(u'\\') || name.contains(u':'))
+        return call.usageError(
+            QStringLiteral("“%1”不是存档的名字：存档名不能为空，不能是 . 或 ..，也不能含有 /、\\ 或盘符").arg(name));
+    const int mode = call.options.value(QStringLiteral("mode")).toInt();
+    Action action(call);
+    if (const auto status = action.open(false))
+        return *status;
+    if (action.careersFolder().isEmpty()) {
+        call.error(QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
         return 1;
     }
-    const QString careersDir = o->careersDir.isEmpty() ? qEnvironmentVariable("SALTMERE_CAREERS_DIR") : o->careersDir;
-    const QString careersFolder = Documents::careersFolder(gameDir, careersDir);
-    const StorageFolders folders = programFolders();
-    const VirtualStore virtualStore = VirtualStoreFolders::find();
-    if (const QStringList notice = VirtualStoreFolders::notice(virtualStore, gameDir); !notice.isEmpty())
-        printErr(command, notice.join(u' '));
-    // Told when another writer makes this one wait, in the recovery or in the change.
-    const auto waiting = [&](const QString &folder, const std::optional<GameLock::Holder> &holder) {
-        printErr(command, QStringLiteral("另一个修改器正在修改 %1，等它完成……%2")
-                              .arg(QDir::toNativeSeparators(folder),
-                                   holder ? QStringLiteral("（%1）").arg(holder->describe()) : QString()));
-    };
-    std::optional<GameLock::Refusal> busy;
-    for (const QString &problem : recoverInterruptedChanges(folders, gameDir, careersFolder, virtualStore, &busy, waiting))
-        printErr(command, problem);
-    if (busy) {
-        printErr(command, Failure::lockRefused(*busy).message(QStringLiteral(" ")));
+    const QString career = action.careersFolder() + name;
+    if (call.words[0] == QLatin1String("invincible"))
+        return action.finish(Crew::makeInvincible(action.edit(), career, record, mode),
+                             QStringLiteral("船员无敌只代表累计轻微伤害不会死亡"));
+    const Crew::Backup backup = Crew::backup(action.edit(), career, record, mode);
+    if (action.edit().failed())
+        return 1;
+    if (!backup.unusable.isEmpty()) {
+        call.error(QStringLiteral("没有可用的船员备份 %1：%2").arg(QDir::toNativeSeparators(backup.path), backup.unusable));
         return 1;
     }
-    GameEdit edit{ProfileSession(gameDir, *codePage, folders, virtualStore)};
-    BackupStore backups(gameDir, careersFolder, folders.backups());
-    backups.setVirtualStore(virtualStore);
-    edit.setBackups(&backups);
-    bool changedAnyway = false;
-    edit.onFailure = [&](const Failure &failure) {
-        changedAnyway = changedAnyway || failure.changedFiles();
-        printErr(command, failure.message(QStringLiteral(" ")));
-    };
-    edit.lockFolders({gameDir, careersFolder}, arguments.join(u' ')); // the program's name is written beside it
-    edit.onWait = waiting;
+    return action.finish(Crew::restore(action.edit(), career, record, mode), QStringLiteral("已经恢复原始数据"));
+}
 
-    bool done = false;
-    if (command == QLatin1String("fatigue") && w.size() == 1) {
-        if (w[0] == QLatin1String("off")) {
-            done = FatigueSwitch::switchOff(edit);
-        } else if (w[0] == QLatin1String("on")) {
-            done = FatigueSwitch::restoreDefault(edit);
-        } else if (w[0] == QLatin1String("status")) {
-            const auto off = FatigueSwitch::isOff(edit);
-            if (edit.failed())
-                return 1;
-            std::puts(!off ? "unknown" : *off ? "off" : "on");
-            return 0;
-        } else {
-            return usage();
-        }
-    } else if (command == QLatin1String("crew") && w.size() == 3) {
-        bool ok = false;
-        const int record = w[2].toInt(&ok) - 1;
-        if (!ok || record < 0 || (w[0] != QLatin1String("invincible") && w[0] != QLatin1String("restore")))
-            return usage();
-        // A career's name, nothing more: a path would lead out of the careers
-        // folder, where no backup is kept.
-        const QString &name = w[1];
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/') ||
-            name.contains(u'\\') || name.contains(u':')) {
-            printErr(command, QStringLiteral("“%1”不是存档的名字：存档名不能为空，不能是 . 或 ..，也不能含有 /、\\ 或盘符")
-                                  .arg(name));
-            return usage();
-        }
-        const QString &folder = careersFolder;
-        if (folder.isEmpty()) {
-            printErr(command, QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
-            return 1;
-        }
-        const QString career = folder + w[1];
-        if (w[0] == QLatin1String("invincible")) {
-            done = Crew::makeInvincible(edit, career, record, o->mode);
-        } else {
-            const Crew::Backup backup = Crew::backup(edit, career, record, o->mode);
-            if (edit.failed())
-                return 1;
-            if (!backup.unusable.isEmpty()) {
-                printErr(command, QStringLiteral("没有可用的船员备份 %1：%2")
-                                      .arg(QDir::toNativeSeparators(backup.path), backup.unusable));
-                return 1;
-            }
-            done = Crew::restore(edit, career, record, o->mode);
-        }
-    } else if (command == QLatin1String("replace") && (w.size() == 2 || w.size() == 3)) {
-        using K = GameFiles::Packs::Kind;
-        const bool raise = w[1] == QLatin1String("raise");
-        if (!raise && w[1] != QLatin1String("restore"))
-            return usage();
-        int boat = -1;
-        K kind;
-        if (w[0] == QLatin1String("torpedo") && w.size() == 2) {
-            kind = raise ? K::TorpedoRaise : K::TorpedoRestore;
-        } else if ((w[0] == QLatin1String("armour") || w[0] == QLatin1String("speed")) && w.size() == 3) {
-            const bool armour = w[0] == QLatin1String("armour");
-            kind = armour ? (raise ? K::ArmourRaise : K::ArmourRestore) : (raise ? K::SpeedRaise : K::SpeedRestore);
-            const QStringList &boats = GameFiles::Packs::boatTypes();
-            for (int i = 0; i < boats.size(); ++i)
-                if (boats[i].compare(w[2], Qt::CaseInsensitive) == 0)
-                    boat = i;
-            if (boat < 0)
-                return usage();
-        } else {
-            return usage();
-        }
-        done = Replacements::apply(edit, kind, boat);
-    } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("list") && w.size() <= 2) {
-        if (w.size() == 1) {
-            for (const BackupStore::Run &run : backups.runs())
-                std::printf("%s\t%d\n", run.name.toUtf8().constData(), int(run.files.size()));
-            return 0;
-        }
-        QString why;
-        const auto run = backups.run(w[1], &why);
-        if (!run) {
-            printErr(command, why);
-            return 1;
-        }
-        // A third field marks a file that cannot be put back here.
-        for (const BackupStore::Entry &e : run->files)
-            std::printf("%s\t%s%s\n", e.label().toUtf8().constData(),
-                        e.existed ? QByteArray::number(e.size).constData() : "absent",
-                        e.unreachable.isEmpty() ? "" : "\tunreachable");
-        return 0;
-    } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("restore") && w.size() >= 2) {
-        if (!edit.hold()) // the run is read under the lock too
-            return 1;
-        QString why;
-        const auto run = backups.run(w[1], &why);
-        if (!run) {
-            printErr(command, why);
-            return 1;
-        }
-        const auto named = filesNamed(command, *run, w.mid(2));
-        if (!named)
-            return 1;
-        const QList<BackupStore::Entry> &files = *named;
-        done = Backups::restore(edit, backups, files);
-        if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
-                return e.area == QLatin1String("careers") && !e.unreachable.isEmpty();
-            }))
-            printErr(command, QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
-    } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("diff") && w.size() >= 2) {
-        QString why;
-        const auto run = backups.run(w[1], &why);
-        if (!run) {
-            printErr(command, why);
-            return 1;
-        }
-        BackupStore::Run chosen = *run;
-        const auto named = filesNamed(command, *run, w.mid(2));
-        if (!named)
-            return 1;
-        chosen.files = *named;
-        return printChanges(command, backups, chosen, gameDir, *codePage);
-    } else if (command == QLatin1String("restore-default") && w.isEmpty()) {
-        done = FatigueSwitch::restoreDefaultBasicCfg(edit);
-    } else {
-        return usage();
+int replace(const Call &call)
+{
+    using K = GameFiles::Packs::Kind;
+    struct Form {
+        const char *what;
+        K raise, restore;
+        const char *raised, *restored; // as the upgrade page says it
+    };
+    static const Form forms[] = {
+        {"armour", K::ArmourRaise, K::ArmourRestore, "装甲已经加强", "已经恢复默认装甲"},
+        {"speed", K::SpeedRaise, K::SpeedRestore, "修改成功", "恢复成功"},
+        {"torpedo", K::TorpedoRaise, K::TorpedoRestore, "鱼雷威力已加强，请小心使用鱼雷", "已经恢复鱼雷威力"},
+    };
+    const Form *form = std::find_if(std::begin(forms), std::end(forms),
+                                    [&](const Form &f) { return call.words[0] == QLatin1String(f.what); });
+    const bool raise = call.words[1] == QLatin1String("raise");
+    int boat = -1;
+    if (!call.arguments.isEmpty()) {
+        const QStringList &boats = GameFiles::Packs::boatTypes();
+        for (int i = 0; i < boats.size(); ++i)
+            if (boats[i].compare(call.arguments[0], Qt::CaseInsensitive) == 0)
+                boat = i;
+        if (boat < 0)
+            return call.usageError(
+                QStringLiteral("没有这种潜艇型号：%1（可以是 %2）").arg(call.arguments[0], boats.join(u' ')));
     }
-    if (done && edit.end())
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    return action.finish(Replacements::apply(action.edit(), raise ? form->raise : form->restore, boat),
+                         QString::fromUtf8(raise ? form->raised : form->restored));
+}
+
+int restoreDefault(const Call &call)
+{
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    return action.finish(FatigueSwitch::restoreDefaultBasicCfg(action.edit()),
+                         QStringLiteral("已经恢复默认的Basic.cfg文件"));
+}
+
+int backupsList(const Call &call)
+{
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    if (call.arguments.isEmpty()) {
+        for (const BackupStore::Run &run : action.backups().runs())
+            std::printf("%s\t%d\n", run.name.toUtf8().constData(), int(run.files.size()));
         return 0;
-    return changedAnyway ? 3 : 1;
+    }
+    QString why;
+    const auto run = action.backups().run(call.arguments[0], &why);
+    if (!run) {
+        call.error(why);
+        return 1;
+    }
+    // A third field marks a file that cannot be put back here.
+    for (const BackupStore::Entry &e : run->files)
+        std::printf("%s\t%s%s\n", e.label().toUtf8().constData(),
+                    e.existed ? QByteArray::number(e.size).constData() : "absent",
+                    e.unreachable.isEmpty() ? "" : "\tunreachable");
+    return 0;
+}
+
+int backupsRestore(const Call &call)
+{
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    if (!action.edit().hold()) // the run is read under the lock too
+        return 1;
+    QString why;
+    const auto run = action.backups().run(call.arguments[0], &why);
+    if (!run) {
+        call.error(why);
+        return 1;
+    }
+    const auto named = filesNamed(call, *run, call.arguments.mid(1));
+    if (!named)
+        return 1;
+    const QList<BackupStore::Entry> &files = *named;
+    const bool done = Backups::restore(action.edit(), action.backups(), files);
+    if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
+            return e.area == QLatin1String("careers") && !e.unreachable.isEmpty();
+        }))
+        call.error(QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
+    return action.finish(done, QStringLiteral("已经恢复 %1 个文件").arg(files.size()));
+}
+
+int backupsDiff(const Call &call)
+{
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    QString why;
+    const auto run = action.backups().run(call.arguments[0], &why);
+    if (!run) {
+        call.error(why);
+        return 1;
+    }
+    BackupStore::Run chosen = *run;
+    const auto named = filesNamed(call, *run, call.arguments.mid(1));
+    if (!named)
+        return 1;
+    chosen.files = *named;
+    return printChanges(call, action.backups(), chosen, call.settings.gameDir, action.codePage());
+}
+} // namespace
+
+QList<Command> actionCommands()
+{
+    const QList<Option> options{Options::help(), Options::gameDir(), Options::careersDir(), Options::codePage()};
+    const QString file = QStringLiteral("[FILE...]");
+    return {
+        {QStringLiteral("fatigue"),
+         {{{{"off", "on", "status"}}, {}, QStringLiteral("crew fatigue off, back to the default, or which"), fatigue}},
+         options},
+        {QStringLiteral("crew"),
+         {{{{"invincible", "restore"}},
+           {QStringLiteral("CAREER"), QStringLiteral("RECORD")},
+           QStringLiteral("the crew of a career's record: invincible, or as it was before (RECORD: 1 for the first "
+                          "line of the career's list)"),
+           crew}},
+         options + QList<Option>{{QStringLiteral("mode"), QStringLiteral("0|1"),
+                                  QStringLiteral("the record's state: 0 after a patrol, the default, 1 before the next "
+                                                 "one")}}},
+        {QStringLiteral("replace"),
+         {{{{"armour", "speed"}, {"raise", "restore"}},
+           {QStringLiteral("BOAT")},
+           QStringLiteral("a boat type's hull or speed file from the packs (BOAT: %1)")
+               .arg(GameFiles::Packs::boatTypes().join(u' ')),
+           replace},
+          {{{"torpedo"}, {"raise", "restore"}}, {}, QStringLiteral("the torpedo files from the packs"), replace}},
+         options},
+        {QStringLiteral("restore-default"),
+         {{{}, {}, QStringLiteral("the default basic.cfg from bakset.dat"), restoreDefault}},
+         options},
+        {QStringLiteral("backups"),
+         {{{{"list"}}, {QStringLiteral("[RUN]")},
+           QStringLiteral("the runs that kept files before changing them (newest first), or the files RUN kept"),
+           backupsList},
+          {{{"restore"}}, {QStringLiteral("RUN"), file},
+           QStringLiteral("puts RUN's files back (or only those named as the list shows them) as one change"),
+           backupsRestore},
+          {{{"diff"}}, {QStringLiteral("RUN"), file},
+           QStringLiteral("what RUN changed, against the files as they are now (or only in those named as the list "
+                          "shows them)"),
+           backupsDiff}},
+         options,
+         QStringLiteral(
+             "backups list RUN: one line a file, its label, its size or \"absent\", and a third field \"unreachable\"\n"
+             "         when it cannot be put back here (no careers folder, a path that leads elsewhere).\n"
+             "backups diff RUN: one line a change, tab-separated: area, file, section, key, old, new. A whole file\n"
+             "         (replaced, new, deleted) has no section and key, and its sizes or \"absent\" as old and new;\n"
+             "         an added key has no old value, a removed one no new. A tab, a backslash and a line break in a\n"
+             "         field are written \\t, \\\\ and \\n (\\r for a carriage return).\n")},
+    };
 }

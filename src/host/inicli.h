@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QStringList>
+#include "host/command.h"
 
 // `ini get FILE SECTION KEY` and `ini set FILE SECTION KEY VALUE`, with
-// --codepage NAME: the editor's profile engine for scripts. Returns the exit
-// status.
-int runIniCommand(const QStringList &arguments);
+// --codepage NAME: the editor's profile engine for scripts, on a file below
+// the working folder.
+Command iniCommand();

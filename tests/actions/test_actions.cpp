@@ -222,55 +222,6 @@ private slots:
         QCOMPARE(after, before);
     }
 
-    void commands_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<int>("code");
-        QTest::addColumn<QStringList>("changed"); // files that change, relative to the game folder
-        QTest::addColumn<QByteArray>("out");
-        const QString cfg = "data/Cfg/basic.cfg";
-        QTest::newRow("fatigue off") << QStringList{"fatigue", "off"} << 0 << QStringList{cfg} << QByteArray();
-        QTest::newRow("fatigue status") << QStringList{"fatigue", "status"} << 0 << QStringList{} << QByteArray("on\n");
-        QTest::newRow("armour raise") << QStringList{"replace", "armour", "raise", "viic"} << 0
-                                      << QStringList{"data/Submarine/NSS_Uboat7c/NSS_Uboat7c.zon"} << QByteArray();
-        QTest::newRow("speed raise") << QStringList{"replace", "speed", "raise", "XXI"} << 0
-                                       << QStringList{"data/Submarine/NSS_Uboat21/NSS_Uboat21.sim"} << QByteArray();
-        QTest::newRow("torpedo raise") << QStringList{"replace", "torpedo", "raise"} << 0
-                                       << QStringList{"data/Library/torpedo.sim", "data/Library/torpedo.zon"}
-                                       << QByteArray();
-        QTest::newRow("no such boat") << QStringList{"replace", "armour", "raise", "VIIZ"} << 2 << QStringList{}
-                                      << QByteArray();
-        QTest::newRow("unknown verb") << QStringList{"fatigue", "sideways"} << 2 << QStringList{} << QByteArray();
-        QTest::newRow("bad option") << QStringList{"fatigue", "off", "--fast"} << 2 << QStringList{} << QByteArray();
-        QTest::newRow("bad mode") << QStringList{"crew", "invincible", "x", "1", "--mode", "2"} << 2 << QStringList{}
-                                  << QByteArray();
-        QTest::newRow("bad code page") << QStringList{"fatigue", "off", "--codepage", "UTF-7"} << 2 << QStringList{}
-                                       << QByteArray();
-        QTest::newRow("not a game folder") << QStringList{"fatigue", "off", "--game-dir", "data"} << 1
-                                           << QStringList{} << QByteArray();
-    }
-
-    void commands()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(int, code);
-        QFETCH(QStringList, changed);
-        QFETCH(QByteArray, out);
-        const auto before = Fixtures::snapshot(game());
-        const Run r = run(args);
-        QCOMPARE(r.code, code);
-        if (!out.isEmpty())
-            QCOMPARE(r.out, out);
-        if (code == 2)
-            QVERIFY(r.err.contains("usage") || r.err.contains("代码页"));
-        const auto after = Fixtures::snapshot(game());
-        QStringList differ;
-        for (auto it = after.begin(); it != after.end(); ++it)
-            if (before.value(it.key()) != it.value())
-                differ << it.key();
-        QCOMPARE(differ, changed);
-    }
-
     void fatigueRoundTrip()
     {
         QCOMPARE(run({"fatigue", "off"}).code, 0);
@@ -782,7 +733,7 @@ private slots:
         QTest::newRow("an unknown run") << QStringList{"1999-01-01 00-00-00"} << 1 << QByteArray()
                                         << "没有这次备份：1999-01-01 00-00-00";
         QTest::newRow("a path for a run") << QStringList{"../../etc"} << 1 << QByteArray() << "没有这次备份：../../etc";
-        QTest::newRow("no run") << QStringList{} << 2 << QByteArray() << "usage:";
+        QTest::newRow("no run") << QStringList{} << 2 << QByteArray() << "缺少参数：RUN";
         QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray() << QString();
         // A kept copy gone from the backups: named, the other files still told.
         QTest::newRow("a kept copy that cannot be read")
@@ -1318,35 +1269,6 @@ private slots:
         }
     }
 
-    // CAREER is a career's name: a path, which would lead out of the careers
-    // folder, is a usage error and changes nothing anywhere.
-    void aCareerIsANameNotAPath_data()
-    {
-        QTest::addColumn<QString>("career");
-        QTest::newRow("out of the folder") << "../外面";
-        QTest::newRow("back into it") << "王海/../王海";
-        QTest::newRow("a parent") << "..";
-        QTest::newRow("itself") << ".";
-        QTest::newRow("nothing") << "";
-        QTest::newRow("a backslash") << "王海\\x";
-        QTest::newRow("a drive") << "C:王海";
-        QTest::newRow("an absolute path") << "/王海";
-    }
-
-    void aCareerIsANameNotAPath()
-    {
-        QFETCH(QString, career);
-        const QString crew = careers() + "/王海/Crew_Career_1.cfg";
-        QVERIFY(Fixtures::writeFile(m_dir.filePath("外面/Crew_Career_1.cfg"), Fixtures::readFile(crew)));
-        QVERIFY(Fixtures::writeFile(m_dir.filePath("外面/Crew_Career_1.caa"), Fixtures::readFile(crew)));
-        const auto before = outsideData();
-        for (const QString verb : {"invincible", "restore"}) {
-            const Run r = run({"crew", verb, career, "2", "--careers-dir", careers()});
-            QCOMPARE(r.code, 2);
-            QVERIFY2(QString::fromUtf8(r.err).contains("不是存档的名字"), r.err.constData());
-            QCOMPARE(outsideData(), before);
-        }
-    }
 };
 
 QTEST_GUILESS_MAIN(TestActions)

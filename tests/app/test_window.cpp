@@ -196,22 +196,15 @@ private slots:
     void everyControlAsDesigned();
     void textsFitTheirControls();
     void careerListing();
-    void documentsFolderInsideWinePrefix();
-    void documentsFolderOfASteamGame();
     void aGameThatCannotBeWrittenOnlyShows();
     void aWritableGameShowsNoBox();
-    void windowsCommandLineSplitsBack_data();
-    void windowsCommandLineSplitsBack();
     void listsRunHandlersOnlyWhenChosen();
     void checkBoxRunsHandlerOnlyOnChange();
     void messageBoxShowsLinesAndAnswers();
     void failedSaveReplacesTheSuccessMessage();
     void anotherWriterIsShownInTheBox();
     void demoGameFolder();
-    void settingsFromOptionsAndEnvironment();
     void updatePageFallsBackToALink();
-    void gameFolderOrder_data();
-    void gameFolderOrder();
 };
 
 void TestWindow::startUp_data()
@@ -445,103 +438,6 @@ void TestWindow::careerListing()
     QCOMPARE(Documents::listCareers(QString()), QStringList());
 }
 
-void TestWindow::documentsFolderInsideWinePrefix()
-{
-    QTemporaryDir dir;
-    const QString prefix = dir.filePath("pfx/drive_c");
-    const QString game = prefix + "/Games/Saltmere";
-    QVERIFY(QDir().mkpath(game));
-    QVERIFY(QDir().mkpath(prefix + "/users/Public/Documents"));
-#ifdef Q_OS_WIN
-    // On Windows a folder named drive_c is just a folder: the documents are
-    // the Known Folder's, whatever the game's folder.
-    QVERIFY(QDir().mkpath(prefix + "/users/steamuser/Documents/SALTMERE/Data/CFG/careers/Hans"));
-    const QString known = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QVERIFY(QDir().mkpath(known));
-    QCOMPARE(Documents::documentsFolder(game), known);
-    QCOMPARE(Documents::careersFolder(game, QString()),
-             QDir::toNativeSeparators(known + "/Saltmere/data/cfg/Careers/"));
-    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), QDir::toNativeSeparators(dir.filePath("mine") + "/"));
-    return;
-#endif
-    // No documents folder in the prefix yet.
-    QCOMPARE(Documents::documentsFolder(game), QString());
-    QCOMPARE(Documents::careersFolder(game, QString()), QString());
-    // Proton's user with the older folder name.
-    QVERIFY(QDir().mkpath(prefix + "/users/steamuser/My Documents"));
-    QCOMPARE(Documents::documentsFolder(game), prefix + "/users/steamuser/My Documents");
-    QVERIFY(QDir().mkpath(prefix + "/users/steamuser/Documents/SALTMERE/Data/CFG/careers/Hans"));
-    QCOMPARE(Documents::documentsFolder(game), prefix + "/users/steamuser/Documents");
-    const QString careers = Documents::careersFolder(game, QString());
-    QCOMPARE(careers, prefix + "/users/steamuser/Documents/SALTMERE/Data/CFG/careers/");
-    QCOMPARE(Documents::listCareers(careers), QStringList{"Hans"});
-
-    // Outside a prefix: the desktop's documents folder.
-    QVERIFY(QDir().mkpath(dir.filePath("plain")));
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QVERIFY(QDir().mkpath(docs));
-    QCOMPARE(Documents::documentsFolder(dir.filePath("plain")), docs);
-    QCOMPARE(Documents::careersFolder(dir.filePath("plain"), QString()), docs + "/Saltmere/data/cfg/Careers/");
-    // --careers-dir wins.
-    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), dir.filePath("mine") + "/");
-}
-
-// Proton keeps a Steam game in steamapps/common and its documents in one of
-// the library's compatdata prefixes: the one that holds the game's careers,
-// the most recently changed when several do.
-void TestWindow::documentsFolderOfASteamGame()
-{
-#ifdef Q_OS_WIN
-    QSKIP("Steam libraries and Proton prefixes are Linux folders; on Windows the documents are the Known Folder's");
-#else
-    QTemporaryDir dir;
-    const QString steamapps = dir.filePath("Steam Library/SteamApps");
-    const QString game = steamapps + "/common/Saltmere";
-    QVERIFY(QDir().mkpath(game));
-    auto prefix = [&](const QString &id) { return steamapps + "/compatdata/" + id + "/pfx/drive_c/users/steamuser"; };
-    auto careersOf = [&](const QString &id) { return prefix(id) + "/Documents/SALTMERE/data/cfg/Careers"; };
-    auto touch = [](const QString &folder, qint64 secondsAgo) {
-        const timeval t[2] = {{time(nullptr) - secondsAgo, 0}, {time(nullptr) - secondsAgo, 0}};
-        return ::utimes(QFile::encodeName(folder).constData(), t) == 0;
-    };
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QVERIFY(QDir().mkpath(docs));
-    QCOMPARE(Documents::steamPrefixes(game), steamapps + "/compatdata");
-    QCOMPARE(Documents::steamPrefixes(dir.filePath("plain")), QString());
-
-    // No prefix holds careers yet (another game's prefix has documents):
-    // the desktop's documents folder, as for any game.
-    QVERIFY(QDir().mkpath(prefix("1000") + "/Documents/Other Game"));
-    QCOMPARE(Documents::documentsFolder(game), docs);
-
-    QVERIFY(QDir().mkpath(careersOf("2000") + "/Hans"));
-    QVERIFY(QDir().mkpath(careersOf("3000") + "/Otto"));
-    QVERIFY(touch(careersOf("2000"), 3600));
-    QVERIFY(touch(careersOf("3000"), 60));
-    QCOMPARE(Documents::documentsFolder(game), prefix("3000") + "/Documents");
-    QCOMPARE(Documents::listCareers(Documents::careersFolder(game, QString())), QStringList{"Otto"});
-    QVERIFY(touch(careersOf("2000"), 10));
-    QCOMPARE(Documents::careersFolder(game, QString()), careersOf("2000") + "/");
-    // --careers-dir still wins.
-    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), dir.filePath("mine") + "/");
-
-    // Where nothing is found, the list says where it looked, Steam included.
-    QVERIFY(QDir(steamapps + "/compatdata").removeRecursively());
-    Settings settings;
-    settings.gameDir = game;
-    QVERIFY(Fixtures::writeFile(game + "/data/cfg/basic.cfg", smallCfg("-0.0000003")));
-    RecordingMessageBoxes boxes;
-    Form1 w(settings, *CodePage::byName(QStringLiteral("GBK")), boxes);
-    w.Form_Load();
-    QVERIFY2(w.ui()->Combo15->toolTip().contains(steamapps + "/compatdata/*/pfx/drive_c/users/steamuser/Documents"),
-             qPrintable(w.ui()->Combo15->toolTip()));
-    // --help names the same place.
-    QString error, help;
-    QVERIFY(!Settings::fromArguments({"saltmere-edit", "--help"}, &error, &help));
-    QVERIFY(help.contains("steamapps/compatdata/*/pfx/drive_c/users/steamuser"));
-#endif
-}
-
 // A game folder the editor may not write in is found at start: the player is
 // told once which folder and why, the pages only show, and a change is
 // refused with the folder named before anything is written.
@@ -606,28 +502,6 @@ void TestWindow::aWritableGameShowsNoBox()
     std::unique_ptr<QWidget> fine(Form2_Load(settings, quiet));
     QVERIFY(qobject_cast<Form1 *>(fine.get()));
     QCOMPARE(quiet.shown.size(), 0);
-}
-
-// The arguments of a start as administrator come back as they went, also
-// with spaces, quotes and a folder's trailing backslash.
-void TestWindow::windowsCommandLineSplitsBack_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("plain") << QStringList{"--game-dir", "C:\\Games\\Saltmere"}
-                           << R"("--game-dir" "C:\Games\Saltmere")";
-    QTest::newRow("spaces and Chinese") << QStringList{"C:\\Program Files (x86)\\潜艇"}
-                                        << R"("C:\Program Files (x86)\潜艇")";
-    QTest::newRow("trailing backslash") << QStringList{"C:\\"} << R"("C:\\")";
-    QTest::newRow("quote inside") << QStringList{R"(a\"b)"} << R"("a\\\"b")";
-    QTest::newRow("empty") << QStringList{""} << R"("")";
-}
-
-void TestWindow::windowsCommandLineSplitsBack()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, line);
-    QCOMPARE(windowsCommandLine(arguments), line);
 }
 
 void TestWindow::listsRunHandlersOnlyWhenChosen()
@@ -843,42 +717,6 @@ void TestWindow::demoGameFolder()
     QVERIFY(!session.get("CREW_MEMBER_0", "name", careers + "\\Lehmann/Crew_Career_10.cfg").isEmpty());
 }
 
-void TestWindow::settingsFromOptionsAndEnvironment()
-{
-    QString error;
-    auto s = Settings::fromArguments({"saltmere-edit"}, &error);
-    QVERIFY(s);
-    QCOMPARE(s->gameDir, QDir::currentPath());
-    QVERIFY(!s->gameDirGiven);
-    QCOMPARE(s->careersDir, QString());
-    QCOMPARE(s->updateUrl, QString());
-    QCOMPARE(s->codePage, QString("GBK"));
-
-    qputenv("SALTMERE_UPDATE_URL", "https://example.invalid/env");
-    qputenv("SALTMERE_CODEPAGE", "BIG5");
-    qputenv("SALTMERE_CAREERS_DIR", "/tmp/careers-from-env");
-    s = Settings::fromArguments({"saltmere-edit", "--game-dir", "/tmp/game", "--update-url", "file:///x.html"}, &error);
-    qunsetenv("SALTMERE_UPDATE_URL");
-    qunsetenv("SALTMERE_CODEPAGE");
-    qunsetenv("SALTMERE_CAREERS_DIR");
-    QVERIFY(s);
-    QCOMPARE(s->gameDir, QString("/tmp/game"));
-    QVERIFY(s->gameDirGiven);
-    QCOMPARE(s->updateUrl, QString("file:///x.html")); // an option wins over the environment
-    QCOMPARE(s->codePage, QString("BIG5"));
-    QCOMPARE(s->careersDir, QString("/tmp/careers-from-env"));
-
-    QVERIFY(!Settings::fromArguments({"saltmere-edit", "--no-such-option"}, &error));
-    QVERIFY(error.contains("no-such-option"));
-
-    // A folder alone, as "open with" or a shortcut passes it, is the game folder.
-    QTemporaryDir folder;
-    s = Settings::fromArguments({"saltmere-edit", folder.path()}, &error);
-    QVERIFY(s);
-    QCOMPARE(s->gameDir, folder.path());
-    QVERIFY(s->gameDirGiven);
-}
-
 void TestWindow::updatePageFallsBackToALink()
 {
     Game::quietOffscreenPlatform();
@@ -900,45 +738,6 @@ void TestWindow::updatePageFallsBackToALink()
     // Root gets the link whatever modules there are: no page without the sandbox.
     QCOMPARE(note->text().contains("root"), geteuid() == 0);
 #endif
-}
-
-void TestWindow::gameFolderOrder_data()
-{
-    QTest::addColumn<bool>("given");    // --game-dir or SALTMERE_GAME_DIR, to folder "given"
-    QTest::addColumn<QString>("holding"); // the folders that hold data/cfg/basic.cfg
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("asked");
-
-    QTest::newRow("given and holding") << true << "given work last chosen" << "given" << false;
-    QTest::newRow("given is final") << true << "work last chosen" << "given" << false;
-    QTest::newRow("working folder") << false << "work last chosen" << "work" << false;
-    QTest::newRow("last time") << false << "last chosen" << "last" << false;
-    QTest::newRow("last time lost its file") << false << "chosen" << "chosen" << true;
-    QTest::newRow("chooser cancelled") << false << "" << "work" << true;
-}
-
-void TestWindow::gameFolderOrder()
-{
-    QFETCH(bool, given);
-    QFETCH(QString, holding);
-    QFETCH(QString, expected);
-    QFETCH(bool, asked);
-    QTemporaryDir dir;
-    for (const QString &name : QStringList{"given", "work", "last", "chosen"}) {
-        QVERIFY(QDir().mkpath(dir.filePath(name)));
-        if (holding.split(' ').contains(name))
-            QVERIFY(Fixtures::writeFile(dir.filePath(name + "/DATA/Cfg/Basic.cfg"), smallCfg("-0.0000003")));
-    }
-    Settings settings;
-    settings.gameDir = dir.filePath(given ? "given" : "work");
-    settings.gameDirGiven = given;
-    bool chooserShown = false;
-    const QString found = GameFolder::find(settings, dir.filePath("last"), [&] {
-        chooserShown = true;
-        return holding.isEmpty() ? QString() : dir.filePath("chosen");
-    });
-    QCOMPARE(found, dir.filePath(expected));
-    QCOMPARE(chooserShown, asked);
 }
 
 QTEST_MAIN(TestWindow)

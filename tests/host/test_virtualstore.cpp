@@ -10,6 +10,7 @@
 #include "app/form1.h"
 #include "app/startup.h"
 #include "demo/demodata.h"
+#include "host/commandline.h"
 #include "host/gamefolder.h"
 #include "host/recovery.h"
 #include "host/settings.h"
@@ -546,7 +547,7 @@ private slots:
 #else
         QVERIFY(store.isEmpty());
         QString error;
-        const auto parsed = Settings::fromArguments({"saltmere-edit"}, &error);
+        const auto parsed = CommandLine::windowSettings({"saltmere-edit"}, &error);
         QVERIFY2(parsed, qPrintable(error));
         QVERIFY(parsed->virtualStore.isEmpty());
 #endif

@@ -53,20 +53,12 @@ private slots:
     void unreadableOrMalformedFileIsNotOverwritten();
     void pathsResolveWithoutRegardToCase();
     void existenceTest();
-    void commandLine();
-    void commandRefusesWhatIsNoRegularFile_data();
-    void commandRefusesWhatIsNoRegularFile();
     void saveKeepsModeAndOwner();
-    void codePagesThatCannotHoldProfiles_data();
-    void codePagesThatCannotHoldProfiles();
-    void commandOptionsEndAtDoubleDash();
     void concurrentSavesLoseNothing();
     void aLockedFileMakesTheSecondWriterWait();
     void aFailedSecondCommitKeepsTheFirst();
     void anUnsearchableFolderIsAnError();
     void aFileHeldWithoutSharingIsLeftAlone();
-    void windowOptionsAnswerWithoutDisplay_data();
-    void windowOptionsAnswerWithoutDisplay();
 };
 
 void TestProfile::codePageRoundTrip()
@@ -509,36 +501,8 @@ void TestProfile::existenceTest()
     QVERIFY(!GamePaths::fileExists(dir.path(), "./data/cfg/missing.cfg"));
 }
 
-void TestProfile::commandLine()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("data/Cfg/basic.cfg");
-    const QByteArray before = cfg({"[SUBMARINE_AMMO3]", "ForeTube02=0 ;T1", "Year0=1939年9月"});
-    QVERIFY(writeFile(path, before));
-    auto run = [&](const QStringList &args, QByteArray *out = nullptr) {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
-        finishes(p);
-        if (out)
-            *out = p.readAllStandardOutput();
-        return p.exitCode();
-    };
-    QByteArray out;
-    QCOMPARE(run({"get", "./data/cfg/basic.cfg", "submarine_ammo3", "year0"}, &out), 0);
-    QCOMPARE(out, QString("1939年9月\n").toUtf8());
-    QCOMPARE(run({"set", "./data/cfg/basic.cfg", "SUBMARINE_AMMO3", "ForeTube02", "5"}), 0);
-    QCOMPARE(run({"get", "./data/Cfg/basic.cfg", "SUBMARINE_AMMO3", "ForeTube02"}, &out), 0);
-    QCOMPARE(out, QByteArray("5\n"));
-    const QByteArray changed = readFile(path);
-    QCOMPARE(run({"set", "./data/cfg/basic.cfg", "SUBMARINE_AMMO3", "A", "1\n[X]"}), 1);
-    QCOMPARE(run({"set", "./data/cfg/basic.cfg", "SUBMARINE_AMMO3", "A", "ü", "--codepage", "ASCII"}), 1);
-    QCOMPARE(run({"get", "./data/cfg/basic.cfg", "S", "A", "--codepage", "NO-SUCH-CODEPAGE"}), 2);
-    QCOMPARE(run({"get", "./data/cfg/basic.cfg"}), 2);
-    QCOMPARE(readFile(path), changed);
-    QCOMPARE(run({"set", "./nofolder/x.cfg", "S", "A", "1"}), 1);
-}
-
+// The ini command, for the Windows test of a held file below.
+#ifdef Q_OS_WIN
 namespace {
 struct Run {
     int code = -1;
@@ -562,18 +526,7 @@ Run runIni(const QString &dir, const QStringList &args)
 }
 
 } // namespace
-
-void TestProfile::commandRefusesWhatIsNoRegularFile_data()
-{
-    QTest::addColumn<QString>("kind");
-#ifdef Q_OS_UNIX
-    QTest::newRow("fifo") << "fifo";
-    QTest::newRow("character device") << "device";
 #endif
-    QTest::newRow("folder") << "folder";
-    // On Windows the read-only attribute, on Unix no write permission at all.
-    QTest::newRow("read-only file") << "read-only";
-}
 
 #ifdef Q_OS_UNIX
 namespace {
@@ -585,56 +538,6 @@ struct stat statOf(const QString &path)
 }
 } // namespace
 #endif
-
-void TestProfile::commandRefusesWhatIsNoRegularFile()
-{
-    QFETCH(QString, kind);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("x.cfg");
-    const QByteArray bytes = cfg({"[S]", "k=1"});
-    if (kind == "folder") {
-        QVERIFY(QDir().mkpath(path));
-    } else if (kind == "read-only") {
-        QVERIFY(writeFile(path, bytes));
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-#ifdef Q_OS_WIN
-        QVERIFY(GetFileAttributesW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16())) &
-                FILE_ATTRIBUTE_READONLY);
-#endif
-    }
-#ifdef Q_OS_UNIX
-    else if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-    } else if (kind == "device") {
-        if (geteuid() != 0)
-            QSKIP("only root makes a device node");
-        QCOMPARE(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)), 0); // like /dev/null
-    }
-    const struct stat before = statOf(path);
-#endif
-    const Run get = runIni(dir.path(), {"get", "x.cfg", "S", "k"});
-    const Run set = runIni(dir.path(), {"set", "x.cfg", "S", "k", "2"});
-    if (kind == "read-only") {
-        QCOMPARE(get.code, 0); // a read-only file reads as any other
-        QCOMPARE(get.out, QByteArray("1\n"));
-        QVERIFY2(QString::fromUtf8(set.err).contains("只读"), set.err.constData());
-        QCOMPARE(readFile(path), bytes);
-    } else {
-        QCOMPARE(get.code, 1);
-        QVERIFY(!get.err.isEmpty());
-    }
-    QCOMPARE(set.code, 1);
-#ifdef Q_OS_UNIX
-    const struct stat after = statOf(path);
-    QCOMPARE(after.st_mode, before.st_mode);
-    QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(after.st_rdev, before.st_rdev);
-#else
-    QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
-    if (kind == "read-only")
-        QVERIFY(!QFileInfo(path).isWritable()); // the mark stays
-#endif
-}
 
 #ifdef Q_OS_UNIX
 void TestProfile::saveKeepsModeAndOwner()
@@ -660,60 +563,6 @@ void TestProfile::saveKeepsModeAndOwner()
 #else
 void TestProfile::saveKeepsModeAndOwner() { QSKIP("modes and owners are Unix's"); }
 #endif
-
-void TestProfile::codePagesThatCannotHoldProfiles_data()
-{
-    QTest::addColumn<QString>("codePage");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<int>("code"); // of `set`
-    QTest::newRow("UTF-7") << "UTF-7" << "中文" << 2;
-    QTest::newRow("ISO-2022-CN") << "ISO-2022-CN" << "中文" << 2;
-    QTest::newRow("UTF-16") << "UTF-16" << "a" << 2;
-#ifdef Q_OS_WIN
-    // Windows's code page 932 keeps ASCII's backslash: the code page holds
-    // profiles, and the yen sign is what it cannot store.
-    QTest::newRow("Shift_JIS: a yen is no backslash") << "SHIFT_JIS" << "¥" << 1;
-    // Wine has no code page 54936: a code page the system lacks is refused.
-    QTest::newRow("GB18030") << "GB18030" << "中文€" << (IsValidCodePage(54936) ? 0 : 2);
-#else
-    QTest::newRow("Shift_JIS: a backslash is a yen") << "SHIFT_JIS" << "¥" << 2;
-    QTest::newRow("GB18030") << "GB18030" << "中文€" << 0;
-#endif
-    QTest::newRow("Big5 lacks a simplified character") << "BIG5" << "这" << 1;
-    QTest::newRow("CP1252") << "CP1252" << "é€" << 0;
-    QTest::newRow("GBK") << "GBK" << "中文" << 0;
-}
-
-void TestProfile::codePagesThatCannotHoldProfiles()
-{
-    QFETCH(QString, codePage);
-    QFETCH(QString, value);
-    QFETCH(int, code);
-    QTemporaryDir dir;
-    const QByteArray bytes = cfg({"[S]", "k=1"});
-    QVERIFY(writeFile(dir.filePath("x.cfg"), bytes));
-    QCOMPARE(runIni(dir.path(), {"set", "--codepage", codePage, "x.cfg", "S", "k", value}).code, code);
-    if (code != 0) {
-        QCOMPARE(readFile(dir.filePath("x.cfg")), bytes);
-        return;
-    }
-    const Run get = runIni(dir.path(), {"get", "x.cfg", "S", "k", "--codepage=" + codePage});
-    QCOMPARE(QString::fromUtf8(get.out), value + "\n");
-}
-
-void TestProfile::commandOptionsEndAtDoubleDash()
-{
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath("x.cfg"), cfg({"[S]", "k=1"})));
-    QCOMPARE(runIni(dir.path(), {"set", "x.cfg", "S", "k", "--", "--codepage=x"}).code, 0);
-    QCOMPARE(runIni(dir.path(), {"set", "--", "x.cfg", "S", "j", "-qmljsdebugger=x"}).code, 0);
-    QCOMPARE(runIni(dir.path(), {"get", "x.cfg", "S", "k"}).out, QByteArray("--codepage=x\n"));
-    QCOMPARE(runIni(dir.path(), {"get", "x.cfg", "S", "j"}).out, QByteArray("-qmljsdebugger=x\n"));
-    // A missing file, section or key is an empty value.
-    const Run missing = runIni(dir.path(), {"get", "none.cfg", "S", "k"});
-    QCOMPARE(missing.code, 0);
-    QCOMPARE(missing.out, QByteArray("\n"));
-}
 
 void TestProfile::concurrentSavesLoseNothing()
 {
@@ -849,47 +698,6 @@ void TestProfile::aFileHeldWithoutSharingIsLeftAlone()
 #else
     QSKIP("files are not held without sharing here; the advisory lock is tested above");
 #endif
-}
-
-void TestProfile::windowOptionsAnswerWithoutDisplay_data()
-{
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("out"); // what stdout starts with
-    QTest::addColumn<QString>("err"); // what stderr contains
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: saltmere-edit" << "";
-    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: saltmere-edit" << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "saltmere-edit 1." << "";
-    QTest::newRow("bad option") << QStringList{"--no-such"} << 2 << "" << "no-such";
-    QTest::newRow("missing value") << QStringList{"--game-dir"} << 2 << "" << "game-dir";
-    QTest::newRow("stray argument") << QStringList{"/no/such/folder"} << 2 << "" << "不是文件夹";
-    QTest::newRow("two folders") << QStringList{"/", "/tmp"} << 2 << "" << "多余的参数";
-    QTest::newRow("folder and --game-dir") << QStringList{"--game-dir", "/", "/tmp"} << 2 << "" << "多余的参数";
-    QTest::newRow("unknown code page") << QStringList{"--codepage", "FOO"} << 2 << "" << "FOO";
-    QTest::newRow("code page unfit for profiles") << QStringList{"--codepage", "UTF-16"} << 2 << "" << "UTF-16";
-    QTest::newRow("help names the careers folder") << QStringList{"--help"} << 0 << "Usage: saltmere-edit" << "";
-}
-
-void TestProfile::windowOptionsAnswerWithoutDisplay()
-{
-    QFETCH(QStringList, args);
-    QFETCH(int, code);
-    QFETCH(QString, out);
-    QFETCH(QString, err);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SALTMERE_EDIT), args);
-    QVERIFY(finishes(p));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), code);
-    const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out));
-    if (QTest::currentDataTag() == QLatin1String("help names the careers folder"))
-        QVERIFY(stdoutText.contains("Saltmere/data/cfg/Careers"));
-    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(err));
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

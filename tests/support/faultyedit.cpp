@@ -3,7 +3,7 @@
 // failed file call at any point leaves behind. With "count", the number of
 // file calls the run made goes to stderr as "file calls: N".
 #include "host/arguments.h"
-#include "host/scriptcommand.h"
+#include "host/commandline.h"
 #include "support/faulthook.h"
 
 #include <cstdio>
@@ -17,12 +17,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "saltmere-edit-faulty: SALTMERE_TEST_FAULT not understood: %s\n", fault.constData());
         return 2;
     }
-    const QStringList arguments = commandLineArguments(argc, argv).mid(1);
-    if (!isScriptCommand(arguments)) {
+    const QStringList arguments = commandLineArguments(argc, argv);
+    if (!CommandLine::isCommand(arguments)) {
         std::fputs("usage: saltmere-edit-faulty COMMAND ... (the editor's script commands)\n", stderr);
         return 2;
     }
-    const int status = runScriptCommand(arguments);
+    const int status = CommandLine::run(arguments).status;
     if (FaultHook::state().mode == FaultHook::Mode::Count)
         std::fprintf(stderr, "file calls: %ld\n", FaultHook::state().calls);
     return status;

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "host/settings.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// What a command line is made of: a command (the window's, or one of the
+// editor's commands for scripts) has its name, its forms (verbs) and its
+// options. The help, the usage errors and the dispatch are made from these
+// objects alone, so a new command is written once.
+
+// An option: `--name VALUE` or `--name=VALUE`, or a switch when `value` is
+// empty. A value made of choices ("0|1") accepts only them.
+struct Option {
+    QString name;             // without its dashes
+    QString value = {};       // the value's name in the help: DIR, NAME, 0|1
+    QString description = {}; // "%DOCUMENTS%" stands for the documents folder
+    QChar shortName = {};     // -h, -v
+    bool hidden = false; // taken, not shown (Qt's own window options)
+
+    QStringList choices() const { return value.contains(u'|') ? value.split(u'|') : QStringList(); }
+};
+
+// One run of a verb, as parsed: what its handler gets.
+struct Call {
+    QString command;                // the command's name: "fatigue"
+    QStringList words;              // the verb's words as chosen: {"armour", "raise"}
+    QStringList arguments;          // the rest, in the order given
+    QMap<QString, QString> options; // given options by name, switches with an empty value
+    Settings settings;              // options and environment, resolved
+    QStringList commandLine;        // everything after the program's name
+
+    // "saltmere-edit COMMAND: text" on stderr.
+    void error(const QString &text) const;
+    // A usage error after parsing (a value that is no number, a name that
+    // is no boat): told, with the pointer to the help; returns 2.
+    int usageError(const QString &text) const;
+    // The message the window shows for the same action, on stdout.
+    void done(const QString &text) const;
+};
+
+// A form of a command: its fixed words (each a set of choices), then its
+// arguments by their names in the help: "RUN", "[RUN]" (may be left out),
+// "[FILE...]" (any number).
+struct Verb {
+    QList<QStringList> words;
+    QStringList arguments;
+    QString description;
+    int (*run)(const Call &call) = nullptr;
+
+    QString synopsis() const;
+};
+
+struct Command {
+    QString name; // empty for the window
+    QList<Verb> verbs;
+    QList<Option> options;
+    QString notes = {}; // more help after the options: output formats
+};
+
+// The options several commands share.
+namespace Options {
+Option help();
+Option gameDir();
+Option careersDir();
+Option codePage();
+} // namespace Options

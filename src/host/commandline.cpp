@@ -1,0 +1,399 @@
+#include "commandline.h"
+
+#include "host/arguments.h"
+#include "host/command.h"
+#include "host/commands.h"
+#include "host/inicli.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+const char description[] = "Saltmere Edit: edits the game's configuration and career files.";
+const char exitStatus[] = "exit status: 0 done, 1 the files could not be read or changed (nothing changed), 2 usage,\n"
+                          "             3 the files changed but the disk did not confirm it.\n";
+
+Command window()
+{
+    Command c;
+    c.verbs = {Verb{{}, {QStringLiteral("[GAME-DIR]")}, QString(), nullptr}};
+    c.options = {
+        Options::help(),
+        {QStringLiteral("version"), QString(), QStringLiteral("Displays version information."), u'v'},
+        Options::gameDir(),
+        Options::careersDir(),
+        {QStringLiteral("update-url"), QStringLiteral("URL"),
+         QStringLiteral("Address of the update and feedback page (env SALTMERE_UPDATE_URL).")},
+        Options::codePage(),
+    };
+    // QApplication's own options, taken by it before the window opens.
+    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style",
+                             "stylesheet", "qwindowgeometry", "qwindowtitle", "qwindowicon", "session", "geometry",
+                             "title", "icon", "fontengine", "dialogs"})
+        c.options << Option{QString::fromLatin1(name), QStringLiteral("value"), QString(), QChar(), true};
+    for (const char *name : {"widgetcount", "reverse"})
+        c.options << Option{QString::fromLatin1(name), QString(), QString(), QChar(), true};
+    return c;
+}
+
+void print(std::FILE *to, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+}
+
+const Command *find(const QString &name)
+{
+    for (const Command &c : CommandLine::commands())
+        if (!c.name.isEmpty() && c.name == name)
+            return &c;
+    return nullptr;
+}
+
+QString optionName(const Option &o)
+{
+    QString name = QStringLiteral("--") + o.name;
+    if (!o.shortName.isNull())
+        name = QStringLiteral("-%1, ").arg(o.shortName) + name;
+    return o.value.isEmpty() ? name : name + u' ' + o.value;
+}
+
+// Rows of a name and its description, the descriptions in one column and
+// wrapped to the width of a terminal.
+QString table(const QList<std::pair<QString, QString>> &rows)
+{
+    const qsizetype column = 26, width = 100;
+    QString out;
+    for (const auto &[name, text] : rows) {
+        QString line = QStringLiteral("  ") + name;
+        if (text.isEmpty()) {
+            out += line + u'\n';
+            continue;
+        }
+        if (line.size() >= column - 1) {
+            out += line + u'\n';
+            line.clear();
+        }
+        line = line.leftJustified(column);
+        qsizetype used = column;
+        bool first = true;
+        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+            if (!first && used + 1 + word.size() > width) {
+                out += line + u'\n';
+                line = QString(column, u' ');
+                used = column;
+                first = true;
+            }
+            if (!first) {
+                line += u' ';
+                ++used;
+            }
+            line += word;
+            used += word.size();
+            first = false;
+        }
+        out += line + u'\n';
+    }
+    return out;
+}
+
+QString describe(const Option &o)
+{
+    return QString(o.description)
+        .replace(QStringLiteral("%DOCUMENTS%"),
+                 QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+}
+
+QList<std::pair<QString, QString>> optionRows(const Command &c)
+{
+    QList<std::pair<QString, QString>> rows;
+    for (const Option &o : c.options)
+        if (!o.hidden)
+            rows.append({optionName(o), describe(o)});
+    return rows;
+}
+
+QList<std::pair<QString, QString>> verbRows(const Command &c)
+{
+    QList<std::pair<QString, QString>> rows;
+    for (const Verb &v : c.verbs)
+        rows.append({(c.name + u' ' + v.synopsis()).trimmed(), v.description});
+    return rows;
+}
+
+QString commandHelp(const Command &c)
+{
+    QString out;
+    for (const Verb &v : c.verbs)
+        out += (out.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("       ")) + QStringLiteral("saltmere-edit ") +
+               (c.name + u' ' + v.synopsis()).trimmed() + QStringLiteral(" [options]\n");
+    out += u'\n' + table(verbRows(c));
+    if (!c.options.isEmpty())
+        out += QStringLiteral("\nOptions (-- ends them):\n") + table(optionRows(c));
+    if (!c.notes.isEmpty())
+        out += u'\n' + c.notes;
+    return out + u'\n' + QString::fromUtf8(exitStatus);
+}
+
+QString fullHelp()
+{
+    const Command &w = CommandLine::commands().first();
+    QString out = QStringLiteral("Usage: saltmere-edit [options] [GAME-DIR]\n"
+                                 "       saltmere-edit COMMAND ... [options]\n\n") +
+                  QString::fromUtf8(description) + QStringLiteral("\n\nOptions:\n") + table(optionRows(w)) +
+                  QStringLiteral("\nArguments:\n") +
+                  table({{QStringLiteral("GAME-DIR"),
+                          QStringLiteral("The game folder, as a file manager or a shortcut passes it.")}}) +
+                  QStringLiteral("\nCommands, for scripts (saltmere-edit COMMAND --help tells one alone):\n");
+    QString notes;
+    for (const Command &c : CommandLine::commands()) {
+        if (c.name.isEmpty())
+            continue;
+        out += table(verbRows(c));
+        QStringList options;
+        for (const Option &o : c.options)
+            if (!o.hidden && o.name != QLatin1String("help"))
+                options << optionName(o);
+        out += table({{QString(), QStringLiteral("options: ") + options.join(QStringLiteral(", "))}});
+        notes += c.notes;
+    }
+    return out + u'\n' + notes + u'\n' + QString::fromUtf8(exitStatus);
+}
+
+// The command line of one command, read against its verbs and options.
+struct Parsed {
+    QStringList words, arguments;
+    QMap<QString, QString> options;
+    const Verb *verb = nullptr;
+    bool help = false;
+    QString error; // a usage error, in the player's words
+};
+
+// Read here, not by Qt's parser: a key, a value or a career's name may look
+// like an option, and "--" ends the options.
+std::optional<QString> readOptions(const Command &c, const QStringList &args, Parsed *p, QStringList *positional)
+{
+    bool options = true;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        // A negative number is a value ("-5"), not an option.
+        const bool dashed = a.size() > 1 && a[0] == u'-' && !a[1].isDigit() && a[1] != u'.';
+        if (!options || !dashed) {
+            *positional << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            options = false;
+            continue;
+        }
+        const bool twoDashes = a.startsWith(QLatin1String("--"));
+        const QString body = a.mid(twoDashes ? 2 : 1);
+        const qsizetype equals = body.indexOf(u'=');
+        const QString name = equals < 0 ? body : body.left(equals);
+        const Option *option = nullptr;
+        for (const Option &o : c.options)
+            if (o.name == name || (!twoDashes && name.size() == 1 && o.shortName == name[0]))
+                option = &o;
+        if (!option)
+            return QStringLiteral("未知的选项：%1").arg(equals < 0 ? a : a.left(a.indexOf(u'=')));
+        QString value;
+        if (option->value.isEmpty()) {
+            if (equals >= 0)
+                return QStringLiteral("选项 --%1 不带值：%2").arg(option->name, a);
+        } else if (equals >= 0) {
+            value = body.mid(equals + 1);
+        } else if (++i < args.size()) {
+            value = args[i];
+        } else {
+            return QStringLiteral("缺少参数：--%1 %2").arg(option->name, option->value);
+        }
+        const QStringList choices = option->choices();
+        if (!choices.isEmpty() && !choices.contains(value))
+            return QStringLiteral("--%1 只能是 %2：%3").arg(option->name, choices.join(QStringLiteral("、")), value);
+        if (option->name == QLatin1String("help"))
+            p->help = true;
+        p->options.insert(option->name, value);
+    }
+    return std::nullopt;
+}
+
+Parsed parse(const Command &c, const QStringList &args)
+{
+    Parsed p;
+    QStringList positional;
+    if (const auto error = readOptions(c, args, &p, &positional)) {
+        p.error = *error;
+        return p;
+    }
+    if (p.help)
+        return p;
+    // The verb's words, one after the other, among the forms still possible.
+    QList<const Verb *> candidates;
+    for (const Verb &v : c.verbs)
+        candidates << &v;
+    for (qsizetype slot = 0;; ++slot) {
+        QStringList choices;
+        bool complete = false;
+        for (const Verb *v : candidates) {
+            if (v->words.size() > slot)
+                choices += v->words[slot];
+            else
+                complete = true;
+        }
+        if (choices.isEmpty() || (complete && positional.isEmpty()))
+            break;
+        if (positional.isEmpty()) {
+            choices.removeDuplicates();
+            p.error = QStringLiteral("缺少参数：%1").arg(choices.join(u'|'));
+            return p;
+        }
+        const QString word = positional.takeFirst();
+        p.words << word;
+        QList<const Verb *> matching;
+        for (const Verb *v : candidates)
+            if (v->words.size() > slot && v->words[slot].contains(word))
+                matching << v;
+        if (matching.isEmpty()) {
+            p.error = QStringLiteral("未知的命令：%1").arg((QStringList{c.name} + p.words).join(u' '));
+            return p;
+        }
+        candidates = matching;
+    }
+    p.verb = candidates.first();
+    const QStringList &names = p.verb->arguments;
+    qsizetype required = 0;
+    for (const QString &n : names)
+        required += n.startsWith(u'[') ? 0 : 1;
+    const bool repeats = !names.isEmpty() && names.last().contains(QLatin1String("..."));
+    if (positional.size() < required) {
+        p.error = QStringLiteral("缺少参数：%1").arg(names[positional.size()]);
+    } else if (!repeats && positional.size() > names.size()) {
+        p.error = QStringLiteral("多余的参数：%1").arg(positional.mid(names.size()).join(u' '));
+    }
+    p.arguments = positional;
+    return p;
+}
+
+Settings::Given given(const QMap<QString, QString> &options)
+{
+    return Settings::Given{options.value(QStringLiteral("game-dir")), options.value(QStringLiteral("careers-dir")),
+                           options.value(QStringLiteral("update-url")), options.value(QStringLiteral("codepage"))};
+}
+
+// A word that names neither a command nor a folder, nor looks like a path.
+bool strayWord(const QString &a)
+{
+    return !a.startsWith(u'-') && !a.contains(u'/') && !a.contains(u'\\') && !QFileInfo(a).isDir();
+}
+
+int usageError(const QString &command, const QString &text)
+{
+    const QString who = command.isEmpty() ? QStringLiteral("saltmere-edit") : QStringLiteral("saltmere-edit ") + command;
+    print(stderr, QStringLiteral("%1: %2\n请运行 %1 --help 查看用法\n").arg(who, text));
+    return 2;
+}
+
+int runCommand(const Command &c, const QStringList &arguments)
+{
+    const Parsed p = parse(c, arguments.mid(2));
+    if (!p.error.isEmpty())
+        return usageError(c.name, p.error);
+    if (p.help) {
+        print(stdout, commandHelp(c));
+        return 0;
+    }
+    Call call;
+    call.command = c.name;
+    call.words = p.words;
+    call.arguments = p.arguments;
+    call.options = p.options;
+    call.commandLine = arguments.mid(1);
+    QString error;
+    const auto settings = Settings::resolve(given(p.options), &error);
+    if (!settings)
+        return usageError(c.name, error);
+    call.settings = *settings;
+    return p.verb->run(call);
+}
+} // namespace
+
+namespace CommandLine {
+
+const QList<Command> &commands()
+{
+    static const QList<Command> all = [] {
+        QList<Command> list{window()};
+        list += actionCommands();
+        list << iniCommand();
+        return list;
+    }();
+    return all;
+}
+
+bool isCommand(const QStringList &arguments) { return arguments.size() > 1 && find(arguments[1]); }
+
+std::optional<Settings> windowSettings(const QStringList &arguments, QString *error, QString *print)
+{
+    const QStringList args = arguments.mid(1);
+    if (!args.isEmpty() && strayWord(args[0]) && !find(args[0])) {
+        *error = QStringLiteral("未知的命令：%1").arg(args[0]);
+        return std::nullopt;
+    }
+    const Parsed p = parse(commands().first(), args);
+    if (!p.error.isEmpty() && !p.error.startsWith(QStringLiteral("多余的参数"))) {
+        *error = p.error;
+        return std::nullopt;
+    }
+    if (print && (p.help || p.options.contains(QStringLiteral("version")))) {
+        *print = p.help ? fullHelp() : QStringLiteral("saltmere-edit %1\n").arg(QStringLiteral(SALTMERE_VERSION));
+        return std::nullopt;
+    }
+    // One folder alone is the game folder ("open with", a shortcut); any
+    // other argument is a mistake to be told, not ignored.
+    if (p.arguments.size() > 1 || (!p.arguments.isEmpty() && p.options.contains(QStringLiteral("game-dir")))) {
+        *error = QStringLiteral("多余的参数：%1").arg(p.arguments.join(u' '));
+        return std::nullopt;
+    }
+    Settings::Given g = given(p.options);
+    if (!p.arguments.isEmpty()) {
+        g.gameDir = p.arguments.first();
+        if (!QFileInfo(g.gameDir).isDir()) {
+            *error = QStringLiteral("不是文件夹：%1").arg(g.gameDir);
+            return std::nullopt;
+        }
+    }
+    return Settings::resolve(g, error);
+}
+
+Outcome run(const QStringList &arguments)
+{
+    if (const Command *c = isCommand(arguments) ? find(arguments[1]) : nullptr) {
+        // No application object: Qt would take arguments such as
+        // "-qmljsdebugger=…" for itself, and a key or value may look like one.
+        useParentConsole();
+        return Outcome{std::nullopt, runCommand(*c, arguments)};
+    }
+    // Without a display: --help, --version and a mistake answer on a
+    // terminal or in a script with none.
+    QString error, text;
+    auto settings = windowSettings(arguments, &error, &text);
+    if (settings)
+        return Outcome{settings, 0};
+    useParentConsole();
+    if (!text.isEmpty()) {
+        ::print(stdout, text);
+        return Outcome{std::nullopt, 0};
+    }
+    return Outcome{std::nullopt, usageError(QString(), error)};
+}
+
+QString help(const QString &command)
+{
+    const Command *c = find(command);
+    return c ? commandHelp(*c) : fullHelp();
+}
+
+} // namespace CommandLine

@@ -1,0 +1,526 @@
+// The command line through the real program: the window's options, every
+// command's parsing and usage errors, what a command that succeeds prints.
+#include "actions/backups.h"
+#include "demo/demodata.h"
+#include "storage/folders.h"
+#include "support/fixtures.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+using namespace Fixtures;
+
+namespace {
+struct Run {
+    int code = -1;
+    QByteArray out, err;
+};
+
+Run finish(QProcess &p)
+{
+    Run r;
+    if (!finishes(p)) {
+        p.kill();
+        p.waitForFinished();
+        return r; // hung
+    }
+    r.code = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+Run runIni(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
+    return finish(p);
+}
+
+#ifdef Q_OS_UNIX
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+#endif
+} // namespace
+
+class TestCommands : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    // Chinese folder names: every command below takes them on its command line.
+    QString game() const { return m_dir.filePath("潜艇游戏"); }
+    QString careers() const { return m_dir.filePath("我的生涯"); }
+    // Backups and journals of this test's own.
+    StorageFolders folders() const { return StorageFolders(m_dir.filePath("data")); }
+    // Every file of the test's folder but the program's own data.
+    QMap<QString, QByteArray> outsideData() const
+    {
+        auto files = Fixtures::snapshot(m_dir.path());
+        for (auto it = files.begin(); it != files.end();)
+            it = it.key().startsWith("data/") ? files.erase(it) : std::next(it);
+        return files;
+    }
+    // `fault`: the storage test hook's text (support/faulthook.h), for the
+    // program built with it.
+    Run run(const QStringList &args, const QString &fault = QString()) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!fault.isEmpty())
+            env.insert("SALTMERE_TEST_FAULT", fault);
+        env.insert("SALTMERE_DATA_DIR", folders().data()); // backups, journals and locks of this test's own
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(game());
+        p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
+        return finish(p);
+    }
+
+private slots:
+    void init()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        QCOMPARE(DemoData::writeGameFolder(game(), careers()), QString());
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("changed"); // files that change, relative to the game folder
+        QTest::addColumn<QByteArray>("out");
+        const QString cfg = "data/Cfg/basic.cfg";
+        QTest::newRow("fatigue off") << QStringList{"fatigue", "off"} << 0 << QStringList{cfg} << QByteArray();
+        QTest::newRow("fatigue status") << QStringList{"fatigue", "status"} << 0 << QStringList{} << QByteArray("on\n");
+        QTest::newRow("armour raise") << QStringList{"replace", "armour", "raise", "viic"} << 0
+                                      << QStringList{"data/Submarine/NSS_Uboat7c/NSS_Uboat7c.zon"} << QByteArray();
+        QTest::newRow("speed raise") << QStringList{"replace", "speed", "raise", "XXI"} << 0
+                                       << QStringList{"data/Submarine/NSS_Uboat21/NSS_Uboat21.sim"} << QByteArray();
+        QTest::newRow("torpedo raise") << QStringList{"replace", "torpedo", "raise"} << 0
+                                       << QStringList{"data/Library/torpedo.sim", "data/Library/torpedo.zon"}
+                                       << QByteArray();
+        QTest::newRow("no such boat") << QStringList{"replace", "armour", "raise", "VIIZ"} << 2 << QStringList{}
+                                      << QByteArray();
+        QTest::newRow("unknown verb") << QStringList{"fatigue", "sideways"} << 2 << QStringList{} << QByteArray();
+        QTest::newRow("bad option") << QStringList{"fatigue", "off", "--fast"} << 2 << QStringList{} << QByteArray();
+        QTest::newRow("bad mode") << QStringList{"crew", "invincible", "x", "1", "--mode", "2"} << 2 << QStringList{}
+                                  << QByteArray();
+        QTest::newRow("bad code page") << QStringList{"fatigue", "off", "--codepage", "UTF-7"} << 2 << QStringList{}
+                                       << QByteArray();
+        QTest::newRow("not a game folder") << QStringList{"fatigue", "off", "--game-dir", "data"} << 1
+                                           << QStringList{} << QByteArray();
+    }
+
+    void commands()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QStringList, changed);
+        QFETCH(QByteArray, out);
+        const auto before = Fixtures::snapshot(game());
+        const Run r = run(args);
+        QCOMPARE(r.code, code);
+        if (!out.isEmpty())
+            QCOMPARE(r.out, out);
+        if (code == 2)
+            QVERIFY(r.err.contains("--help 查看用法") || r.err.contains("代码页"));
+        const auto after = Fixtures::snapshot(game());
+        QStringList differ;
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (before.value(it.key()) != it.value())
+                differ << it.key();
+        QCOMPARE(differ, changed);
+    }
+
+    // CAREER is a career's name: a path, which would lead out of the careers
+    // folder, is a usage error and changes nothing anywhere.
+    void aCareerIsANameNotAPath_data()
+    {
+        QTest::addColumn<QString>("career");
+        QTest::newRow("out of the folder") << "../外面";
+        QTest::newRow("back into it") << "王海/../王海";
+        QTest::newRow("a parent") << "..";
+        QTest::newRow("itself") << ".";
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a backslash") << "王海\\x";
+        QTest::newRow("a drive") << "C:王海";
+        QTest::newRow("an absolute path") << "/王海";
+    }
+
+    void aCareerIsANameNotAPath()
+    {
+        QFETCH(QString, career);
+        const QString crew = careers() + "/王海/Crew_Career_1.cfg";
+        QVERIFY(Fixtures::writeFile(m_dir.filePath("外面/Crew_Career_1.cfg"), Fixtures::readFile(crew)));
+        QVERIFY(Fixtures::writeFile(m_dir.filePath("外面/Crew_Career_1.caa"), Fixtures::readFile(crew)));
+        const auto before = outsideData();
+        for (const QString verb : {"invincible", "restore"}) {
+            const Run r = run({"crew", verb, career, "2", "--careers-dir", careers()});
+            QCOMPARE(r.code, 2);
+            QVERIFY2(QString::fromUtf8(r.err).contains("不是存档的名字"), r.err.constData());
+            QCOMPARE(outsideData(), before);
+        }
+    }
+
+    void commandLine();
+    void commandRefusesWhatIsNoRegularFile_data();
+    void commandRefusesWhatIsNoRegularFile();
+    void codePagesThatCannotHoldProfiles_data();
+    void codePagesThatCannotHoldProfiles();
+    void commandOptionsEndAtDoubleDash();
+    void windowOptionsAnswerWithoutDisplay_data();
+    void windowOptionsAnswerWithoutDisplay();
+    void usageErrors_data();
+    void usageErrors();
+    void successIsTold_data();
+    void successIsTold();
+};
+
+void TestCommands::commandLine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data/Cfg/basic.cfg");
+    const QByteArray before = cfg({"[SUBMARINE_AMMO3]", "ForeTube02=0 ;T1", "Year0=1939年9月"});
+    QVERIFY(writeFile(path, before));
+    auto run = [&](const QStringList &args, QByteArray *out = nullptr) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
+        finishes(p);
+        if (out)
+            *out = p.readAllStandardOutput();
+        return p.exitCode();
+    };
+    QByteArray out;
+    QCOMPARE(run({"get", "./data/cfg/basic.cfg", "submarine_ammo3", "year0"}, &out), 0);
+    QCOMPARE(out, QString("1939年9月\n").toUtf8());
+    QCOMPARE(run({"set", "./data/cfg/basic.cfg", "SUBMARINE_AMMO3", "ForeTube02", "5"}), 0);
+    QCOMPARE(run({"get", "./data/Cfg/basic.cfg", "SUBMARINE_AMMO3", "ForeTube02"}, &out), 0);
+    QCOMPARE(out, QByteArray("5\n"));
+    const QByteArray changed = readFile(path);
+    QCOMPARE(run({"set", "./data/cfg/basic.cfg", "SUBMARINE_AMMO3", "A", "1\n[X]"}), 1);
+    QCOMPARE(run({"set", "./data/cfg/basic.cfg", "SUBMARINE_AMMO3", "A", "ü", "--codepage", "ASCII"}), 1);
+    QCOMPARE(run({"get", "./data/cfg/basic.cfg", "S", "A", "--codepage", "NO-SUCH-CODEPAGE"}), 2);
+    QCOMPARE(run({"get", "./data/cfg/basic.cfg"}), 2);
+    QCOMPARE(readFile(path), changed);
+    QCOMPARE(run({"set", "./nofolder/x.cfg", "S", "A", "1"}), 1);
+}
+
+void TestCommands::commandRefusesWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+#ifdef Q_OS_UNIX
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("character device") << "device";
+#endif
+    QTest::newRow("folder") << "folder";
+    // On Windows the read-only attribute, on Unix no write permission at all.
+    QTest::newRow("read-only file") << "read-only";
+}
+
+void TestCommands::commandRefusesWhatIsNoRegularFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.cfg");
+    const QByteArray bytes = cfg({"[S]", "k=1"});
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "read-only") {
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+#ifdef Q_OS_WIN
+        QVERIFY(GetFileAttributesW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16())) &
+                FILE_ATTRIBUTE_READONLY);
+#endif
+    }
+#ifdef Q_OS_UNIX
+    else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else if (kind == "device") {
+        if (geteuid() != 0)
+            QSKIP("only root makes a device node");
+        QCOMPARE(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)), 0); // like /dev/null
+    }
+    const struct stat before = statOf(path);
+#endif
+    const Run get = runIni(dir.path(), {"get", "x.cfg", "S", "k"});
+    const Run set = runIni(dir.path(), {"set", "x.cfg", "S", "k", "2"});
+    if (kind == "read-only") {
+        QCOMPARE(get.code, 0); // a read-only file reads as any other
+        QCOMPARE(get.out, QByteArray("1\n"));
+        QVERIFY2(QString::fromUtf8(set.err).contains("只读"), set.err.constData());
+        QCOMPARE(readFile(path), bytes);
+    } else {
+        QCOMPARE(get.code, 1);
+        QVERIFY(!get.err.isEmpty());
+    }
+    QCOMPARE(set.code, 1);
+#ifdef Q_OS_UNIX
+    const struct stat after = statOf(path);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+#else
+    QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
+    if (kind == "read-only")
+        QVERIFY(!QFileInfo(path).isWritable()); // the mark stays
+#endif
+}
+
+void TestCommands::codePagesThatCannotHoldProfiles_data()
+{
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("code"); // of `set`
+    QTest::newRow("UTF-7") << "UTF-7" << "中文" << 2;
+    QTest::newRow("ISO-2022-CN") << "ISO-2022-CN" << "中文" << 2;
+    QTest::newRow("UTF-16") << "UTF-16" << "a" << 2;
+#ifdef Q_OS_WIN
+    // Windows's code page 932 keeps ASCII's backslash: the code page holds
+    // profiles, and the yen sign is what it cannot store.
+    QTest::newRow("Shift_JIS: a yen is no backslash") << "SHIFT_JIS" << "¥" << 1;
+    // Wine has no code page 54936: a code page the system lacks is refused.
+    QTest::newRow("GB18030") << "GB18030" << "中文€" << (IsValidCodePage(54936) ? 0 : 2);
+#else
+    QTest::newRow("Shift_JIS: a backslash is a yen") << "SHIFT_JIS" << "¥" << 2;
+    QTest::newRow("GB18030") << "GB18030" << "中文€" << 0;
+#endif
+    QTest::newRow("Big5 lacks a simplified character") << "BIG5" << "这" << 1;
+    QTest::newRow("CP1252") << "CP1252" << "é€" << 0;
+    QTest::newRow("GBK") << "GBK" << "中文" << 0;
+}
+
+void TestCommands::codePagesThatCannotHoldProfiles()
+{
+    QFETCH(QString, codePage);
+    QFETCH(QString, value);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const QByteArray bytes = cfg({"[S]", "k=1"});
+    QVERIFY(writeFile(dir.filePath("x.cfg"), bytes));
+    QCOMPARE(runIni(dir.path(), {"set", "--codepage", codePage, "x.cfg", "S", "k", value}).code, code);
+    if (code != 0) {
+        QCOMPARE(readFile(dir.filePath("x.cfg")), bytes);
+        return;
+    }
+    const Run get = runIni(dir.path(), {"get", "x.cfg", "S", "k", "--codepage=" + codePage});
+    QCOMPARE(QString::fromUtf8(get.out), value + "\n");
+}
+
+void TestCommands::commandOptionsEndAtDoubleDash()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("x.cfg"), cfg({"[S]", "k=1"})));
+    QCOMPARE(runIni(dir.path(), {"set", "x.cfg", "S", "k", "--", "--codepage=x"}).code, 0);
+    QCOMPARE(runIni(dir.path(), {"set", "--", "x.cfg", "S", "j", "-qmljsdebugger=x"}).code, 0);
+    QCOMPARE(runIni(dir.path(), {"get", "x.cfg", "S", "k"}).out, QByteArray("--codepage=x\n"));
+    QCOMPARE(runIni(dir.path(), {"get", "x.cfg", "S", "j"}).out, QByteArray("-qmljsdebugger=x\n"));
+    // A missing file, section or key is an empty value.
+    const Run missing = runIni(dir.path(), {"get", "none.cfg", "S", "k"});
+    QCOMPARE(missing.code, 0);
+    QCOMPARE(missing.out, QByteArray("\n"));
+}
+
+void TestCommands::windowOptionsAnswerWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out"); // what stdout starts with
+    QTest::addColumn<QString>("err"); // what stderr contains
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: saltmere-edit" << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: saltmere-edit" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "saltmere-edit 1." << "";
+    QTest::newRow("bad option") << QStringList{"--no-such"} << 2 << "" << "no-such";
+    QTest::newRow("missing value") << QStringList{"--game-dir"} << 2 << "" << "game-dir";
+    QTest::newRow("stray argument") << QStringList{"/no/such/folder"} << 2 << "" << "不是文件夹";
+    QTest::newRow("two folders") << QStringList{"/", "/tmp"} << 2 << "" << "多余的参数";
+    QTest::newRow("folder and --game-dir") << QStringList{"--game-dir", "/", "/tmp"} << 2 << "" << "多余的参数";
+    QTest::newRow("unknown code page") << QStringList{"--codepage", "FOO"} << 2 << "" << "FOO";
+    QTest::newRow("code page unfit for profiles") << QStringList{"--codepage", "UTF-16"} << 2 << "" << "UTF-16";
+    QTest::newRow("help names the careers folder") << QStringList{"--help"} << 0 << "Usage: saltmere-edit" << "";
+}
+
+void TestCommands::windowOptionsAnswerWithoutDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SALTMERE_EDIT), args);
+    QVERIFY(finishes(p));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), code);
+    const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out));
+    if (QTest::currentDataTag() == QLatin1String("help names the careers folder"))
+        QVERIFY(stdoutText.contains("Saltmere/data/cfg/Careers"));
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(err));
+}
+
+// A mistake on the command line is told in one line that names it, with
+// one line pointing to the help, and nothing is read or changed.
+void TestCommands::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err"); // the whole error output
+    const QString help = "请运行 saltmere-edit --help 查看用法\n";
+    auto of = [](const char *command) { return QString("请运行 saltmere-edit %1 --help 查看用法\n").arg(command); };
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << "saltmere-edit: 未知的命令：frobnicate\n" + help;
+    QTest::newRow("unknown command with options")
+        << QStringList{"frobnicate", "--bogus"} << "saltmere-edit: 未知的命令：frobnicate\n" + help;
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << "saltmere-edit: 未知的选项：--bogus\n" + help;
+    QTest::newRow("unknown option with a value")
+        << QStringList{"--bogus=1"} << "saltmere-edit: 未知的选项：--bogus\n" + help;
+    QTest::newRow("window option missing its value")
+        << QStringList{"--codepage"} << "saltmere-edit: 缺少参数：--codepage NAME\n" + help;
+    QTest::newRow("unknown option of a command")
+        << QStringList{"fatigue", "off", "--bogus"} << "saltmere-edit fatigue: 未知的选项：--bogus\n" + of("fatigue");
+    QTest::newRow("a window option to a command")
+        << QStringList{"fatigue", "off", "--update-url", "x"}
+        << "saltmere-edit fatigue: 未知的选项：--update-url\n" + of("fatigue");
+    QTest::newRow("no verb") << QStringList{"fatigue"} << "saltmere-edit fatigue: 缺少参数：off|on|status\n" + of("fatigue");
+    QTest::newRow("unknown verb")
+        << QStringList{"fatigue", "sideways"} << "saltmere-edit fatigue: 未知的命令：fatigue sideways\n" + of("fatigue");
+    QTest::newRow("second word missing")
+        << QStringList{"replace", "armour"} << "saltmere-edit replace: 缺少参数：raise|restore\n" + of("replace");
+    QTest::newRow("missing RECORD")
+        << QStringList{"crew", "invincible", "王海"} << "saltmere-edit crew: 缺少参数：RECORD\n" + of("crew");
+    QTest::newRow("missing BOAT")
+        << QStringList{"replace", "speed", "raise"} << "saltmere-edit replace: 缺少参数：BOAT\n" + of("replace");
+    QTest::newRow("missing RUN")
+        << QStringList{"backups", "restore"} << "saltmere-edit backups: 缺少参数：RUN\n" + of("backups");
+    QTest::newRow("missing KEY") << QStringList{"ini", "get", "data/Cfg/basic.cfg", "S"}
+                                 << "saltmere-edit ini: 缺少参数：KEY\n" + of("ini");
+    QTest::newRow("one argument too many")
+        << QStringList{"replace", "torpedo", "raise", "XXI"} << "saltmere-edit replace: 多余的参数：XXI\n" + of("replace");
+    QTest::newRow("a switch with a value")
+        << QStringList{"restore-default", "--help=1"}
+        << "saltmere-edit restore-default: 选项 --help 不带值：--help=1\n" + of("restore-default");
+    QTest::newRow("a mode that is none")
+        << QStringList{"crew", "restore", "王海", "1", "--mode=2"} << "saltmere-edit crew: --mode 只能是 0、1：2\n" + of("crew");
+    QTest::newRow("a record that is no number")
+        << QStringList{"crew", "restore", "王海", "first"}
+        << "saltmere-edit crew: RECORD 是存档列表里的行号，从 1 起：first\n" + of("crew");
+    QTest::newRow("no such boat") << QStringList{"replace", "armour", "raise", "VIIZ"}
+                                  << "saltmere-edit replace: 没有这种潜艇型号：VIIZ（可以是 IIA IID VIIB VIIC IXB IXC "
+                                     "IXD2 XXI）\n" + of("replace");
+}
+
+void TestCommands::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    const auto before = outsideData();
+    const Run r = run(args);
+    QCOMPARE(r.code, 2);
+    QCOMPARE(QString::fromUtf8(r.err), err);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(outsideData(), before);
+    QVERIFY(!QDir(folders().backups()).exists()); // nothing was even kept
+}
+
+// A command that succeeds says what the window says for the same action,
+// on stdout; output that scripts read stays as it was. A change the disk
+// refused, or did not confirm, is never told as a success.
+void TestCommands::successIsTold_data()
+{
+    QTest::addColumn<QStringList>("before"); // a command run first, "" for none
+    QTest::addColumn<QStringList>("args");   // "RUN" stands for the newest run
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out"); // a pattern of the whole output
+    const QStringList none;
+    const QStringList where{"--careers-dir", "../我的生涯"}; // relative to the game folder
+    const QStringList off{"fatigue", "off"};
+    const QString run = R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)";
+    QTest::newRow("fatigue off") << none << off << "" << 0 << "恭喜你现在船员不会疲劳了\n";
+    QTest::newRow("fatigue on") << off << QStringList{"fatigue", "on"} << "" << 0 << "已经恢复默认的疲劳度\n";
+    QTest::newRow("fatigue status") << off << QStringList{"fatigue", "status"} << "" << 0 << "off\n";
+    QTest::newRow("crew invincible") << none << QStringList{"crew", "invincible", "王海", "1"} + where << "" << 0
+                                     << "船员无敌只代表累计轻微伤害不会死亡\n";
+    QTest::newRow("crew restore") << QStringList{"crew", "invincible", "王海", "1"} + where
+                                  << QStringList{"crew", "restore", "王海", "1"} + where << "" << 0 << "已经恢复原始数据\n";
+    QTest::newRow("armour raise") << none << QStringList{"replace", "armour", "raise", "VIIC"} << "" << 0
+                                  << "装甲已经加强\n";
+    QTest::newRow("armour restore") << none << QStringList{"replace", "armour", "restore", "viic"} << "" << 0
+                                    << "已经恢复默认装甲\n";
+    QTest::newRow("speed raise") << none << QStringList{"replace", "speed", "raise", "XXI"} << "" << 0 << "修改成功\n";
+    QTest::newRow("speed restore") << none << QStringList{"replace", "speed", "restore", "XXI"} << "" << 0
+                                   << "恢复成功\n";
+    QTest::newRow("torpedo raise") << none << QStringList{"replace", "torpedo", "raise"} << "" << 0
+                                   << "鱼雷威力已加强，请小心使用鱼雷\n";
+    QTest::newRow("torpedo restore") << none << QStringList{"replace", "torpedo", "restore"} << "" << 0
+                                     << "已经恢复鱼雷威力\n";
+    QTest::newRow("restore-default") << off << QStringList{"restore-default"} << "" << 0
+                                     << "已经恢复默认的Basic.cfg文件\n";
+    QTest::newRow("backups list") << off << QStringList{"backups", "list"} << "" << 0 << run + "\t1\n";
+    QTest::newRow("backups list RUN") << off << QStringList{"backups", "list", "RUN"} << "" << 0
+                                      << R"(game:data/Cfg/basic\.cfg\t\d+\n)";
+    QTest::newRow("backups restore") << off << QStringList{"backups", "restore", "RUN"} << "" << 0
+                                     << "已经恢复 1 个文件\n";
+    QTest::newRow("backups diff") << off << QStringList{"backups", "diff", "RUN"} << "" << 0
+                                  << R"((game\tdata/Cfg/basic\.cfg\t[^\t\n]*\t[^\t\n]*\t[^\t\n]*\t[^\t\n]*\n)+)";
+    QTest::newRow("ini set") << none << QStringList{"ini", "set", "data/Cfg/basic.cfg", "新的", "名字", "甲"} << ""
+                             << 0 << "修改成功\n";
+    QTest::newRow("ini get") << QStringList{"ini", "set", "data/Cfg/basic.cfg", "新的", "名字", "甲"}
+                             << QStringList{"ini", "get", "data/Cfg/basic.cfg", "新的", "名字"} << "" << 0 << "甲\n";
+    // The change refused: nothing said of success, as the window shows none.
+    QTest::newRow("a rename that fails") << none << off << "fail:1:EIO:rename:" << 1 << "";
+    QTest::newRow("ini set, a rename that fails")
+        << none << QStringList{"ini", "set", "data/Cfg/basic.cfg", "新的", "名字", "甲"} << "fail:1:EIO:rename:" << 1
+        << "";
+    QTest::newRow("a restore whose rename fails")
+        << off << QStringList{"backups", "restore", "RUN"} << "fail:1:EIO:rename:" << 1 << "";
+    // Renamed, then the folder's flush fails: changed, unconfirmed.
+    const QString flush = "fail:1:EIO:foldersync:" + game() + "/data/Cfg";
+    QTest::newRow("the folder not flushed") << none << off << flush << 3 << "";
+    QTest::newRow("ini set, the folder not flushed")
+        << none << QStringList{"ini", "set", "data/Cfg/basic.cfg", "新的", "名字", "甲"} << flush << 3 << "";
+}
+
+void TestCommands::successIsTold()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, args);
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    if (!before.isEmpty())
+        QCOMPARE(run(before).code, 0);
+    const QStringList runs = QString::fromUtf8(run({"backups", "list"}).out).split('\n', Qt::SkipEmptyParts);
+    for (QString &a : args)
+        if (a == "RUN")
+            a = runs.value(0).section('\t', 0, 0);
+    const Run r = run(args, fault);
+    QCOMPARE(r.code, code);
+    const QString printed = QString::fromUtf8(r.out);
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(out)).match(printed).hasMatch(), r.out.constData());
+    if (code == 0)
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    else
+        QVERIFY(!r.err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCommands)
+#include "test_commands.moc"
