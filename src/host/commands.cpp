@@ -63,7 +63,7 @@ int usage()
 struct Options {
     QStringList words;
     QString gameDir, careersDir, codePage;
-    int mode = 0;
+    GameFiles::Career::Mode mode = GameFiles::Career::Mode::AfterPatrol;
     bool help = false;
 };
 
@@ -106,7 +106,7 @@ std::optional<Options> parse(const QStringList &arguments)
         } else if (is("--mode")) {
             QString mode;
             ok = value("--mode", &mode) && (mode == QLatin1String("0") || mode == QLatin1String("1"));
-            o.mode = mode.toInt();
+            o.mode = GameFiles::Career::modeAt(mode.toInt()).value_or(GameFiles::Career::Mode::AfterPatrol);
         } else {
             ok = false;
         }
@@ -180,7 +180,7 @@ int printChanges(const QString &command, const BackupStore &store, const BackupS
                 before = QStringLiteral("absent");
             if (c.kind == Kind::DeletedFile)
                 after = QStringLiteral("absent");
-            out += field(file.entry.area) + '\t' + field(file.entry.relative) + '\t' +
+            out += field(areaName(file.entry.area)) + '\t' + field(file.entry.relative) + '\t' +
                    (whole ? QByteArray() : field(c.section)) + '\t' + (whole ? QByteArray() : field(c.key)) + '\t' +
                    field(before) + '\t' + field(after) + '\n';
         }
@@ -238,7 +238,7 @@ int runActionCommand(const QStringList &arguments)
     for (const QString &problem : recoverInterruptedChanges(folders, gameDir, careersFolder, virtualStore, &busy, waiting))
         printErr(command, problem);
     if (busy) {
-        printErr(command, Failure::lockRefused(*busy).message(QStringLiteral(" ")));
+        printErr(command, failureMessage(lockRefused(*busy), QStringLiteral(" ")));
         return 1;
     }
     GameEdit edit{ProfileSession(gameDir, *codePage, folders, virtualStore)};
@@ -246,9 +246,9 @@ int runActionCommand(const QStringList &arguments)
     backups.setVirtualStore(virtualStore);
     edit.setBackups(&backups);
     bool changedAnyway = false;
-    edit.onFailure = [&](const Failure &failure) {
-        changedAnyway = changedAnyway || failure.changedFiles();
-        printErr(command, failure.message(QStringLiteral(" ")));
+    edit.onFailure = [&](const Error &failure) {
+        changedAnyway = changedAnyway || failure.unconfirmed();
+        printErr(command, failureMessage(failure, QStringLiteral(" ")));
     };
     edit.lockFolders({gameDir, careersFolder}, arguments.join(u' ')); // the program's name is written beside it
     edit.onWait = waiting;
@@ -306,7 +306,7 @@ int runActionCommand(const QStringList &arguments)
         const bool raise = w[1] == QLatin1String("raise");
         if (!raise && w[1] != QLatin1String("restore"))
             return usage();
-        int boat = -1;
+        std::optional<GameFiles::Boat> boat;
         K kind;
         if (w[0] == QLatin1String("torpedo") && w.size() == 2) {
             kind = raise ? K::TorpedoRaise : K::TorpedoRestore;
@@ -316,8 +316,8 @@ int runActionCommand(const QStringList &arguments)
             const QStringList &boats = GameFiles::Packs::boatTypes();
             for (int i = 0; i < boats.size(); ++i)
                 if (boats[i].compare(w[2], Qt::CaseInsensitive) == 0)
-                    boat = i;
-            if (boat < 0)
+                    boat = GameFiles::Packs::boatAt(i);
+            if (!boat)
                 return usage();
         } else {
             return usage();
@@ -329,10 +329,9 @@ int runActionCommand(const QStringList &arguments)
                 std::printf("%s\t%d\n", run.name.toUtf8().constData(), int(run.files.size()));
             return 0;
         }
-        QString why;
-        const auto run = backups.run(w[1], &why);
+        const auto run = backups.run(w[1]);
         if (!run) {
-            printErr(command, why);
+            printErr(command, run.error().reason);
             return 1;
         }
         // A third field marks a file that cannot be put back here.
@@ -344,10 +343,9 @@ int runActionCommand(const QStringList &arguments)
     } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("restore") && w.size() >= 2) {
         if (!edit.hold()) // the run is read under the lock too
             return 1;
-        QString why;
-        const auto run = backups.run(w[1], &why);
+        const auto run = backups.run(w[1]);
         if (!run) {
-            printErr(command, why);
+            printErr(command, run.error().reason);
             return 1;
         }
         const auto named = filesNamed(command, *run, w.mid(2));
@@ -356,14 +354,13 @@ int runActionCommand(const QStringList &arguments)
         const QList<BackupStore::Entry> &files = *named;
         done = Backups::restore(edit, backups, files);
         if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
-                return e.area == QLatin1String("careers") && !e.unreachable.isEmpty();
+                return e.area == BackupArea::Careers && !e.unreachable.isEmpty();
             }))
             printErr(command, QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
     } else if (command == QLatin1String("backups") && w.value(0) == QLatin1String("diff") && w.size() >= 2) {
-        QString why;
-        const auto run = backups.run(w[1], &why);
+        const auto run = backups.run(w[1]);
         if (!run) {
-            printErr(command, why);
+            printErr(command, run.error().reason);
             return 1;
         }
         BackupStore::Run chosen = *run;

@@ -14,7 +14,7 @@
 namespace {
 void printErr(const QString &text) { std::fprintf(stderr, "saltmere-edit ini: %s\n", text.toUtf8().constData()); }
 
-QString describe(const FileError &error, const char *what)
+QString describe(const Error &error, const char *what)
 {
     return QStringLiteral("%1 %2：%3").arg(QString::fromUtf8(what), QDir::toNativeSeparators(error.file), error.reason);
 }
@@ -65,8 +65,8 @@ int runIniCommand(const QStringList &arguments)
     ProfileSession session(QDir::currentPath(), *codePage, folders);
     // A missing file, section or key is an empty value; a file that is there
     // and cannot be read is an error.
-    if (auto error = session.readError(args[1])) {
-        printErr(describe(*error, "无法读取文件"));
+    if (auto readable = session.readable(args[1]); readable.failed()) {
+        printErr(describe(readable.error(), "无法读取文件"));
         return 1;
     }
     if (get) {
@@ -74,16 +74,16 @@ int runIniCommand(const QStringList &arguments)
         std::fwrite(value.constData(), 1, size_t(value.size()), stdout);
         return 0;
     }
-    auto error = session.set(args[2], args[3], args[4], args[1]);
-    if (!error)
-        error = session.commit();
-    if (error && error->unconfirmed) {
+    Result<void> changed = session.set(args[2], args[3], args[4], args[1]);
+    if (changed.ok())
+        changed = session.commit();
+    if (changed.failed() && changed.error().unconfirmed()) {
         printErr(QStringLiteral("已修改，但无法确认已写入磁盘：%1：%2")
-                     .arg(QDir::toNativeSeparators(error->file), error->reason));
+                     .arg(QDir::toNativeSeparators(changed.error().file), changed.error().reason));
         return 3;
     }
-    if (error) {
-        printErr(describe(*error, "无法修改文件"));
+    if (changed.failed()) {
+        printErr(describe(changed.error(), "无法修改文件"));
         return 1;
     }
     return 0;
