@@ -220,7 +220,7 @@ struct ChangedRun {
                       QDateTime::currentDateTime().addSecs(-60));
         for (const auto &[path, bytes] : files) {
             QDir().mkpath(QFileInfo(path).path());
-            if (store->keep(path, bytes))
+            if (store->keep(path, bytes).failed())
                 std::abort();
             QByteArray head = bytes.left(bytes.indexOf("[BENCH_"));
             QFile out(path);

@@ -14,6 +14,12 @@ ProfileSession::ProfileSession(QString baseDir, CodePage codePage, StorageFolder
 }
 
 namespace {
+Error inFile(Error error, const QString &path)
+{
+    error.file = path;
+    return error;
+}
+
 // The game's profile files are tens of kilobytes; anything this large is not
 // one, and line offsets are kept in 32 bits.
 constexpr qint64 maxProfileSize = 64 * 1024 * 1024;
@@ -90,8 +96,8 @@ Result<void> ProfileSession::set(const QString &section, const QString &key, con
     if (e.unreadable)
         return *e.unreadable;
     bool changed = false;
-    if (auto why = e.doc->setValue(section, key, value, &changed))
-        return Error{Error::Kind::Modify, e.path, *why};
+    if (auto stored = e.doc->setValue(section, key, value, &changed); stored.failed())
+        return inFile(stored.error(), e.path);
     e.dirty = e.dirty || changed;
     return {};
 }
@@ -109,8 +115,8 @@ Result<void> ProfileSession::check(const QString &value, const QString &file)
     Entry &e = load(file);
     if (e.unreadable)
         return *e.unreadable;
-    if (auto why = e.doc->checkValue(value))
-        return Error{Error::Kind::Modify, e.path, *why};
+    if (auto checked = e.doc->checkValue(value); checked.failed())
+        return inFile(checked.error(), e.path);
     return {};
 }
 

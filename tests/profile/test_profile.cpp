@@ -234,7 +234,7 @@ void TestProfile::writeKeepsEveryOtherByte()
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
     ProfileDocument doc = parse(before);
-    QVERIFY(!doc.setValue(section, key, value));
+    QVERIFY(doc.setValue(section, key, value).ok());
     QCOMPARE(doc.serialize(), after);
     QCOMPARE(doc.value(section, key).value_or("<missing>"), value);
 }
@@ -288,7 +288,7 @@ void TestProfile::editsInAnyOrderSurviveRereading()
     ProfileDocument doc = parse(before);
     QHash<QPair<QString, QString>, QString> expected; // the last value each key was given
     for (qsizetype i = 0; i + 2 < edits.size(); i += 3) {
-        QVERIFY(!doc.setValue(edits[i], edits[i + 1], edits[i + 2]));
+        QVERIFY(doc.setValue(edits[i], edits[i + 1], edits[i + 2]).ok());
         expected[{edits[i].trimmed().toLower(), edits[i + 1].trimmed().toLower()}] = edits[i + 2];
     }
     QCOMPARE(doc.serialize(), after);
@@ -753,7 +753,7 @@ void TestProfile::aLockedFileMakesTheSecondWriterWait()
         QVERIFY(second.waitForStarted());
         QVERIFY(!second.waitForFinished(1500)); // waits for the lock
         ProfileDocument doc = parse(*bytes);
-        QVERIFY(!doc.setValue("S", "a", "1"));
+        QVERIFY(doc.setValue("S", "a", "1").ok());
         QVERIFY(saveFileAtomically(path, doc.serialize()).ok());
     }
     QVERIFY(finishes(second));
