@@ -781,6 +781,8 @@ void TestProfile::aFailedSecondCommitKeepsTheFirst()
     QVERIFY(fired);
     QVERIFY(committed.failed());
     QVERIFY(committed.error().file.endsWith("c.cfg"));
+    // The system's own code travels with the error, for the reason in the player's words.
+    QCOMPARE(committed.error().code, FaultHook::codeNamed("EIO"));
     QCOMPARE(readFile(dir.filePath("a.cfg")), cfg({"[S]", "x=2"}));
     QVERIFY(!QFileInfo::exists(dir.filePath("b.cfg")));
     QCOMPARE(readFile(dir.filePath("c.cfg")), cfg({"[S]", "new=1"}));
