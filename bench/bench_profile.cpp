@@ -101,7 +101,7 @@ void floor(benchmark::State &state, const QByteArray &bytes)
             state.SkipWithError("read failed");
         const QByteArray content = in.readAll();
         in.close();
-        if (saveFileAtomically(fx.path, content))
+        if (saveFileAtomically(fx.path, content).failed())
             state.SkipWithError("save failed");
         cpu.stop();
     }
@@ -152,11 +152,11 @@ void BM_CrewFloor(benchmark::State &state) { floor(state, DemoData::crewCfg(1000
 void BM_CrewInvincible(benchmark::State &state)
 {
     const QString career = QStringLiteral("careers/Career");
-    Fixture fx(GameFiles::Career::crewFile(career, 0, 0, GameFiles::Career::crewExtension), DemoData::crewCfg(1000));
+    Fixture fx(GameFiles::Career::crewFile(career, 0, GameFiles::Career::Mode::AfterPatrol, GameFiles::Career::crewExtension), DemoData::crewCfg(1000));
     // The crew as it was is kept at the first press; this is a later one.
-    QFile::copy(fx.path, fx.dir.filePath(GameFiles::Career::crewFile(career, 0, 0, GameFiles::Career::crewBackupExtension)));
+    QFile::copy(fx.path, fx.dir.filePath(GameFiles::Career::crewFile(career, 0, GameFiles::Career::Mode::AfterPatrol, GameFiles::Career::crewBackupExtension)));
     const QString folder = fx.dir.filePath(career);
-    click(state, fx, [&](GameEdit &edit) { return Crew::makeInvincible(edit, folder, 0, 0); });
+    click(state, fx, [&](GameEdit &edit) { return Crew::makeInvincible(edit, folder, 0, Crew::Mode::AfterPatrol); });
 }
 
 // A pack of the size of the largest armour pack, and its largest block.
@@ -183,7 +183,7 @@ void BM_BlockReplace(benchmark::State &state)
     Fixture fx(QStringLiteral("UboatD.dat"), DemoData::placeholder(QStringLiteral("pack"), packSize));
     const QString target = fx.dir.filePath(QStringLiteral("target.zon"));
     for (auto _ : state)
-        if (CopyFileBlock(blockLastByte, blockOffset, fx.path, target))
+        if (CopyFileBlock(PackBlock{blockOffset, blockLastByte, "target.zon"}, fx.path, target).failed())
             state.SkipWithError("copy failed");
 }
 
@@ -220,7 +220,7 @@ struct ChangedRun {
                       QDateTime::currentDateTime().addSecs(-60));
         for (const auto &[path, bytes] : files) {
             QDir().mkpath(QFileInfo(path).path());
-            if (store->keep(path, bytes))
+            if (store->keep(path, bytes).failed())
                 std::abort();
             QByteArray head = bytes.left(bytes.indexOf("[BENCH_"));
             QFile out(path);
@@ -244,8 +244,7 @@ void BM_ChangeListFloor(benchmark::State &state)
     for (auto _ : state) {
         for (const BackupStore::Entry &e : run.files) {
             for (const QString &path : {e.copy, e.original}) {
-                QString why;
-                const auto bytes = readWholeFile(path, qint64(1) << 31, &why);
+                const auto bytes = readWholeFile(path, qint64(1) << 31);
                 if (!bytes)
                     state.SkipWithError("read failed");
                 else

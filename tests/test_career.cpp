@@ -368,8 +368,8 @@ void TestCareer::recordChangedMeanwhileAsksFirst()
     // its lock lasts as long as its session).
     {
         ProfileSession other(career.dir, *CodePage::byName("GBK"), programFolders());
-        QVERIFY(!other.set("PATROL 000", "NbMedalsUboat", "42", "patrols.cfg"));
-        QVERIFY(!other.commit());
+        QVERIFY(other.set("PATROL 000", "NbMedalsUboat", "42", "patrols.cfg").ok());
+        QVERIFY(other.commit().ok());
     }
     const QByteArray changed = career.bytes("patrols.cfg");
     if (!write)
@@ -676,7 +676,7 @@ void TestCareer::backupTabMarksCareerFilesItCannotPutBack()
     QTemporaryDir elsewhere;
     const QString crewFile = elsewhere.filePath("Alpha/Crew_Career_0.cfg");
     QVERIFY(Fixtures::writeFile(crewFile, crew(3)));
-    QVERIFY(!BackupStore(game.dir(), elsewhere.path() + "/", programFolders().backups()).keepCurrent(crewFile));
+    QVERIFY(BackupStore(game.dir(), elsewhere.path() + "/", programFolders().backups()).keepCurrent(crewFile).ok());
     QVERIFY(!QFileInfo::exists(game.careersDir()));
     const auto before = Fixtures::snapshot(game.dir());
 

@@ -87,7 +87,8 @@ void TestReplace::copyFileBlock()
     QVERIFY(Fixtures::writeFile(dir.filePath("pack.dat"), pack));
     if (before >= 0)
         QVERIFY(Fixtures::writeFile(dir.filePath("target"), QByteArray(before, 'x')));
-    QCOMPARE(CopyFileBlock(lastByte, offset, dir.filePath("pack.dat"), dir.filePath("target")).has_value(), false);
+    QCOMPARE(CopyFileBlock(PackBlock{offset, lastByte, "target"}, dir.filePath("pack.dat"), dir.filePath("target")).failed(),
+             false);
     QCOMPARE(Fixtures::readFile(dir.filePath("target")), pack.mid(offset, lastByte + 1));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"pack.dat", "target"})); // no temporary left
 }
@@ -98,14 +99,14 @@ void TestReplace::copyFileBlockRefusesAShortPack()
     QVERIFY(Fixtures::writeFile(dir.filePath("pack.dat"), randomBytes(1000)));
     QVERIFY(Fixtures::writeFile(dir.filePath("target"), "old"));
     // Bytes 1 .. 1000 need 1001 bytes.
-    auto error = CopyFileBlock(999, 1, dir.filePath("pack.dat"), dir.filePath("target"));
-    QVERIFY(error);
-    QVERIFY(error->file.endsWith("pack.dat"));
-    QVERIFY2(error->reason.contains("1001"), qPrintable(error->reason));
-    error = CopyFileBlock(10, 0, dir.filePath("missing.dat"), dir.filePath("target"));
-    QVERIFY(error && error->file.endsWith("missing.dat"));
+    auto copied = CopyFileBlock(PackBlock{1, 999, "target"}, dir.filePath("pack.dat"), dir.filePath("target"));
+    QVERIFY(copied.failed());
+    QVERIFY(copied.error().file.endsWith("pack.dat"));
+    QVERIFY2(copied.error().reason.contains("1001"), qPrintable(copied.error().reason));
+    copied = CopyFileBlock(PackBlock{0, 10, "target"}, dir.filePath("missing.dat"), dir.filePath("target"));
+    QVERIFY(copied.failed() && copied.error().file.endsWith("missing.dat"));
     QCOMPARE(Fixtures::readFile(dir.filePath("target")), QByteArray("old"));
-    QVERIFY(CopyFileBlock(998, 1, dir.filePath("pack.dat"), dir.filePath("target")) == std::nullopt);
+    QVERIFY(CopyFileBlock(PackBlock{1, 998, "target"}, dir.filePath("pack.dat"), dir.filePath("target")).ok());
 }
 
 void TestReplace::armourOfOneBoatType()

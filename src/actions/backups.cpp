@@ -27,7 +27,7 @@ const QByteArray afterTag = "saltmere-after";
 
 QByteArray line(const BackupStore::Entry &e)
 {
-    return e.area.toUtf8() + '\t' + e.relative.toUtf8().toPercentEncoding() + '\t' + (e.existed ? "1" : "0") + '\t' +
+    return areaName(e.area).toUtf8() + '\t' + e.relative.toUtf8().toPercentEncoding() + '\t' + (e.existed ? "1" : "0") + '\t' +
            QByteArray::number(e.modified.isValid() ? e.modified.toMSecsSinceEpoch() : 0) + '\t' +
            QByteArray::number(e.size) + '\n';
 }
@@ -35,7 +35,7 @@ QByteArray line(const BackupStore::Entry &e)
 QByteArray afterLine(const BackupStore::Entry &e)
 {
     const BackupStore::Entry::Stamp &a = *e.after;
-    return afterTag + '\t' + e.area.toUtf8() + '\t' + e.relative.toUtf8().toPercentEncoding() + '\t' +
+    return afterTag + '\t' + areaName(e.area).toUtf8() + '\t' + e.relative.toUtf8().toPercentEncoding() + '\t' +
            (a.exists ? "1" : "0") + '\t' + QByteArray::number(a.size) + '\t' + a.sha1.toHex() + '\n';
 }
 
@@ -202,14 +202,28 @@ void BackupStore::setVirtualStore(const VirtualStore &store)
     m_mirror = store.mirror(m_gameDir);
 }
 
-std::optional<std::pair<QString, QString>> BackupStore::place(const QString &path) const
+QString areaName(BackupArea area)
+{
+    return area == BackupArea::Game ? QStringLiteral("game") : QStringLiteral("careers");
+}
+
+std::optional<BackupArea> areaNamed(QStringView name)
+{
+    if (name == QLatin1String("game"))
+        return BackupArea::Game;
+    if (name == QLatin1String("careers"))
+        return BackupArea::Careers;
+    return std::nullopt;
+}
+
+std::optional<std::pair<BackupArea, QString>> BackupStore::place(const QString &path) const
 {
     if (auto r = below(m_gameDir, path))
-        return std::make_pair(QStringLiteral("game"), *r);
+        return std::make_pair(BackupArea::Game, *r);
     if (auto r = below(m_mirror, path))
-        return std::make_pair(QStringLiteral("game"), *r);
+        return std::make_pair(BackupArea::Game, *r);
     if (auto r = below(m_careersFolder, path))
-        return std::make_pair(QStringLiteral("careers"), *r);
+        return std::make_pair(BackupArea::Careers, *r);
     return std::nullopt;
 }
 
@@ -226,7 +240,7 @@ void BackupStore::startNewRun(const QDateTime &start)
     m_protected.clear();
 }
 
-std::optional<FileError> BackupStore::writeList(const QString &folder, const QList<Entry> &entries) const
+Result<void> BackupStore::writeList(const QString &folder, const QList<Entry> &entries) const
 {
     QByteArray list = headerTag + '\t' + QByteArray::number(m_start.toMSecsSinceEpoch()) + '\t' +
                       QByteArray::number(m_sequence) + '\t' + QByteArray::number(SysFile::currentProcess()) + '\n';
@@ -236,17 +250,15 @@ std::optional<FileError> BackupStore::writeList(const QString &folder, const QLi
         if (e.after)
             list += afterLine(e);
     const QString path = folder + u'/' + manifestName;
-    if (auto why = saveFileAtomically(path, list))
-        return FileError{path, *why};
-    return std::nullopt;
+    return saveFileAtomically(path, list);
 }
 
-std::optional<FileError> BackupStore::prepareRun()
+Result<void> BackupStore::prepareRun()
 {
     if (!m_runFolder.isEmpty())
-        return std::nullopt;
+        return {};
     auto cannotMake = [](const QString &folder, int code) {
-        return FileError{folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code)};
+        return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code), code};
     };
     int code = 0;
     if (!SysFile::makeFolders(m_folder, &code))
@@ -264,9 +276,9 @@ std::optional<FileError> BackupStore::prepareRun()
         if (SysFile::probe(folder) != SysFile::Kind::Missing || SysFile::isLink(folder))
             continue;
         m_sequence = n;
-        if (auto error = writeList(temporary, {})) {
+        if (auto written = writeList(temporary, {}); written.failed()) {
             removeTree(temporary);
-            return error;
+            return written;
         }
         if (SysFile::renameFolder(temporary, folder, &code)) {
             m_runFolder = folder;
@@ -277,7 +289,7 @@ std::optional<FileError> BackupStore::prepareRun()
                                            QStringLiteral(".open"));
             if (!SysFile::writeNew(m_mark, QByteArray(), QString(), &code))
                 m_mark.clear();
-            return std::nullopt;
+            return {};
         }
         if (SysFile::probe(folder) == SysFile::Kind::Missing) {
             removeTree(temporary);
@@ -304,11 +316,10 @@ std::optional<BackupStore::Entry::Stamp> BackupStore::stampOf(const QString &pat
 {
     if (SysFile::probe(path) == SysFile::Kind::Missing)
         return stampOf(std::optional<QByteArray>());
-    QString why;
-    const auto bytes = readWholeFile(path, qint64(1) << 31, &why);
+    const auto bytes = readWholeFile(path, qint64(1) << 31);
     if (!bytes)
         return std::nullopt;
-    return stampOf(bytes);
+    return stampOf(std::optional<QByteArray>(*bytes));
 }
 
 void BackupStore::changeSucceeded()
@@ -327,11 +338,11 @@ void BackupStore::changeSucceeded()
     // leaves the run without its record, never with a false one (when even
     // that cannot be written, the list on disk has the records of earlier
     // changes, and a file of this change may be told as changed since).
-    if (writeList(m_runFolder, stamped)) {
+    if (writeList(m_runFolder, stamped).failed()) {
         for (Entry &e : m_entries)
             if (changed.contains(e.original))
                 e.after.reset();
-        writeList(m_runFolder, m_entries);
+        (void)writeList(m_runFolder, m_entries);
     } else {
         m_entries = stamped;
     }
@@ -393,28 +404,27 @@ void BackupStore::removeLeftovers() const
     }
 }
 
-std::optional<FileError> BackupStore::keepCurrent(const QString &path)
+Result<void> BackupStore::keepCurrent(const QString &path)
 {
     if (m_kept.contains(path) || !place(path))
-        return std::nullopt;
+        return {};
     if (SysFile::probe(path) == SysFile::Kind::Missing)
         return keep(path, std::nullopt);
-    QString why;
-    const auto bytes = readWholeFile(path, qint64(1) << 31, &why);
+    const auto bytes = readWholeFile(path, qint64(1) << 31);
     if (!bytes)
-        return FileError{path, why};
-    return keep(path, bytes);
+        return bytes.error();
+    return keep(path, *bytes);
 }
 
-std::optional<FileError> BackupStore::keep(const QString &path, const std::optional<QByteArray> &before)
+Result<void> BackupStore::keep(const QString &path, const std::optional<QByteArray> &before)
 {
     if (m_kept.contains(path))
-        return std::nullopt;
+        return {};
     const auto where = place(path);
     if (!where)
-        return std::nullopt;
-    if (auto error = prepareRun())
-        return error;
+        return {};
+    if (auto prepared = prepareRun(); prepared.failed())
+        return prepared;
     Entry e;
     e.area = where->first;
     e.relative = where->second;
@@ -424,20 +434,20 @@ std::optional<FileError> BackupStore::keep(const QString &path, const std::optio
     if (before) {
         e.size = before->size();
         e.modified = QFileInfo(path).lastModified();
-        e.copy = m_runFolder + u'/' + e.area + u'/' + e.relative;
+        e.copy = m_runFolder + u'/' + e.inRun();
         int code = 0;
         const QString folder = QFileInfo(e.copy).path();
         if (!SysFile::makeFolders(folder, &code))
-            return FileError{folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code)};
-        if (auto why = saveFileAtomically(e.copy, *before))
-            return FileError{e.copy, *why};
+            return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code), code};
+        if (auto saved = saveFileAtomically(e.copy, *before); saved.failed())
+            return saved;
     }
-    if (auto error = writeList(m_runFolder, m_entries + QList<Entry>{e}))
-        return error;
+    if (auto written = writeList(m_runFolder, m_entries + QList<Entry>{e}); written.failed())
+        return written;
     m_entries << e;
     m_kept.insert(path);
     m_changing.insert(path);
-    return std::nullopt;
+    return {};
 }
 
 QList<BackupStore::Run> BackupStore::runs() const
@@ -458,10 +468,15 @@ QList<BackupStore::Run> BackupStore::runs() const
     return out;
 }
 
-std::optional<BackupStore::Run> BackupStore::run(const QString &name, QString *why) const
+Result<BackupStore::Run> BackupStore::run(const QString &name) const
 {
     ListState state = ListState::Read;
-    return readRun(name, why, &state, true);
+    QString why;
+    auto r = readRun(name, &why, &state, true);
+    if (!r)
+        return Error{state == ListState::Missing ? Error::Kind::MissingFile : Error::Kind::Read,
+                     m_folder + u'/' + name, why};
+    return std::move(*r);
 }
 
 std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QString *why, ListState *state,
@@ -494,10 +509,10 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
         return refuse(ListState::Unreadable, QStringLiteral("备份清单 %1 是一个链接，不予读取").arg(shownList));
     if (SysFile::probe(manifest) == SysFile::Kind::Missing)
         return refuse(ListState::Missing, QStringLiteral("这次备份不完整，没有备份清单 %1").arg(shownList));
-    QString reason;
-    const auto bytes = readWholeFile(manifest, qint64(1) << 26, &reason);
+    const auto bytes = readWholeFile(manifest, qint64(1) << 26);
     if (!bytes)
-        return refuse(ListState::Unreadable, QStringLiteral("无法读取备份清单 %1：%2").arg(shownList, reason));
+        return refuse(ListState::Unreadable,
+                      QStringLiteral("无法读取备份清单 %1：%2").arg(shownList, bytes.error().reason));
     auto malformed = [&](qsizetype lineNumber) {
         return refuse(ListState::Malformed,
                       QStringLiteral("备份清单 %1 的第 %2 行无法识别").arg(shownList).arg(lineNumber));
@@ -524,7 +539,7 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
             continue;
         }
         if (f.size() == 6 && f[0] == afterTag) {
-            const QString area = QString::fromUtf8(f[1]);
+            const auto area = areaNamed(QString::fromUtf8(f[1]));
             Entry::Stamp a;
             a.size = f[4].toLongLong(&ok);
             a.sha1 = QByteArray::fromHex(f[5]);
@@ -541,13 +556,13 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
         if (f.size() != 5)
             return malformed(i + 1);
         Entry e;
-        e.area = QString::fromUtf8(f[0]);
+        const auto area = areaNamed(QString::fromUtf8(f[0]));
         const qint64 ms = f[3].toLongLong(&ok);
         bool okSize = false;
         e.size = f[4].toLongLong(&okSize);
-        if ((e.area != QLatin1String("game") && e.area != QLatin1String("careers")) || (f[2] != "1" && f[2] != "0") ||
-            !ok || !okSize || e.size < 0)
+        if (!area || (f[2] != "1" && f[2] != "0") || !ok || !okSize || e.size < 0)
             return malformed(i + 1);
+        e.area = *area;
         e.existed = f[2] == "1";
         if (ms && whole)
             e.modified = QDateTime::fromMSecsSinceEpoch(ms);
@@ -562,18 +577,18 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
             r.files << e;
             continue;
         }
-        if (e.area == QLatin1String("careers") && !careersHere) {
+        if (e.area == BackupArea::Careers && !careersHere) {
             e.unreachable = QStringLiteral("这台电脑上没有存档文件夹，无法放回");
         } else {
-            const QString &base = e.area == QLatin1String("game") ? m_gameDir : careersBase;
+            const QString &base = e.area == BackupArea::Game ? m_gameDir : careersBase;
             e.original = QDir::cleanPath(QDir::fromNativeSeparators(base)) + u'/' + e.relative;
             // Put back where the game reads it, as every other action writes it.
-            if (whole && e.area == QLatin1String("game") && !m_mirror.isEmpty())
+            if (whole && e.area == BackupArea::Game && !m_mirror.isEmpty())
                 if (const QString copy = m_virtualStore.copyOf(m_gameDir, e.relative); !copy.isEmpty())
                     e.original = copy;
         }
         if (e.existed)
-            e.copy = r.folder + u'/' + e.area + u'/' + e.relative;
+            e.copy = r.folder + u'/' + e.inRun();
         r.files << e;
     }
     return r;
@@ -585,11 +600,11 @@ namespace {
 // folder included.
 std::optional<QString> linkOnTheWay(const BackupStore::Entry &e)
 {
-    const QString runFolder = e.copy.left(e.copy.size() - e.area.size() - e.relative.size() - 2);
+    const QString runFolder = e.copy.left(e.copy.size() - e.inRun().size() - 1);
     QString path = runFolder;
     if (SysFile::isLink(path))
         return path;
-    for (const QString &segment : (e.area + u'/' + e.relative).split(u'/')) {
+    for (const QString &segment : e.inRun().split(u'/')) {
         path += u'/' + segment;
         if (SysFile::isLink(path))
             return path;
@@ -605,9 +620,9 @@ bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry>
         if (!e.unreachable.isEmpty())
             cannot << QStringLiteral("%1：%2").arg(e.label(), e.unreachable);
     if (!cannot.isEmpty()) {
-        edit.fail({Failure::Kind::Other,
-                   FileError{files.value(0).run, QStringLiteral("无法恢复，没有做任何修改。这些文件不能放回：") +
-                                                     cannot.join(QStringLiteral("；"))}});
+        edit.fail(Error{Error::Kind::Other, files.value(0).run,
+                        QStringLiteral("无法恢复，没有做任何修改。这些文件不能放回：") +
+                            cannot.join(QStringLiteral("；"))});
         return false;
     }
     std::vector<std::pair<QString, std::optional<QByteArray>>> changes;
@@ -617,16 +632,17 @@ bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry>
             continue;
         }
         if (const auto link = linkOnTheWay(e)) {
-            edit.fail({Failure::Kind::Read,
-                       FileError{*link, QStringLiteral("这是一个链接，备份不经链接读取，没有做任何修改")}});
+            edit.fail(Error{Error::Kind::Read, *link, QStringLiteral("这是一个链接，备份不经链接读取，没有做任何修改")});
             return false;
         }
-        QString why;
-        const auto bytes = readWholeFile(e.copy, qint64(1) << 31, &why);
-        if (bytes && bytes->size() != e.size)
-            why = QStringLiteral("备份文件不完整：应有 %1 字节，只有 %2 字节").arg(e.size).arg(bytes->size());
-        if (!bytes || bytes->size() != e.size) {
-            edit.fail({Failure::Kind::Read, FileError{e.copy, why}});
+        const auto bytes = readWholeFile(e.copy, qint64(1) << 31);
+        if (!bytes) {
+            edit.fail(bytes.error().as(Error::Kind::Read));
+            return false;
+        }
+        if (bytes->size() != e.size) {
+            edit.fail(Error{Error::Kind::Read, e.copy,
+                            QStringLiteral("备份文件不完整：应有 %1 字节，只有 %2 字节").arg(e.size).arg(bytes->size())});
             return false;
         }
         // A folder that is gone is not made up, as for any other write.

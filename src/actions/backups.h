@@ -13,6 +13,13 @@
 
 class GameEdit;
 
+// Where a kept file was: the game folder or the careers folder.
+enum class BackupArea { Game, Careers };
+// The area as backup lists and the command line write it: "game", "careers".
+QString areaName(BackupArea area);
+// The area a list names; nothing for a name that is neither.
+std::optional<BackupArea> areaNamed(QStringView name);
+
 // Automatic backups: before the editor first changes a file during a run of
 // the program, the file as it was (or the fact that it was not there) is kept
 // in that run's folder, under the user's data location and apart for each
@@ -27,7 +34,7 @@ public:
     // A kept file: where it was (the game folder or the careers folder, and
     // the path below it), and what it was.
     struct Entry {
-        QString area;     // "game" or "careers"
+        BackupArea area = BackupArea::Game;
         QString relative; // with "/" separators
         bool existed = true;
         QDateTime modified; // of the original
@@ -49,7 +56,9 @@ public:
         };
         std::optional<Stamp> after; // nothing: not recorded (a failed change, an older version)
         // "game:data/Cfg/basic.cfg", as the command line names it.
-        QString label() const { return area + u':' + relative; }
+        QString label() const { return areaName(area) + u':' + relative; }
+        // The copy's path below its run's folder.
+        QString inRun() const { return areaName(area) + u'/' + relative; }
     };
     struct Run {
         QString name; // "yyyy-MM-dd HH-mm-ss", the run's start, " (n)" after it for the n-th in one second
@@ -82,9 +91,9 @@ public:
     // content, nothing when it did not exist. Files outside the game and the
     // careers folders are not kept. Written whole and flushed; an error when
     // the copy cannot be made, and then the change must not be made.
-    std::optional<FileError> keep(const QString &path, const std::optional<QByteArray> &before);
+    Result<void> keep(const QString &path, const std::optional<QByteArray> &before);
     // As keep(), reading the file as it is now.
-    std::optional<FileError> keepCurrent(const QString &path);
+    Result<void> keepCurrent(const QString &path);
     bool kept(const QString &path) const { return m_kept.contains(path); }
     // Told before every write of a change, kept already or not: the next
     // success records what these files hold then, and only these (a file
@@ -95,9 +104,9 @@ public:
     // The runs with backups, newest first by their recorded time. A run
     // folder that is a link is not one of them.
     QList<Run> runs() const;
-    // A run; nothing, with `*why` saying so in the player's words and naming
-    // the folder or the list, when it is not there or cannot be read.
-    std::optional<Run> run(const QString &name, QString *why = nullptr) const;
+    // A run; an error whose reason says in the player's words, naming the
+    // folder or the list, why it is not there or cannot be read.
+    Result<Run> run(const QString &name) const;
     // Later backups go to a run of their own, starting now (a restore keeps
     // what it replaces apart from this run's first backups).
     void startNewRun(const QDateTime &start = QDateTime::currentDateTime());
@@ -120,9 +129,9 @@ private:
     // Not `whole`: only whether the list is complete and what it names, no
     // times and no look at the careers folder (the start's clean-up).
     std::optional<Run> readRun(const QString &name, QString *why, ListState *state, bool whole) const;
-    std::optional<std::pair<QString, QString>> place(const QString &path) const; // area, relative
-    std::optional<FileError> prepareRun();
-    std::optional<FileError> writeList(const QString &folder, const QList<Entry> &entries) const;
+    std::optional<std::pair<BackupArea, QString>> place(const QString &path) const; // area, relative
+    Result<void> prepareRun();
+    Result<void> writeList(const QString &folder, const QList<Entry> &entries) const;
     void dropMark();
     void prune();
 

@@ -7,7 +7,7 @@
 namespace T = GameFiles::Torpedo;
 
 namespace Loadout {
-QStringList periods(GameEdit &edit, int boat)
+QStringList periods(GameEdit &edit, GameFiles::Boat boat)
 {
     QStringList years;
     for (int i = 0; i < T::maxPeriods; ++i) {
@@ -19,22 +19,22 @@ QStringList periods(GameEdit &edit, int boat)
     return years;
 }
 
-QString count(GameEdit &edit, int boat, Group group)
+QString count(GameEdit &edit, GameFiles::Boat boat, Group group)
 {
     return edit.get(T::section(boat), T::countKey(group), GameFiles::basicCfg);
 }
 
-QString slotType(GameEdit &edit, int boat, int period, Group group, int slot)
+QString slotType(GameEdit &edit, GameFiles::Boat boat, int period, Group group, int slot)
 {
     return edit.get(T::section(boat), T::slotKey(group, period, slot), GameFiles::basicCfg);
 }
 
-bool setSlotType(GameEdit &edit, int boat, int period, Group group, int slot, int type)
+bool setSlotType(GameEdit &edit, GameFiles::Boat boat, int period, Group group, int slot, int type)
 {
     return edit.set(T::section(boat), T::slotKey(group, period, slot), QString::number(type), GameFiles::basicCfg);
 }
 
-bool setCount(GameEdit &edit, int boat, int period, Group group, const QString &text, int n)
+bool setCount(GameEdit &edit, GameFiles::Boat boat, int period, Group group, const QString &text, int n)
 {
     const QString section = T::section(boat);
     if (!edit.set(section, T::countKey(group), text, GameFiles::basicCfg))
@@ -152,7 +152,7 @@ bool restoreDefault(GameEdit &edit)
 
 std::optional<bool> isOff(GameEdit &edit)
 {
-    const auto marker = Numbers::parseNumber(edit.get(F::section, F::markerKey, GameFiles::basicCfgLower));
+    const auto marker = Numbers::parseNumber(edit.get(F::section, F::markerKey, GameFiles::basicCfg));
     if (!marker)
         return std::nullopt;
     return *marker != F::markerDefault;

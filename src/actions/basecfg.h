@@ -16,16 +16,16 @@ class GameEdit;
 namespace Loadout {
 using Group = GameFiles::Torpedo::Group;
 // The periods of a boat type: its years, up to the first missing one.
-QStringList periods(GameEdit &edit, int boat);
+QStringList periods(GameEdit &edit, GameFiles::Boat boat);
 // A group's count as stored.
-QString count(GameEdit &edit, int boat, Group group);
+QString count(GameEdit &edit, GameFiles::Boat boat, Group group);
 // The stored type code of a slot ("" when none).
-QString slotType(GameEdit &edit, int boat, int period, Group group, int slot);
-bool setSlotType(GameEdit &edit, int boat, int period, Group group, int slot, int type);
+QString slotType(GameEdit &edit, GameFiles::Boat boat, int period, Group group, int slot);
+bool setSlotType(GameEdit &edit, GameFiles::Boat boat, int period, Group group, int slot, int type);
 // Stores the count of the reserve or the external group as `text`; its
 // first `n` slots that are empty get type 0; the reserve's slots from `n`
 // on are emptied.
-bool setCount(GameEdit &edit, int boat, int period, Group group, const QString &text, int n);
+bool setCount(GameEdit &edit, GameFiles::Boat boat, int period, Group group, const QString &text, int n);
 } // namespace Loadout
 
 namespace DeckGuns {

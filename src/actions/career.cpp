@@ -19,77 +19,97 @@ int patrolCount(GameEdit &edit, const QString &careerFolder)
     return Numbers::parseWhole(edit.get(C::countSection, C::countKey, C::patrolsFile(careerFolder))).value_or(0);
 }
 
-int recordCount(GameEdit &edit, const QString &careerFolder, int mode, int patrols)
+int recordCount(GameEdit &edit, const QString &careerFolder, Mode mode, int patrols)
 {
-    if (mode != 0 && mode != 1)
-        return 0;
-    const QString file = mode == 0 ? C::patrolsFile(careerFolder) : C::patrols0File(careerFolder);
+    const bool after = mode == Mode::AfterPatrol;
+    const QString file = after ? C::patrolsFile(careerFolder) : C::patrols0File(careerFolder);
     // Before a patrol the game keeps one record more than it has completed.
-    const int last = mode == 0 ? patrols - 1 : patrols;
+    const int last = after ? patrols - 1 : patrols;
     int k = 0;
     while (k <= last && !edit.get(C::patrolSection(k), C::startYearKey, file).isEmpty())
         ++k;
     return k;
 }
 
-Place place(const QString &careerFolder, int mode, int k, int field)
+const std::array<FieldKey, fieldCount> &fields()
 {
-    const QString &key = C::fieldKeys[field];
-    const bool renown = field == 0;
-    if (mode == 1)
+    static const std::array<FieldKey, fieldCount> table = {{
+        {&Record::renown, "Renown"},
+        {&Record::promotions, "PromotionsNb"},
+        {&Record::woundBadges, "NbMedalsWounded"},
+        {&Record::uboatBadges, "NbMedalsUboat"},
+        {&Record::frontClasps, "NbMedalsFront"},
+        {&Record::knightsCrosses, "NbMedalsKnights"},
+        {&Record::germanCrosses, "NbMedalsGerman"},
+        {&Record::ironCross1st, "NbMedals1stCross"},
+        {&Record::ironCross2nd, "NbMedals2ndCross"},
+    }};
+    return table;
+}
+
+Place place(const QString &careerFolder, Mode mode, int k, Field field)
+{
+    QString key;
+    for (const FieldKey &f : fields())
+        if (f.field == field)
+            key = QLatin1String(f.key);
+    const bool renown = field == &Record::renown;
+    if (mode == Mode::BeforePatrol)
         return {C::patrols0File(careerFolder), C::patrolSection(k), renown ? QStringLiteral("DeltaRenown") : key};
     if (renown)
         return {C::careersFile(careerFolder), C::careerSection(k), key};
     return {C::patrolsFile(careerFolder), C::patrolSection(k), key};
 }
 
-Record readRecord(GameEdit &edit, const QString &careerFolder, int mode, int k)
+Place assignQualPlace(const QString &careerFolder, Mode mode, int k)
+{
+    const QString file = mode == Mode::BeforePatrol ? C::patrols0File(careerFolder) : C::patrolsFile(careerFolder);
+    return {file, C::patrolSection(k), C::assignQualKey};
+}
+
+Record readRecord(GameEdit &edit, const QString &careerFolder, Mode mode, int k)
 {
     Record record;
-    for (int f = 0; f < fieldCount; ++f) {
-        const Place at = place(careerFolder, mode, k, f);
-        record.fields[f] = edit.get(at.section, at.key, at.file);
+    for (const FieldKey &f : fields()) {
+        const Place at = place(careerFolder, mode, k, f.field);
+        record.*f.field = edit.get(at.section, at.key, at.file);
     }
-    const Place at = place(careerFolder, mode, k, assignQualField);
+    const Place at = assignQualPlace(careerFolder, mode, k);
     record.assignQual = edit.get(at.section, at.key, at.file) != QLatin1String("No");
     return record;
 }
 
-std::optional<std::pair<int, FileError>> checkRecord(GameEdit &edit, const QString &careerFolder, int mode, int k,
-                                                      const Record &record)
+Result<void> checkField(GameEdit &edit, const QString &careerFolder, Mode mode, int k, Field field,
+                        const QString &value)
 {
-    for (int f = 0; f < fieldCount; ++f) {
-        const Place at = place(careerFolder, mode, k, f);
-        if (auto error = edit.check(record.fields[f], at.file))
-            return std::make_pair(f, *error);
-    }
-    return std::nullopt;
+    return edit.check(value, place(careerFolder, mode, k, field).file);
 }
 
-QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, int mode)
+QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, Mode mode)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    const QStringList files = mode == 1 ? QStringList{C::patrols0File(careerFolder)}
+    const QStringList files = mode == Mode::BeforePatrol ? QStringList{C::patrols0File(careerFolder)}
                                         : QStringList{C::patrolsFile(careerFolder), C::careersFile(careerFolder)};
     for (const QString &file : files) {
         // Through the action's own reads: no second read of the file, and the
         // comparison is made under the lock the save is made under.
-        QString why;
-        const auto bytes = edit.content(file, &why);
-        hash.addData(bytes ? QByteArray::number(bytes->size()) + ':' + *bytes : "-" + why.toUtf8());
+        const auto content = edit.content(file);
+        const std::optional<QByteArray> bytes = content ? *content : std::nullopt;
+        hash.addData(bytes ? QByteArray::number(bytes->size()) + ':' + *bytes
+                           : "-" + (content ? QByteArray() : content.error().reason.toUtf8()));
         hash.addData("\n");
     }
     return hash.result();
 }
 
-bool saveRecord(GameEdit &edit, const QString &careerFolder, int mode, int k, const Record &record)
+bool saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, int k, const Record &record)
 {
-    for (int f = 0; f < fieldCount; ++f) {
-        const Place at = place(careerFolder, mode, k, f);
-        if (!edit.set(at.section, at.key, record.fields[f], at.file))
+    for (const FieldKey &f : fields()) {
+        const Place at = place(careerFolder, mode, k, f.field);
+        if (!edit.set(at.section, at.key, record.*f.field, at.file))
             return false;
     }
-    const Place at = place(careerFolder, mode, k, assignQualField);
+    const Place at = assignQualPlace(careerFolder, mode, k);
     return edit.set(at.section, at.key, record.assignQual ? QStringLiteral("YES") : QStringLiteral("No"), at.file);
 }
 } // namespace Careers
@@ -117,12 +137,12 @@ bool required(GameEdit &edit, const QString &file, const QString &what)
 {
     if (edit.fileExists(file))
         return true;
-    edit.fail({Failure::Kind::MissingFile, FileError{edit.resolve(file), what}});
+    edit.fail(Error{Error::Kind::MissingFile, edit.resolve(file), what});
     return false;
 }
 } // namespace
 
-bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, int mode)
+bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
@@ -203,7 +223,7 @@ QString notACrew(const QByteArray &bytes, const CodePage &codePage, int current,
 }
 } // namespace
 
-Backup backup(GameEdit &edit, const QString &careerFolder, int record, int mode)
+Backup backup(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
     Backup b;
     const QString file = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
@@ -225,20 +245,20 @@ Backup backup(GameEdit &edit, const QString &careerFolder, int record, int mode)
     if (bytes && !edit.failed())
         b.unusable = notACrew(*bytes, edit.codePage(), b.crewMembers, &b.members);
     else
-        b.unusable = edit.failure() ? edit.failure()->error.reason : QString();
+        b.unusable = edit.failure() ? edit.failure()->reason : QString();
     return b;
 }
 
-bool restore(GameEdit &edit, const QString &careerFolder, int record, int mode)
+bool restore(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
     if (!required(edit, backup, QStringLiteral("船员备份")))
         return false;
     if (SysFile::isLink(edit.resolve(backup))) {
-        edit.fail({Failure::Kind::Other, FileError{edit.resolve(backup), QStringLiteral("船员备份 %1 不能用：%2")
-                                                                             .arg(QDir::toNativeSeparators(edit.resolve(backup)),
-                                                                                  linkedBackup())}});
+        edit.fail(Error{Error::Kind::Other, edit.resolve(backup),
+                        QStringLiteral("船员备份 %1 不能用：%2")
+                            .arg(QDir::toNativeSeparators(edit.resolve(backup)), linkedBackup())});
         return false;
     }
     const auto bytes = edit.readFile(backup);
@@ -249,9 +269,8 @@ bool restore(GameEdit &edit, const QString &careerFolder, int record, int mode)
         return false;
     int members = 0;
     if (const QString why = notACrew(*bytes, edit.codePage(), current, &members); !why.isEmpty()) {
-        edit.fail({Failure::Kind::Other, FileError{edit.resolve(backup),
-                                                   QStringLiteral("船员备份 %1 不能用：%2")
-                                                       .arg(QDir::toNativeSeparators(edit.resolve(backup)), why)}});
+        edit.fail(Error{Error::Kind::Other, edit.resolve(backup),
+                        QStringLiteral("船员备份 %1 不能用：%2").arg(QDir::toNativeSeparators(edit.resolve(backup)), why)});
         return false;
     }
     // The crew file is replaced, never deleted first: a failed copy must not

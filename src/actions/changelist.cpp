@@ -81,9 +81,8 @@ QString packHolding(const QString &gameDir, const QString &relative, const QByte
             const QString target = QDir::cleanPath(QString::fromLatin1(block.target));
             if (target.compare(relative, Qt::CaseInsensitive) != 0 || block.size() != bytes.size())
                 continue;
-            QString why;
             const auto held = readFileBlock(GamePaths::resolve(gameDir, QString::fromLatin1(pack.path)), block.offset,
-                                            block.lastByte, &why);
+                                            block.lastByte);
             if (held && *held == bytes)
                 return QFileInfo(QString::fromLatin1(pack.path)).fileName();
         }
@@ -111,14 +110,14 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
         // older version's list), only a later run is known to have changed it.
         file.changedSince = !e.after && keptLater.contains(e.label());
         std::optional<QByteArray> before, now;
-        QString why;
         if (e.existed) {
-            before = readWholeFile(e.copy, maxFileSize, &why);
-            if (!before) {
-                file.error = QStringLiteral("备份 %1：%2").arg(QDir::toNativeSeparators(e.copy), why);
+            auto read = readWholeFile(e.copy, maxFileSize);
+            if (!read) {
+                file.error = QStringLiteral("备份 %1：%2").arg(QDir::toNativeSeparators(e.copy), read.error().reason);
                 out << file;
                 continue;
             }
+            before = std::move(read).value();
         }
         if (e.original.isEmpty()) {
             file.error = QStringLiteral("找不到它所在的文件夹");
@@ -126,12 +125,13 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
             continue;
         }
         if (SysFile::probe(e.original) != SysFile::Kind::Missing) {
-            now = readWholeFile(e.original, maxFileSize, &why);
-            if (!now) {
-                file.error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(e.original), why);
+            auto read = readWholeFile(e.original, maxFileSize);
+            if (!read) {
+                file.error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(e.original), read.error().reason);
                 out << file;
                 continue;
             }
+            now = std::move(read).value();
         }
         // What the run left against what is there now: the game's writes too.
         if (e.after && *e.after != BackupStore::stampOf(now))
@@ -144,7 +144,7 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
             file.changes = compareProfiles(*before, *now, codePage);
         } else if (before && now) {
             file.nowAsBefore = *before == *now;
-            if (e.area == QLatin1String("game"))
+            if (e.area == BackupArea::Game)
                 file.nowFromPack = packHolding(gameDir, e.relative, *now);
             if (!file.nowAsBefore)
                 file.changes.append({Change::Kind::Replaced, {}, {}, QString::number(before->size()),

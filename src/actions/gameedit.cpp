@@ -12,13 +12,14 @@
 
 #include <algorithm>
 
-QString Failure::message(const QString &lineBreak) const
+QString failureMessage(const Error &error, const QString &lineBreak)
 {
+    using Kind = Error::Kind;
     const QString file = QDir::toNativeSeparators(error.file);
     auto with = [&](const char *what) {
         return QStringLiteral("%1 %2：").arg(QString::fromUtf8(what), file) + lineBreak + error.reason;
     };
-    switch (kind) {
+    switch (error.kind) {
     case Kind::Read:
         return with("无法读取文件");
     case Kind::Modify:
@@ -44,16 +45,18 @@ QString Failure::message(const QString &lineBreak) const
     return error.reason;
 }
 
-Failure Failure::lockRefused(const GameLock::Refusal &refusal)
+Error lockRefused(const GameLock::Refusal &refusal)
 {
     if (refusal.busy) {
-        return {Kind::Busy, FileError{refusal.folder, refusal.holder ? refusal.holder->describe()
-                                                                     : QStringLiteral("它没有留下是哪个程序（锁文件 %1）")
-                                                                           .arg(QDir::toNativeSeparators(refusal.lockFile))}};
+        return {Error::Kind::Busy, refusal.folder,
+                refusal.holder ? refusal.holder->describe()
+                               : QStringLiteral("它没有留下是哪个程序（锁文件 %1）")
+                                     .arg(QDir::toNativeSeparators(refusal.lockFile))};
     }
-    return {Kind::Other, FileError{refusal.lockFile, QStringLiteral("无法使用锁文件 %1，所以没有做任何修改：%2")
-                                                         .arg(QDir::toNativeSeparators(refusal.lockFile),
-                                                              SysFile::reason(refusal.code))}};
+    return {Error::Kind::Other, refusal.lockFile,
+            QStringLiteral("无法使用锁文件 %1，所以没有做任何修改：%2")
+                .arg(QDir::toNativeSeparators(refusal.lockFile), SysFile::reason(refusal.code)),
+            refusal.code};
 }
 
 GameEdit::GameEdit(ProfileSession session) : m_session(std::move(session)) {}
@@ -67,7 +70,7 @@ void GameEdit::lockFolders(const QStringList &folders, const QString &doing, con
 
 bool GameEdit::hold()
 {
-    if (m_failed)
+    if (m_failure)
         return false;
     if (m_lock.held() || m_lockFolders.isEmpty())
         return true;
@@ -75,7 +78,7 @@ bool GameEdit::hold()
     GameLock::Refusal refusal;
     auto lock = GameLock::take(locks, m_lockFolders, m_lockDoing, &refusal, onWait);
     if (!lock) {
-        fail(Failure::lockRefused(refusal));
+        fail(lockRefused(refusal));
         return false;
     }
     m_lock = std::move(*lock);
@@ -88,20 +91,21 @@ bool GameEdit::hold()
     return true;
 }
 
-std::optional<FileError> GameEdit::check(const QString &value, const QString &file)
+Result<void> GameEdit::check(const QString &value, const QString &file)
 {
     if (!hold())
-        return m_failure ? m_failure->error : FileError{m_session.resolve(file), QString()};
+        return *m_failure;
     return m_session.check(value, file);
 }
 
-std::optional<QByteArray> GameEdit::content(const QString &file, QString *why)
+Result<std::optional<QByteArray>> GameEdit::content(const QString &file)
 {
     if (!hold()) {
-        *why = m_failure ? m_failure->message(QStringLiteral(" ")) : QString();
-        return std::nullopt;
+        Error e = *m_failure;
+        e.reason = failureMessage(e, QStringLiteral(" "));
+        return e;
     }
-    return m_session.content(file, why);
+    return m_session.content(file);
 }
 
 bool GameEdit::readable(const QString &file)
@@ -110,8 +114,8 @@ bool GameEdit::readable(const QString &file)
         return false;
     // A file that is there but cannot be read is not taken as empty: a later
     // write would act on a value the file does not hold.
-    if (auto error = m_session.readError(file)) {
-        fail({Failure::Kind::Read, *error});
+    if (auto read = m_session.readable(file); read.failed()) {
+        fail(read.error().as(Error::Kind::Read));
         return false;
     }
     return true;
@@ -132,7 +136,7 @@ bool GameEdit::writable()
     if (!hold())
         return false;
     if (m_readOnly) {
-        fail({Failure::Kind::ReadOnly, *m_readOnly});
+        fail(m_readOnly->as(Error::Kind::ReadOnly));
         return false;
     }
     return true;
@@ -143,7 +147,7 @@ bool GameEdit::set(const QString &section, const QString &key, const QString &va
     // Filling a control writes what the file already holds (a period's
     // reserve count, the fatigue marker at load): that may go on where
     // nothing may be written, since it writes nothing.
-    const bool same = m_readOnly && !m_failed && readable(file) && m_session.get(section, key, file) == value;
+    const bool same = m_readOnly && !m_failure && readable(file) && m_session.get(section, key, file) == value;
     if (!same && !writable())
         return false;
     if (same) {
@@ -151,8 +155,8 @@ bool GameEdit::set(const QString &section, const QString &key, const QString &va
             onWrite(section, key, value);
         return true;
     }
-    if (auto error = m_session.set(section, key, value, file)) {
-        fail({Failure::Kind::Modify, *error});
+    if (auto stored = m_session.set(section, key, value, file); stored.failed()) {
+        fail(stored.error().as(Error::Kind::Modify));
         return false;
     }
     if (onWrite)
@@ -160,14 +164,13 @@ bool GameEdit::set(const QString &section, const QString &key, const QString &va
     return true;
 }
 
-void GameEdit::fail(Failure failure)
+void GameEdit::fail(Error failure)
 {
     // Whatever this action changed and did not save yet is dropped whole.
     m_session.reset();
-    m_failed = true;
-    m_failure = failure;
+    m_failure = std::move(failure);
     if (onFailure)
-        onFailure(failure);
+        onFailure(*m_failure);
 }
 
 bool GameEdit::keepBeforeChange(const QString &path, const std::optional<QByteArray> *before)
@@ -177,29 +180,28 @@ bool GameEdit::keepBeforeChange(const QString &path, const std::optional<QByteAr
     m_backups->willChange(path);
     if (m_backups->kept(path))
         return true;
-    const auto error = before ? m_backups->keep(path, *before) : m_backups->keepCurrent(path);
-    if (!error)
+    const auto kept = before ? m_backups->keep(path, *before) : m_backups->keepCurrent(path);
+    if (kept.ok())
         return true;
-    fail({Failure::Kind::Backup, FileError{path, QDir::toNativeSeparators(error->file) + QStringLiteral("：") + error->reason}});
+    const Error &error = kept.error();
+    fail(Error{Error::Kind::Backup, path, QDir::toNativeSeparators(error.file) + QStringLiteral("：") + error.reason,
+               error.code});
     return false;
 }
 
 bool GameEdit::save()
 {
-    if (m_failed)
+    if (m_failure)
         return false;
     if (m_backups) {
         for (const auto &[path, before] : m_session.changedFiles())
             if (!keepBeforeChange(path, &before))
                 return false;
     }
-    QStringList saved;
-    if (auto error = m_session.commit(onSaved ? &saved : nullptr)) {
-        fail({error->unconfirmed ? Failure::Kind::Unconfirmed : Failure::Kind::Modify, *error});
+    if (auto committed = m_session.commit(); committed.failed()) {
+        fail(committed.error().as(Error::Kind::Modify));
         return false;
     }
-    if (onSaved && !saved.isEmpty())
-        onSaved(saved);
     return true;
 }
 
@@ -213,7 +215,6 @@ bool GameEdit::end()
     if (saved && m_backups)
         m_backups->changeSucceeded();
     m_lock.release();
-    m_failed = false;
     m_failure.reset();
     return saved;
 }
@@ -230,12 +231,12 @@ std::optional<QByteArray> GameEdit::readFile(const QString &file, qint64 maxSize
 {
     if (!hold())
         return std::nullopt;
-    const QString path = m_session.resolve(file);
-    QString why;
-    auto bytes = readWholeFile(path, maxSize, &why);
-    if (!bytes)
-        fail({Failure::Kind::Read, FileError{path, why}});
-    return bytes;
+    auto bytes = readWholeFile(m_session.resolve(file), maxSize);
+    if (!bytes) {
+        fail(bytes.error().as(Error::Kind::Read));
+        return std::nullopt;
+    }
+    return std::move(bytes).value();
 }
 
 bool GameEdit::copyFile(const QString &source, const QString &target)
@@ -251,10 +252,9 @@ bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock>
     const QString packPath = m_session.resolve(pack);
     std::vector<std::pair<QString, std::optional<QByteArray>>> files;
     for (const PackBlock &block : blocks) {
-        FileError error;
-        auto bytes = readBlock(block.lastByte, block.offset, packPath, &error);
+        auto bytes = readBlock(block, packPath);
         if (!bytes) {
-            fail({Failure::Kind::Read, error});
+            fail(bytes.error().as(Error::Kind::Read));
             return false;
         }
         // A missing folder means this is not the game's folder as it should
@@ -262,8 +262,8 @@ bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock>
         const QString target = QString::fromLatin1(block.target);
         const QString folder = QFileInfo(m_session.resolve(target)).path();
         if (!QFileInfo(folder).isDir()) {
-            fail({Failure::Kind::MissingFolder,
-                  FileError{folder, QStringLiteral("游戏目录不完整，%1 没有替换").arg(QFileInfo(target).fileName())}});
+            fail(Error{Error::Kind::MissingFolder, folder,
+                       QStringLiteral("游戏目录不完整，%1 没有替换").arg(QFileInfo(target).fileName())});
             return false;
         }
         files.emplace_back(target, std::move(*bytes));
@@ -300,14 +300,13 @@ bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<Q
     for (const size_t i : order) {
         FileReplacement &r = resolved[i];
         if (!read.contains(r.path) && SysFile::probe(r.path) == SysFile::Kind::Regular) {
-            QString why;
             FileLock lock;
-            auto bytes = readAndLock(r.path, qint64(1) << 31, &why, &lock, m_session.folders());
+            auto bytes = readAndLock(r.path, qint64(1) << 31, &lock, m_session.folders());
             if (!bytes) {
-                fail({Failure::Kind::Write, FileError{r.path, why}});
+                fail(bytes.error().as(Error::Kind::Write));
                 return false;
             }
-            read.insert(r.path, std::move(bytes));
+            read.insert(r.path, std::move(bytes).value());
             locks.push_back(std::move(lock));
         }
         r.before = read.value(r.path);
@@ -315,8 +314,8 @@ bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<Q
     for (const FileReplacement &r : resolved)
         if (!keepBeforeChange(r.path, read.contains(r.path) ? &r.before : nullptr))
             return false;
-    if (auto error = replaceFilesAtomically(resolved, m_session.folders())) {
-        fail({error->unconfirmed ? Failure::Kind::Unconfirmed : Failure::Kind::Write, *error});
+    if (auto replaced = replaceFilesAtomically(resolved, m_session.folders()); replaced.failed()) {
+        fail(replaced.error().as(Error::Kind::Write));
         return false;
     }
     if (onReplaced)

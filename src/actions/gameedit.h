@@ -13,31 +13,11 @@
 #include <utility>
 #include <vector>
 
-// Why an action stopped: which file, and what was being done with it.
-struct Failure {
-    enum class Kind {
-        Read,          // a file that is there could not be read
-        Modify,        // a profile file could not be changed
-        Write,         // a whole file could not be written
-        MissingFolder, // a pack's target folder is not there: not the game's folder as it should be
-        MissingFile,   // a file the action needs is not there
-        Backup,        // the file could not be kept before its change: nothing changed
-        ReadOnly,      // the editor was started where it may not write: it only shows
-        Unconfirmed,   // the files changed, but the disk did not confirm it
-        Busy,          // another writer holds the folder `error.file` past the wait; `error.reason` says who
-        Other,         // `error.reason` says it all
-    };
-    Kind kind;
-    FileError error;
-
-    // A failure after which the files did change.
-    bool changedFiles() const { return kind == Kind::Unconfirmed; }
-    // Another writer held the game past the wait, or its lock could not be used.
-    static Failure lockRefused(const GameLock::Refusal &refusal);
-
-    // The failure in the player's words, lines joined by `lineBreak`.
-    QString message(const QString &lineBreak = QStringLiteral("\r")) const;
-};
+// The failure of an action in the player's words, lines joined by
+// `lineBreak`: what was being done with which file, and why.
+QString failureMessage(const Error &error, const QString &lineBreak = QStringLiteral("\r"));
+// Another writer held the game past the wait, or its lock could not be used.
+Error lockRefused(const GameLock::Refusal &refusal);
 
 // One action over the game's and the careers' files: the first touch of a
 // file reads it, reads see earlier writes, and changed files are saved as one
@@ -64,25 +44,28 @@ public:
     bool has(const QString &section, const QString &key, const QString &file);
     // False when the value was not stored.
     bool set(const QString &section, const QString &key, const QString &value, const QString &file);
-    // Why the value cannot be stored in the file, if it cannot; nothing changes.
-    std::optional<FileError> check(const QString &value, const QString &file);
+    // Whether the value can be stored in the file; nothing changes.
+    Result<void> check(const QString &value, const QString &file);
 
-    // While set, every write fails at once with this folder and reason: the
-    // editor only shows a game that it may not change.
-    void setReadOnly(std::optional<FileError> why) { m_readOnly = std::move(why); }
+    // While set, every write fails at once with this error (a folder, and
+    // why): the editor only shows a game that it may not change.
+    void setReadOnly(std::optional<Error> why) { m_readOnly = std::move(why); }
 
     // Saves every changed file as one change; false after a failure.
     bool save();
     // Saves, then forgets everything: the next action reads the disk again.
     bool end();
 
-    bool failed() const { return m_failed; }
-    const std::optional<Failure> &failure() const { return m_failure; }
+    // After a failure the action is over: nothing more is read, written or
+    // shown until end(), which forgets it.
+    bool failed() const { return m_failure.has_value(); }
+    const std::optional<Error> &failure() const { return m_failure; }
     // Stops the action: nothing unsaved is kept, nothing more is written.
-    void fail(Failure failure);
+    void fail(Error failure);
 
-    // What a profile file holds now, as this action read or wrote it.
-    std::optional<QByteArray> content(const QString &file, QString *why);
+    // What a profile file holds now, as this action read or wrote it
+    // (nothing: the file is not there).
+    Result<std::optional<QByteArray>> content(const QString &file);
     const CodePage &codePage() const { return m_session.codePage(); }
     // The file as found on disk (names matched without regard to case).
     QString resolve(const QString &file) { return m_session.resolve(file); }
@@ -108,12 +91,10 @@ public:
     BackupStore *backups() const { return m_backups; }
 
     // Told of a failure when it happens.
-    std::function<void(const Failure &)> onFailure;
+    std::function<void(const Error &)> onFailure;
     // Told of every value stored, also one that leaves the file as it was.
     std::function<void(const QString &section, const QString &key, const QString &value)> onWrite;
-    // Told after profile files were saved, and after files were replaced
-    // whole (their paths as found on disk).
-    std::function<void(const QStringList &paths)> onSaved;
+    // Told after files were replaced whole (their paths as found on disk).
     std::function<void(const QStringList &paths)> onReplaced;
 
 private:
@@ -128,7 +109,6 @@ private:
     QString m_lockDoing, m_locksFolder;
     GameLock m_lock; // held from the first touch of a file to end()
     BackupStore *m_backups = nullptr;
-    std::optional<FileError> m_readOnly;
-    bool m_failed = false;
-    std::optional<Failure> m_failure;
+    std::optional<Error> m_readOnly;
+    std::optional<Error> m_failure; // the action's failure: nothing more happens until end()
 };

@@ -4,8 +4,15 @@
 
 namespace GameFiles {
 
+std::optional<Boat> boatAt(int index)
+{
+    if (index < 0 || index >= boatCount)
+        return std::nullopt;
+    return Boat(index);
+}
+
 namespace Torpedo {
-QString section(int boat) { return QStringLiteral("SUBMARINE_AMMO") + QString::number(boat); }
+QString section(Boat boat) { return QStringLiteral("SUBMARINE_AMMO") + QString::number(int(boat)); }
 QString yearKey(int period) { return QStringLiteral("Year") + QString::number(period); }
 
 namespace {
@@ -83,6 +90,14 @@ const std::vector<Default> &defaults()
 } // namespace Fatigue
 
 namespace Career {
+std::optional<Mode> modeAt(int index)
+{
+    if (index == 0)
+        return Mode::AfterPatrol;
+    if (index == 1)
+        return Mode::BeforePatrol;
+    return std::nullopt;
+}
 QString patrolsFile(const QString &careerFolder) { return careerFolder + QStringLiteral("/patrols.cfg"); }
 QString patrols0File(const QString &careerFolder) { return careerFolder + QStringLiteral("/Patrols_0.cfg"); }
 QString careersFile(const QString &careerFolder) { return careerFolder + QStringLiteral("/careers.cfg"); }
@@ -92,10 +107,10 @@ QString recordSection(const QString &prefix, int k)
 }
 QString patrolSection(int k) { return recordSection(QStringLiteral("PATROL "), k); }
 QString careerSection(int k) { return recordSection(QStringLiteral("CAREER "), k); }
-QString crewFile(const QString &careerFolder, int record, int mode, const QString &extension)
+QString crewFile(const QString &careerFolder, int record, Mode mode, const QString &extension)
 {
     return careerFolder + QStringLiteral("/Crew_Career_") + QString::number(record) +
-           (mode == 1 ? QStringLiteral("0") : QString()) + extension;
+           (mode == Mode::BeforePatrol ? QStringLiteral("0") : QString()) + extension;
 }
 QString crewSection(int member) { return QStringLiteral("CREW_MEMBER_") + QString::number(member); }
 } // namespace Career
@@ -113,6 +128,26 @@ const Replacement &replacement(Kind kind)
         {"./bakset.dat", PackLayout::defaults, false, 0, 1},
     };
     return table[kind];
+}
+const std::vector<Boat> &boats()
+{
+    static const std::vector<Boat> list = {Boat::IIA, Boat::IID, Boat::VIIB, Boat::VIIC,
+                                           Boat::IXB, Boat::IXC, Boat::IXD2, Boat::XXI};
+    return list;
+}
+std::optional<Boat> boatAt(int index)
+{
+    if (index < 0 || index >= int(boats().size()))
+        return std::nullopt;
+    return boats()[size_t(index)];
+}
+std::optional<int> blockOf(Boat boat)
+{
+    const auto &list = boats();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == boat)
+            return int(i);
+    return std::nullopt;
 }
 const QStringList &boatTypes()
 {

@@ -5,19 +5,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // What the game's files are: their paths, sections and keys, and which pack
 // blocks become which files. Every action reads them from here.
 namespace GameFiles {
 
-// The base configuration, as the editors name it, and as the start-up check
-// and the fatigue marker name it; one file on a case-insensitive system.
+// The base configuration. Names are matched without regard to case, so this
+// one spelling finds the file however the game's folder writes it.
 inline const QString basicCfg = QStringLiteral("./data/Cfg/basic.cfg");
-inline const QString basicCfgLower = QStringLiteral("./data/cfg/basic.cfg");
+
+// The boat types of the base configuration, in its order: the torpedo page
+// lists them so, and the n-th has the torpedo section "SUBMARINE_AMMO<n>".
+enum class Boat { IIA, IID, VIIB, VIIC, VIIC41, VIIC42, IXB, IXC, IXC40, IXD2, XXI };
+constexpr int boatCount = 11;
+// The boat at a place of that list; nothing outside it (no choice made).
+std::optional<Boat> boatAt(int index);
 
 namespace Torpedo {
-QString section(int boat);                 // "SUBMARINE_AMMO<boat>"
+QString section(Boat boat);                // "SUBMARINE_AMMO<n>"
 QString yearKey(int period);               // "Year<period>"
 // The four groups of slots, and what each group's count and slots are called.
 enum Group { Forward, Reserve, Extra, External };
@@ -64,6 +71,11 @@ const std::vector<Default> &defaults();
 } // namespace Fatigue
 
 namespace Career {
+// When the career's records are read: in base after a completed patrol, or
+// in base before the next one (the game's lists say so, in that order).
+enum class Mode { AfterPatrol, BeforePatrol };
+// The mode at a place of that list; nothing outside it (no choice made).
+std::optional<Mode> modeAt(int index);
 QString patrolsFile(const QString &careerFolder);  // patrols.cfg
 QString patrols0File(const QString &careerFolder); // Patrols_0.cfg
 QString careersFile(const QString &careerFolder);  // careers.cfg
@@ -74,18 +86,12 @@ QString careerSection(int k);
 inline const QString countSection = QStringLiteral("init");
 inline const QString countKey = QStringLiteral("Patrols");
 inline const QString startYearKey = QStringLiteral("startyear");
-// The record's fields in load and save order; the renown lives in the career
-// section of careers.cfg after a patrol, as "DeltaRenown" in Patrols_0.cfg
-// before one. The tenth, AssignQual, is a yes-or-no.
-inline const QStringList fieldKeys = {
-    QStringLiteral("Renown"),         QStringLiteral("PromotionsNb"),     QStringLiteral("NbMedalsWounded"),
-    QStringLiteral("NbMedalsUboat"),  QStringLiteral("NbMedalsFront"),    QStringLiteral("NbMedalsKnights"),
-    QStringLiteral("NbMedalsGerman"), QStringLiteral("NbMedals1stCross"), QStringLiteral("NbMedals2ndCross"),
-    QStringLiteral("AssignQual"),
-};
+// A record's numbers and their keys are Careers::fields(); beside them the
+// record's yes-or-no for skills, in the patrol section.
+inline const QString assignQualKey = QStringLiteral("AssignQual");
 // Record 2 before a patrol and record 20 after one name the same file; the
 // game's own naming, kept as it is.
-QString crewFile(const QString &careerFolder, int record, int mode, const QString &extension);
+QString crewFile(const QString &careerFolder, int record, Mode mode, const QString &extension);
 inline const QString crewExtension = QStringLiteral(".cfg");
 inline const QString crewBackupExtension = QStringLiteral(".caa");
 QString crewSection(int member); // "CREW_MEMBER_<member>"
@@ -94,7 +100,7 @@ constexpr int maxCrewMember = 999;
 
 namespace Packs {
 // A replacement: a pack and which of its blocks; per boat type the block of
-// the boat's index, otherwise `count` blocks from `first`.
+// the boat (see boats()), otherwise `count` blocks from `first`.
 struct Replacement {
     const char *pack;
     const std::vector<PackBlock> &layout;
@@ -104,8 +110,16 @@ struct Replacement {
 };
 enum Kind { ArmourRaise, ArmourRestore, SpeedRaise, SpeedRestore, TorpedoRaise, TorpedoRestore, DefaultBasicCfg };
 const Replacement &replacement(Kind kind);
-// The boat types the per-boat packs hold, in block order.
+// The boat types the per-boat packs hold, in block order; the upgrade page
+// lists them so.
+const std::vector<Boat> &boats();
+// Their names, as the lists and the command line write them.
 const QStringList &boatTypes();
+// The boat at a place of those lists; nothing outside them.
+std::optional<Boat> boatAt(int index);
+// The block of a per-boat pack that holds the boat's file; nothing for a
+// boat type the packs do not hold.
+std::optional<int> blockOf(Boat boat);
 } // namespace Packs
 
 // Every folder of the game that the editor writes into, as the actions name

@@ -2,12 +2,14 @@
 
 #include "actions/gamefiles.h"
 
+#include <optional>
+
 class GameEdit;
 
 namespace Replacements {
 using Kind = GameFiles::Packs::Kind;
 // Replaces the game files of a replacement from its pack as one change; for
-// the armour and speed packs the files of boat type `boat` (0..7). False
-// with no failure when there is no such boat type.
-bool apply(GameEdit &edit, Kind kind, int boat = -1);
+// the armour and speed packs the files of boat type `boat`. False with no
+// failure when there is none, or the packs do not hold that boat type.
+bool apply(GameEdit &edit, Kind kind, std::optional<GameFiles::Boat> boat = std::nullopt);
 } // namespace Replacements

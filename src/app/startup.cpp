@@ -74,7 +74,7 @@ bool offerWayOut(Form1 *main, const Settings &settings, MessageBoxes &boxes)
         GameFolder::unwritable(settings.gameDir, main->careersFolder(), settings.virtualStore);
     if (refused.isEmpty())
         return false;
-    main->workspace().edit().setReadOnly(FileError{refused.first().folder, refused.first().reason});
+    main->workspace().edit().setReadOnly(Error{Error::Kind::ReadOnly, refused.first().folder, refused.first().reason});
     QStringList lines{QStringLiteral("修改器不能修改这个游戏的文件：")};
     bool administrator = false;
     for (const GameFolder::Unwritable &u : refused) {
@@ -127,7 +127,7 @@ void tellOfCopies(Form1 *main, const Settings &settings, MessageBoxes &boxes)
 QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
 {
     const auto codePage = CodePage::byName(settings.codePage);
-    if (codePage && GamePaths::fileExists(settings.gameDir, GameFiles::basicCfgLower)) {
+    if (codePage && GamePaths::fileExists(settings.gameDir, GameFiles::basicCfg)) {
         auto *main = new Form1(settings, *codePage, boxes);
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->Form_Load();

@@ -17,7 +17,7 @@
 namespace {
 QString where(const BackupStore::Entry &e)
 {
-    const QString area = e.area == QLatin1String("game") ? QStringLiteral("游戏目录") : QStringLiteral("存档");
+    const QString area = e.area == BackupArea::Game ? QStringLiteral("游戏目录") : QStringLiteral("存档");
     return area + QDir::separator() + QDir::toNativeSeparators(e.relative);
 }
 
@@ -152,7 +152,7 @@ void BackupPage::refresh()
 std::optional<BackupStore::Run> BackupPage::chosenRun() const
 {
     const QTreeWidgetItem *item = m_ui->runList->currentItem();
-    return item ? m_store.run(item->data(0, Qt::UserRole).toString()) : std::nullopt;
+    return item ? m_store.run(item->data(0, Qt::UserRole).toString()).value() : std::nullopt;
 }
 
 void BackupPage::runChosen()

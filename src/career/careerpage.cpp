@@ -9,9 +9,10 @@
 #include <QLocale>
 
 
-// The record's text boxes, in the order of the record's fields, and the
+// The record's text boxes, each with its number of the record, and the
 // first line of each one's check message (from which the field's name).
 struct RecordField {
+    Careers::Field value;
     TextBox *Ui::Form1::*box;
     double max;         // 0: not checked (the hidden wounded badge count)
     const char *prompt;
@@ -19,15 +20,15 @@ struct RecordField {
 
 namespace {
 const RecordField recordFields[Careers::fieldCount] = {
-    {&Ui::Form1::Text5, 300000, "“声望”数据输入错误！"},
-    {&Ui::Form1::Text6, 99, "“晋升”数据输入错误！"},
-    {&Ui::Form1::Text7, 0, "“负伤勋章”"},
-    {&Ui::Form1::Text8, 99, "“U艇战斗徽章”数据输入错误！"},
-    {&Ui::Form1::Text9, 99, "“U艇合作勋章”数据输入错误！"},
-    {&Ui::Form1::Text10, 99, "“骑士十字勋章”数据输入错误！"},
-    {&Ui::Form1::Text11, 99, "“德意志金十字勋章”数据输入错误！"},
-    {&Ui::Form1::Text12, 99, "“一级铁十字勋章”数据输入错误！"},
-    {&Ui::Form1::Text13, 99, "“二级铁十字勋章”数据输入错误！"},
+    {&Careers::Record::renown, &Ui::Form1::Text5, 300000, "“声望”数据输入错误！"},
+    {&Careers::Record::promotions, &Ui::Form1::Text6, 99, "“晋升”数据输入错误！"},
+    {&Careers::Record::woundBadges, &Ui::Form1::Text7, 0, "“负伤勋章”"},
+    {&Careers::Record::uboatBadges, &Ui::Form1::Text8, 99, "“U艇战斗徽章”数据输入错误！"},
+    {&Careers::Record::frontClasps, &Ui::Form1::Text9, 99, "“U艇合作勋章”数据输入错误！"},
+    {&Careers::Record::knightsCrosses, &Ui::Form1::Text10, 99, "“骑士十字勋章”数据输入错误！"},
+    {&Careers::Record::germanCrosses, &Ui::Form1::Text11, 99, "“德意志金十字勋章”数据输入错误！"},
+    {&Careers::Record::ironCross1st, &Ui::Form1::Text12, 99, "“一级铁十字勋章”数据输入错误！"},
+    {&Careers::Record::ironCross2nd, &Ui::Form1::Text13, 99, "“二级铁十字勋章”数据输入错误！"},
 };
 const QString stateSuffix[2] = {QStringLiteral("  任务完成后待在基地中"), QStringLiteral("  任务出发前待在基地中")};
 
@@ -49,11 +50,7 @@ CareerPage::CareerPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent) : QObject
     ws.on(ui->Command10, &QPushButton::clicked, this, &CareerPage::Command10_Click);
 }
 
-int CareerPage::mode() const
-{
-    const int index = ui->Combo21->listIndex();
-    return index == 0 || index == 1 ? index : -1;
-}
+std::optional<Careers::Mode> CareerPage::mode() const { return GameFiles::Career::modeAt(ui->Combo21->listIndex()); }
 
 QString CareerPage::careerFolder() const { return m_careersFolder + ui->Combo15->text(); }
 
@@ -75,52 +72,53 @@ void CareerPage::Combo15_Click()
     ui->List2->clearList();
     enableRecordButtons(false);
     const int patrols = Careers::patrolCount(m_ws.edit(), careerFolder());
-    const int m = mode();
-    const int records = Careers::recordCount(m_ws.edit(), careerFolder(), m, patrols);
+    const auto m = mode();
+    const int records = m ? Careers::recordCount(m_ws.edit(), careerFolder(), *m, patrols) : 0;
     for (int k = 0; k < records; ++k)
-        ui->List2->addEntry(QStringLiteral("完成巡逻") + QString::number(k + 1) + QStringLiteral("次") + stateSuffix[m]);
+        ui->List2->addEntry(QStringLiteral("完成巡逻") + QString::number(k + 1) + QStringLiteral("次") +
+                            stateSuffix[int(*m)]);
 }
 
 void CareerPage::List2_Click()
 {
     enableRecordButtons(true);
-    const int m = mode();
-    if (m < 0)
+    const auto m = mode();
+    if (!m)
         return;
-    const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), m, ui->List2->listIndex());
-    for (int f = 0; f < Careers::fieldCount; ++f)
-        (ui->*recordFields[f].box)->setText(record.fields[f]);
+    const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), *m, ui->List2->listIndex());
+    for (const RecordField &field : recordFields)
+        (ui->*field.box)->setText(record.*field.value);
     ui->Check2->setValue(record.assignQual ? 1 : 0);
-    m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), m);
+    m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), *m);
 }
 
 void CareerPage::reload()
 {
-    const int m = mode();
+    const auto m = mode();
     const int k = ui->List2->listIndex();
-    if (m < 0 || k < 0)
+    if (!m || k < 0)
         return;
-    const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), m, k);
-    for (int f = 0; f < Careers::fieldCount; ++f)
-        (ui->*recordFields[f].box)->setText(record.fields[f]);
+    const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), *m, k);
+    for (const RecordField &field : recordFields)
+        (ui->*field.box)->setText(record.*field.value);
     ui->Check2->setChecked(record.assignQual);
-    m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), m);
+    m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), *m);
 }
 
 void CareerPage::Command4_Click()
 {
     Careers::Record record;
-    for (int f = 0; f < Careers::fieldCount; ++f) {
-        const RecordField &field = recordFields[f];
-        record.fields[f] = (ui->*field.box)->text();
+    for (const RecordField &field : recordFields) {
+        QString &value = record.*field.value;
+        value = (ui->*field.box)->text();
         if (field.max == 0)
             continue;
         // What is stored is the number checked, without the blanks around it;
         // other blanks, digits or signs are refused rather than stored as typed.
-        const auto plain = Numbers::plainDecimal(record.fields[f]);
+        const auto plain = Numbers::plainDecimal(value);
         const auto x = plain ? Numbers::parseDecimal(*plain) : std::nullopt;
         if (plain)
-            record.fields[f] = *plain;
+            value = *plain;
         if (!x || *x < 0 || *x > field.max) {
             const QString range = field.max == 99 ? QStringLiteral("请输入0-99之间的数")
                                                   : QStringLiteral("请输入0-300000之间的数");
@@ -130,45 +128,49 @@ void CareerPage::Command4_Click()
         }
     }
     record.assignQual = ui->Check2->value() != 0;
-    const int m = mode();
-    if (m < 0)
+    const auto m = mode();
+    if (!m)
         return;
     const int k = ui->List2->listIndex();
     // Every field or none: a value the file cannot hold stops the save before
     // the first write.
-    if (const auto refused = Careers::checkRecord(m_ws.edit(), careerFolder(), m, k, record)) {
-        m_ws.MsgBox(fieldName(recordFields[refused->first]) + QStringLiteral("无法保存：\r") + refused->second.reason +
-                        QStringLiteral("\r所有数据未保存！"),
-                    QStringLiteral("输入错误"));
-        return;
+    for (const RecordField &field : recordFields) {
+        const auto checked =
+            Careers::checkField(m_ws.edit(), careerFolder(), *m, k, field.value, record.*field.value);
+        if (checked.failed()) {
+            m_ws.MsgBox(fieldName(field) + QStringLiteral("无法保存：\r") + checked.error().reason +
+                            QStringLiteral("\r所有数据未保存！"),
+                        QStringLiteral("输入错误"));
+            return;
+        }
     }
     // Another program (the game) may have changed the record since it was
     // shown: the fields the player did not touch would undo that change.
-    if (Careers::recordStamp(m_ws.edit(), careerFolder(), m) != m_recordStamp) {
+    if (Careers::recordStamp(m_ws.edit(), careerFolder(), *m) != m_recordStamp) {
         if (m_ws.MsgBox(QStringLiteral("存档文件已被其他程序修改。\r确定：用这里的数据保存（覆盖其他程序的修改）\r取消：重新读取存档记录"),
                         QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok) {
             List2_Click();
             return;
         }
     }
-    if (Careers::saveRecord(m_ws.edit(), careerFolder(), m, k, record) && m_ws.edit().save()) {
-        m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), m);
+    if (Careers::saveRecord(m_ws.edit(), careerFolder(), *m, k, record) && m_ws.edit().save()) {
+        m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), *m);
         m_ws.MsgBox(QStringLiteral("存档修改成功！"), QStringLiteral("恭喜"));
     }
 }
 
 void CareerPage::Command9_Click()
 {
-    if (mode() >= 0 && !Crew::makeInvincible(m_ws.edit(), careerFolder(), ui->List2->listIndex(), mode()))
+    if (const auto m = mode(); m && !Crew::makeInvincible(m_ws.edit(), careerFolder(), ui->List2->listIndex(), *m))
         return;
     m_ws.MsgBox(QStringLiteral("船员无敌只代表累计轻微伤害不会死亡"), QStringLiteral("注意"));
 }
 
 void CareerPage::Command10_Click()
 {
-    if (mode() >= 0) {
+    if (const auto m = mode()) {
         const int record = ui->List2->listIndex();
-        const Crew::Backup backup = Crew::backup(m_ws.edit(), careerFolder(), record, mode());
+        const Crew::Backup backup = Crew::backup(m_ws.edit(), careerFolder(), record, *m);
         ui->Label11->setText(backup.fileName);
         if (m_ws.failed())
             return;
@@ -191,7 +193,7 @@ void CareerPage::Command10_Click()
             m_ws.MsgBox(QStringLiteral("以放弃"), QStringLiteral("修改器"));
             return;
         }
-        if (!Crew::restore(m_ws.edit(), careerFolder(), record, mode()))
+        if (!Crew::restore(m_ws.edit(), careerFolder(), record, *m))
             return;
     }
     m_ws.MsgBox(QStringLiteral("已经恢复原始数据"), QStringLiteral("注意"));

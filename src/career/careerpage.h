@@ -1,7 +1,11 @@
 #pragma once
 
+#include "actions/career.h"
+
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 namespace Ui {
 class Form1;
@@ -30,7 +34,7 @@ public:
 
 private:
     // 0: in base after a completed patrol; 1: before the next one; -1: neither.
-    int mode() const;
+    std::optional<Careers::Mode> mode() const;
     QString careerFolder() const;
     void enableRecordButtons(bool enabled);
 

@@ -203,8 +203,8 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).path()))
         return QStringLiteral("cannot create the folder of %1").arg(path);
-    if (auto why = saveFileAtomically(path, bytes))
-        return path + QStringLiteral(": ") + *why;
+    if (auto saved = saveFileAtomically(path, bytes); saved.failed())
+        return path + QStringLiteral(": ") + saved.error().reason;
     return QString();
 }
 

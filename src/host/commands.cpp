@@ -81,7 +81,7 @@ int printChanges(const Call &call, const BackupStore &store, const BackupStore::
                 before = QStringLiteral("absent");
             if (c.kind == Kind::DeletedFile)
                 after = QStringLiteral("absent");
-            out += field(file.entry.area) + '\t' + field(file.entry.relative) + '\t' +
+            out += field(areaName(file.entry.area)) + '\t' + field(file.entry.relative) + '\t' +
                    (whole ? QByteArray() : field(c.section)) + '\t' + (whole ? QByteArray() : field(c.key)) + '\t' +
                    field(before) + '\t' + field(after) + '\n';
         }
@@ -123,7 +123,7 @@ public:
              recoverInterruptedChanges(folders, s.gameDir, m_careersFolder, s.virtualStore, &busy, waiting))
             m_call.error(problem);
         if (busy) {
-            m_call.error(Failure::lockRefused(*busy).message(QStringLiteral(" ")));
+            m_call.error(failureMessage(lockRefused(*busy), QStringLiteral(" ")));
             return 1;
         }
         m_codePage = CodePage::byName(s.codePage);
@@ -131,9 +131,9 @@ public:
         m_backups.emplace(s.gameDir, m_careersFolder, folders.backups());
         m_backups->setVirtualStore(s.virtualStore);
         m_edit->setBackups(&*m_backups);
-        m_edit->onFailure = [this](const Failure &failure) {
-            m_changedAnyway = m_changedAnyway || failure.changedFiles();
-            m_call.error(failure.message(QStringLiteral(" ")));
+        m_edit->onFailure = [this](const Error &failure) {
+            m_changedAnyway = m_changedAnyway || failure.unconfirmed();
+            m_call.error(failureMessage(failure, QStringLiteral(" ")));
         };
         // The program's name is written beside it.
         m_edit->lockFolders({s.gameDir, m_careersFolder}, m_call.commandLine.join(u' '));
@@ -198,7 +198,8 @@ int crew(const Call &call)
         name.contains(u'\\') || name.contains(u':'))
         return call.usageError(
             QStringLiteral("“%1”不是存档的名字：存档名不能为空，不能是 . 或 ..，也不能含有 /、\\ 或盘符").arg(name));
-    const int mode = call.options.value(QStringLiteral("mode")).toInt();
+    const auto mode = GameFiles::Career::modeAt(call.options.value(QStringLiteral("mode")).toInt())
+                          .value_or(GameFiles::Career::Mode::AfterPatrol);
     Action action(call);
     if (const auto status = action.open(false))
         return *status;
@@ -236,13 +237,13 @@ int replace(const Call &call)
     const Form *form = std::find_if(std::begin(forms), std::end(forms),
                                     [&](const Form &f) { return call.words[0] == QLatin1String(f.what); });
     const bool raise = call.words[1] == QLatin1String("raise");
-    int boat = -1;
+    std::optional<GameFiles::Boat> boat;
     if (!call.arguments.isEmpty()) {
         const QStringList &boats = GameFiles::Packs::boatTypes();
         for (int i = 0; i < boats.size(); ++i)
             if (boats[i].compare(call.arguments[0], Qt::CaseInsensitive) == 0)
-                boat = i;
-        if (boat < 0)
+                boat = GameFiles::Packs::boatAt(i);
+        if (!boat)
             return call.usageError(
                 QStringLiteral("没有这种潜艇型号：%1（可以是 %2）").arg(call.arguments[0], boats.join(u' ')));
     }
@@ -272,10 +273,9 @@ int backupsList(const Call &call)
             std::printf("%s\t%d\n", run.name.toUtf8().constData(), int(run.files.size()));
         return 0;
     }
-    QString why;
-    const auto run = action.backups().run(call.arguments[0], &why);
+    const auto run = action.backups().run(call.arguments[0]);
     if (!run) {
-        call.error(why);
+        call.error(run.error().reason);
         return 1;
     }
     // A third field marks a file that cannot be put back here.
@@ -293,10 +293,9 @@ int backupsRestore(const Call &call)
         return *status;
     if (!action.edit().hold()) // the run is read under the lock too
         return 1;
-    QString why;
-    const auto run = action.backups().run(call.arguments[0], &why);
+    const auto run = action.backups().run(call.arguments[0]);
     if (!run) {
-        call.error(why);
+        call.error(run.error().reason);
         return 1;
     }
     const auto named = filesNamed(call, *run, call.arguments.mid(1));
@@ -305,7 +304,7 @@ int backupsRestore(const Call &call)
     const QList<BackupStore::Entry> &files = *named;
     const bool done = Backups::restore(action.edit(), action.backups(), files);
     if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
-            return e.area == QLatin1String("careers") && !e.unreachable.isEmpty();
+            return e.area == BackupArea::Careers && !e.unreachable.isEmpty();
         }))
         call.error(QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
     return action.finish(done, QStringLiteral("已经恢复 %1 个文件").arg(files.size()));
@@ -316,10 +315,9 @@ int backupsDiff(const Call &call)
     Action action(call);
     if (const auto status = action.open(true))
         return *status;
-    QString why;
-    const auto run = action.backups().run(call.arguments[0], &why);
+    const auto run = action.backups().run(call.arguments[0]);
     if (!run) {
-        call.error(why);
+        call.error(run.error().reason);
         return 1;
     }
     BackupStore::Run chosen = *run;

@@ -18,7 +18,7 @@ QSettings userConfiguration() { return QSettings(QStringLiteral("Saltmere"), QSt
 
 namespace GameFolder {
 
-bool holdsGame(const QString &dir) { return !dir.isEmpty() && GamePaths::fileExists(dir, GameFiles::basicCfgLower); }
+bool holdsGame(const QString &dir) { return !dir.isEmpty() && GamePaths::fileExists(dir, GameFiles::basicCfg); }
 
 QString find(const Settings &settings, const QString &remembered, const std::function<QString()> &choose)
 {

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 namespace {
-QString describe(const FileError &error, const char *what)
+QString describe(const Error &error, const char *what)
 {
     return QStringLiteral("%1 %2：%3").arg(QString::fromUtf8(what), QDir::toNativeSeparators(error.file), error.reason);
 }
@@ -28,8 +28,8 @@ int run(const Call &call)
     ProfileSession session(QDir::currentPath(), *codePage, folders);
     // A missing file, section or key is an empty value; a file that is there
     // and cannot be read is an error.
-    if (auto error = session.readError(args[0])) {
-        call.error(describe(*error, "无法读取文件"));
+    if (auto readable = session.readable(args[0]); readable.failed()) {
+        call.error(describe(readable.error(), "无法读取文件"));
         return 1;
     }
     if (get) {
@@ -37,16 +37,16 @@ int run(const Call &call)
         std::fwrite(value.constData(), 1, size_t(value.size()), stdout);
         return 0;
     }
-    auto error = session.set(args[1], args[2], args[3], args[0]);
-    if (!error)
-        error = session.commit();
-    if (error && error->unconfirmed) {
+    Result<void> changed = session.set(args[1], args[2], args[3], args[0]);
+    if (changed.ok())
+        changed = session.commit();
+    if (changed.failed() && changed.error().unconfirmed()) {
         call.error(QStringLiteral("已修改，但无法确认已写入磁盘：%1：%2")
-                       .arg(QDir::toNativeSeparators(error->file), error->reason));
+                       .arg(QDir::toNativeSeparators(changed.error().file), changed.error().reason));
         return 3;
     }
-    if (error) {
-        call.error(describe(*error, "无法修改文件"));
+    if (changed.failed()) {
+        call.error(describe(changed.error(), "无法修改文件"));
         return 1;
     }
     call.done(QStringLiteral("修改成功"));

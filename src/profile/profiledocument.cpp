@@ -505,34 +505,40 @@ bool ProfileDocument::hasValue(const QString &section, const QString &key) const
     return !(v.isEmpty() || (v.size() == 2 && (v[0] == '"' || v[0] == '\'') && v[1] == v[0]));
 }
 
-std::optional<QString> ProfileDocument::checkValue(const QString &value) const
+namespace {
+// A value or name this file cannot hold. The document does not know its
+// file: whoever stores into it names the file.
+Error refused(QString reason) { return Error{Error::Kind::Modify, QString(), std::move(reason)}; }
+} // namespace
+
+Result<void> ProfileDocument::checkValue(const QString &value) const
 {
     if (hasLineBreakOrNul(value))
-        return QStringLiteral("值中含有换行符，写入会破坏文件的行结构");
+        return refused(QStringLiteral("值中含有换行符，写入会破坏文件的行结构"));
     if (!m_codePage.canEncode(value))
-        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(value, m_codePage.name());
-    return std::nullopt;
+        return refused(QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(value, m_codePage.name()));
+    return {};
 }
 
-std::optional<QString> ProfileDocument::checkSection(const QString &section) const
+Result<void> ProfileDocument::checkSection(const QString &section) const
 {
     if (trimBlanks(QStringView(section)).isEmpty() || hasLineBreakOrNul(section) ||
         section.contains(QLatin1Char(']')))
-        return QStringLiteral("节名“%1”不能写入配置文件").arg(section);
+        return refused(QStringLiteral("节名“%1”不能写入配置文件").arg(section));
     if (!m_codePage.canEncode(section))
-        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(section, m_codePage.name());
-    return std::nullopt;
+        return refused(QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(section, m_codePage.name()));
+    return {};
 }
 
-std::optional<QString> ProfileDocument::checkKey(const QString &key) const
+Result<void> ProfileDocument::checkKey(const QString &key) const
 {
     const QStringView k = trimBlanks(QStringView(key));
     if (k.isEmpty() || hasLineBreakOrNul(key) || key.contains(QLatin1Char('=')) ||
         k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('[')))
-        return QStringLiteral("键名“%1”不能写入配置文件").arg(key);
+        return refused(QStringLiteral("键名“%1”不能写入配置文件").arg(key));
     if (!m_codePage.canEncode(key))
-        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(key, m_codePage.name());
-    return std::nullopt;
+        return refused(QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(key, m_codePage.name()));
+    return {};
 }
 
 void ProfileDocument::touch(qint32 line)
@@ -576,8 +582,8 @@ qint32 ProfileDocument::insertLine(qint32 after, QByteArrayView bytes)
     return number;
 }
 
-std::optional<QString> ProfileDocument::setValue(const QString &section, const QString &key,
-                                                 const QString &value, bool *changed)
+Result<void> ProfileDocument::setValue(const QString &section, const QString &key, const QString &value,
+                                       bool *changed)
 {
     if (changed)
         *changed = true;
@@ -593,18 +599,18 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         encoded[i] = char(c);
     }
     if (seen >= 0x80 || lineBreak) {
-        if (auto why = checkValue(value))
-            return why;
+        if (auto checked = checkValue(value); checked.failed())
+            return checked;
         const QByteArray bytes = *m_codePage.encode(value);
         encoded.resize(bytes.size());
         std::memcpy(encoded.data(), bytes.constData(), size_t(bytes.size()));
     }
     qint32 s = sectionNamed(section);
     if (s < 0) {
-        if (auto why = checkSection(section))
-            return why;
-        if (auto why = checkKey(key))
-            return why;
+        if (auto checked = checkSection(section); checked.failed())
+            return checked;
+        if (auto checked = checkKey(key); checked.failed())
+            return checked;
         const qint32 header = insertLine(m_last, "[" + *m_codePage.encode(trimBlanks(section)) + "]");
         s = qint32(m_sections.size());
         Section added{header, header + 1, header, header}; // no line read: none to look through
@@ -622,7 +628,7 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         if (old.sliced(keep) == QByteArrayView(encoded.constData(), encoded.size())) {
             if (changed)
                 *changed = false;
-            return std::nullopt;
+            return {};
         }
         if (k < m_sourceLines)
             touch(k);
@@ -635,10 +641,10 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
         line.written = true;
         line.start = at;
         line.length = qint32(keep + encoded.size());
-        return std::nullopt;
+        return {};
     }
-    if (auto why = checkKey(key))
-        return why;
+    if (auto checked = checkKey(key); checked.failed())
+        return checked;
     // A new key goes right after the section's last key, ahead of any blank
     // lines or comments that end the section.
     const QByteArray keyBytes = *m_codePage.encode(trimBlanks(key));
@@ -647,7 +653,7 @@ std::optional<QString> ProfileDocument::setValue(const QString &section, const Q
     m_sections[size_t(s)].lastKey = added;
     m_lines[size_t(added)].section = s;
     m_lines[size_t(added)].value = qint32(keyBytes.size() + 1);
-    return std::nullopt;
+    return {};
 }
 
 template <typename Put>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codepage.h"
+#include "storage/result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,11 +33,11 @@ public:
     // Whether value() would give a non-empty text, without decoding it.
     bool hasValue(const QString &section, const QString &key) const;
 
-    // Stores the value; returns the reason when it was refused, and then the
-    // file is not touched. `changed` tells whether the file's bytes are now
-    // different.
-    std::optional<QString> setValue(const QString &section, const QString &key, const QString &value,
-                                    bool *changed = nullptr);
+    // Stores the value; when it is refused (an error that names no file) the
+    // document is not touched. `changed` tells whether the file's bytes are
+    // now different.
+    Result<void> setValue(const QString &section, const QString &key, const QString &value,
+                          bool *changed = nullptr);
 
     // Every key a lookup finds, in file order, with its value: of duplicate
     // sections and keys the first, as lookups take them. For a document as
@@ -52,8 +53,8 @@ public:
     // The bytes the document was read from.
     const QByteArray &source() const { return m_source; }
 
-    // Why the value cannot be stored in this file, if it cannot.
-    std::optional<QString> checkValue(const QString &value) const;
+    // Whether the value can be stored in this file.
+    Result<void> checkValue(const QString &value) const;
 
 private:
     enum class Eol : quint8 { None, Lf, CrLf }; // None: a last line without a line break
@@ -139,8 +140,8 @@ private:
 
     // Names are checked only where a line is added: a section or key that is
     // already in the file is not written again.
-    std::optional<QString> checkSection(const QString &section) const;
-    std::optional<QString> checkKey(const QString &key) const;
+    Result<void> checkSection(const QString &section) const;
+    Result<void> checkKey(const QString &key) const;
 
     CodePage m_codePage;
     QByteArray m_source;

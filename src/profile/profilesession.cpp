@@ -14,6 +14,12 @@ ProfileSession::ProfileSession(QString baseDir, CodePage codePage, StorageFolder
 }
 
 namespace {
+Error inFile(Error error, const QString &path)
+{
+    error.file = path;
+    return error;
+}
+
 // The game's profile files are tens of kilobytes; anything this large is not
 // one, and line offsets are kept in 32 bits.
 constexpr qint64 maxProfileSize = 64 * 1024 * 1024;
@@ -50,18 +56,18 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
     if (kind == SysFile::Kind::Missing) {
         entry.doc.emplace(m_codePage);
     } else if (kind == SysFile::Kind::Unknown) {
-        entry.unreadable = QStringLiteral("无法读取：%1").arg(SysFile::readReason(code));
+        entry.unreadable = Error{Error::Kind::Read, path, QStringLiteral("无法读取：%1").arg(SysFile::readReason(code)),
+                                 code};
     } else {
         // Only a regular file is read: a folder, a device or a pipe is refused
         // at once rather than read without end or replaced by a file.
-        QString why;
-        if (const auto bytes = readAndLock(path, maxProfileSize, &why, &entry.lock, m_folders)) {
+        if (const auto bytes = readAndLock(path, maxProfileSize, &entry.lock, m_folders)) {
             entry.existed = true;
             if (bytes->contains('\0'))
-                entry.unreadable = QStringLiteral("文件不是本程序能够修改的配置文件格式");
+                entry.unreadable = Error{Error::Kind::Read, path, QStringLiteral("文件不是本程序能够修改的配置文件格式")};
             entry.doc.emplace(ProfileDocument::parse(*bytes, m_codePage));
         } else {
-            entry.unreadable = why;
+            entry.unreadable = bytes.error();
         }
     }
     m_lastFile = file;
@@ -83,42 +89,43 @@ bool ProfileSession::has(const QString &section, const QString &key, const QStri
     return e.doc && e.doc->hasValue(section, key);
 }
 
-std::optional<FileError> ProfileSession::set(const QString &section, const QString &key,
-                                                const QString &value, const QString &file)
+Result<void> ProfileSession::set(const QString &section, const QString &key, const QString &value,
+                                 const QString &file)
 {
     Entry &e = load(file);
-    if (!e.unreadable.isEmpty())
-        return FileError{e.path, e.unreadable};
+    if (e.unreadable)
+        return *e.unreadable;
     bool changed = false;
-    if (auto why = e.doc->setValue(section, key, value, &changed))
-        return FileError{e.path, *why};
+    if (auto stored = e.doc->setValue(section, key, value, &changed); stored.failed())
+        return inFile(stored.error(), e.path);
     e.dirty = e.dirty || changed;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<FileError> ProfileSession::readError(const QString &file)
+Result<void> ProfileSession::readable(const QString &file)
 {
     Entry &e = load(file);
-    if (!e.doc)
-        return FileError{e.path, e.unreadable};
-    return std::nullopt;
+    if (e.unreadable && !e.doc)
+        return *e.unreadable;
+    return {};
 }
 
-std::optional<FileError> ProfileSession::check(const QString &value, const QString &file)
+Result<void> ProfileSession::check(const QString &value, const QString &file)
 {
     Entry &e = load(file);
-    if (!e.unreadable.isEmpty())
-        return FileError{e.path, e.unreadable};
-    if (auto why = e.doc->checkValue(value))
-        return FileError{e.path, *why};
-    return std::nullopt;
+    if (e.unreadable)
+        return *e.unreadable;
+    if (auto checked = e.doc->checkValue(value); checked.failed())
+        return inFile(checked.error(), e.path);
+    return {};
 }
 
-std::optional<QByteArray> ProfileSession::content(const QString &file, QString *why)
+Result<std::optional<QByteArray>> ProfileSession::content(const QString &file)
 {
     const Entry &e = load(file);
-    *why = e.unreadable;
-    return e.doc ? e.onDisk() : std::nullopt;
+    if (!e.doc)
+        return *e.unreadable;
+    return e.onDisk();
 }
 
 QString ProfileSession::resolve(const QString &file)
@@ -143,14 +150,6 @@ void ProfileSession::forget(const QString &file)
     m_lastFile.clear();
 }
 
-bool ProfileSession::hasChanges() const
-{
-    for (const auto &[path, e] : m_files)
-        if (e.dirty)
-            return true;
-    return false;
-}
-
 std::vector<std::pair<QString, std::optional<QByteArray>>> ProfileSession::changedFiles() const
 {
     std::vector<std::pair<QString, std::optional<QByteArray>>> out;
@@ -160,7 +159,7 @@ std::vector<std::pair<QString, std::optional<QByteArray>>> ProfileSession::chang
     return out;
 }
 
-std::optional<FileError> ProfileSession::commit(QStringList *saved)
+Result<void> ProfileSession::commit()
 {
     std::vector<FileReplacement> changed;
     std::vector<Entry *> entries;
@@ -171,19 +170,17 @@ std::optional<FileError> ProfileSession::commit(QStringList *saved)
         entries.push_back(&e);
     }
     if (changed.empty())
-        return std::nullopt;
-    if (auto error = replaceFilesAtomically(changed, m_folders))
-        return error;
+        return {};
+    if (auto replaced = replaceFilesAtomically(changed, m_folders); replaced.failed())
+        return replaced.error().as(Error::Kind::Modify);
     // What was just written is now the file: a later commit of this action
     // that fails goes back to it, never to the bytes before this one.
     for (size_t i = 0; i < entries.size(); ++i) {
         Entry &e = *entries[i];
         e.written = std::move(changed[i].bytes);
         e.dirty = false;
-        if (saved)
-            *saved << e.path;
     }
-    return std::nullopt;
+    return {};
 }
 
 void ProfileSession::reset()

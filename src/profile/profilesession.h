@@ -35,40 +35,38 @@ public:
     // Whether get() would give a non-empty text (nothing decoded).
     bool has(const QString &section, const QString &key, const QString &file);
     // Stores a value in memory; the file changes at commit().
-    std::optional<FileError> set(const QString &section, const QString &key, const QString &value,
-                                    const QString &file);
+    Result<void> set(const QString &section, const QString &key, const QString &value, const QString &file);
 
-    // Why a file that exists cannot be read as a profile file (a folder, a
-    // device, no permission, too large); nothing for a readable or missing one.
-    std::optional<FileError> readError(const QString &file);
-    // Why the value cannot be stored in the file, if it cannot; nothing changes.
-    std::optional<FileError> check(const QString &value, const QString &file);
+    // Fails for a file that exists but cannot be read as a profile file (a
+    // folder, a device, no permission, too large); a missing one is readable.
+    Result<void> readable(const QString &file);
+    // Whether the value can be stored in the file; nothing changes.
+    Result<void> check(const QString &value, const QString &file);
 
     // What the file holds on disk as this action knows it (read under the
     // lock, or as a commit of this action wrote it); nothing for a missing
-    // file. A file that cannot be read has its reason in `*why`.
-    std::optional<QByteArray> content(const QString &file, QString *why);
+    // file.
+    Result<std::optional<QByteArray>> content(const QString &file);
     // The file as found on disk (names matched without regard to case): for
     // a game file, its copy in the VirtualStore when there is one.
     QString resolve(const QString &file);
     // Drops what the session holds of a file that is about to be replaced whole.
     void forget(const QString &file);
 
-    bool hasChanges() const;
     // Each changed file and what it holds on disk now (nothing: not there).
     std::vector<std::pair<QString, std::optional<QByteArray>>> changedFiles() const;
     const CodePage &codePage() const { return m_codePage; }
     const StorageFolders &folders() const { return m_folders; }
     // Writes every changed file, as one change: on a failure every file keeps
-    // its old content. The paths written are added to `saved`.
-    std::optional<FileError> commit(QStringList *saved = nullptr);
+    // its old content.
+    Result<void> commit();
     void reset();
 
 private:
     struct Entry {
         QString path;
         std::optional<ProfileDocument> doc;
-        QString unreadable; // why the file cannot be edited
+        std::optional<Error> unreadable; // why the file cannot be edited
         FileLock lock;      // held from the read to the end of the action
         bool dirty = false;
         bool existed = false; // the document holds the file's bytes as read

@@ -1,24 +1,16 @@
 #include "blockcopy.h"
 
-std::optional<QByteArray> readBlock(qint32 LastByte, qint32 Offset, const QString &SourceFile, FileError *error)
+Result<QByteArray> readBlock(const PackBlock &block, const QString &sourceFile)
 {
-    QString why;
-    if (LastByte < 0 || Offset < 0)
-        why = QStringLiteral("数据块位置无效");
-    else if (auto bytes = readFileBlock(SourceFile, Offset, LastByte, &why))
-        return bytes;
-    *error = FileError{SourceFile, why};
-    return std::nullopt;
+    if (block.lastByte < 0 || block.offset < 0)
+        return Error{Error::Kind::Read, sourceFile, QStringLiteral("数据块位置无效")};
+    return readFileBlock(sourceFile, block.offset, block.lastByte);
 }
 
-std::optional<FileError> CopyFileBlock(qint32 LastByte, qint32 Offset, const QString &SourceFile,
-                                       const QString &TargetFile)
+Result<void> CopyFileBlock(const PackBlock &block, const QString &sourceFile, const QString &targetFile)
 {
-    FileError error;
-    const auto block = readBlock(LastByte, Offset, SourceFile, &error);
-    if (!block)
-        return error;
-    if (auto why = saveFileAtomically(TargetFile, *block))
-        return FileError{TargetFile, *why};
-    return std::nullopt;
+    const auto bytes = readBlock(block, sourceFile);
+    if (!bytes)
+        return bytes.error();
+    return saveFileAtomically(targetFile, *bytes);
 }

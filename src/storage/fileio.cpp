@@ -23,51 +23,49 @@
 #endif
 
 namespace {
-QString readFailure(int code) { return QStringLiteral("无法读取：%1").arg(SysFile::readReason(code)); }
+Error readError(const QString &path, QString reason, int code = 0)
+{
+    return Error{Error::Kind::Read, path, std::move(reason), code};
+}
+Error readFailure(const QString &path, int code)
+{
+    return readError(path, QStringLiteral("无法读取：%1").arg(SysFile::readReason(code)), code);
+}
 
 // Opens a regular file for reading; a folder, a device or a pipe is refused
 // before the open, which would wait for a pipe's writer.
-bool openRegular(QFile &in, const QString &path, QString *why)
+Result<void> openRegular(QFile &in, const QString &path)
 {
     int code = 0;
     switch (SysFile::probe(path, &code)) {
     case SysFile::Kind::Missing:
-        *why = QStringLiteral("文件不存在");
-        return false;
+        return readError(path, QStringLiteral("文件不存在"));
     case SysFile::Kind::Folder:
-        *why = QStringLiteral("这是一个文件夹");
-        return false;
+        return readError(path, QStringLiteral("这是一个文件夹"));
     case SysFile::Kind::Other:
-        *why = QStringLiteral("不是普通文件");
-        return false;
+        return readError(path, QStringLiteral("不是普通文件"));
     case SysFile::Kind::Unknown:
-        *why = readFailure(code);
-        return false;
+        return readFailure(path, code);
     case SysFile::Kind::Regular:
         break;
     }
     const int fd = SysFile::openRead(path, &code);
-    if (fd < 0) {
-        *why = readFailure(code);
-        return false;
-    }
+    if (fd < 0)
+        return readFailure(path, code);
     in.setFileName(path);
-    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        *why = QStringLiteral("无法读取：%1").arg(in.errorString());
-        return false;
-    }
-    return true;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return readError(path, QStringLiteral("无法读取：%1").arg(in.errorString()));
+    return {};
 }
 
 // The rest of an open file, when it holds no more than `maxSize` bytes.
-std::optional<QByteArray> readOpened(QFile &in, qint64 maxSize, QString *why)
+Result<QByteArray> readOpened(QFile &in, qint64 maxSize)
 {
+    const QString path = in.fileName();
     // Sized by the file, not by the limit: read(maxSize + 1) alone would
     // reserve the whole limit for every file, and keep it with the bytes.
-    if (in.size() - in.pos() > maxSize) {
-        *why = QStringLiteral("文件太大");
-        return std::nullopt;
-    }
+    if (in.size() - in.pos() > maxSize)
+        return readError(path, QStringLiteral("文件太大"));
     const qint64 expected = qMax<qint64>(0, in.size() - in.pos());
     QByteArray bytes = in.read(expected + 1); // one byte more shows a file that grew since
     while (bytes.size() <= maxSize && bytes.size() > expected && in.error() == QFileDevice::NoError) {
@@ -76,14 +74,10 @@ std::optional<QByteArray> readOpened(QFile &in, qint64 maxSize, QString *why)
             break;
         bytes += more;
     }
-    if (in.error() != QFileDevice::NoError) {
-        *why = QStringLiteral("无法读取：%1").arg(in.errorString());
-        return std::nullopt;
-    }
-    if (bytes.size() > maxSize) {
-        *why = QStringLiteral("文件太大");
-        return std::nullopt;
-    }
+    if (in.error() != QFileDevice::NoError)
+        return readError(path, QStringLiteral("无法读取：%1").arg(in.errorString()));
+    if (bytes.size() > maxSize)
+        return readError(path, QStringLiteral("文件太大"));
     return bytes;
 }
 
@@ -94,72 +88,84 @@ QString lockedByOther(const QString &path)
     return QStringLiteral("文件被另一个程序锁定：%1").arg(QDir::toNativeSeparators(path));
 }
 
+Error writeError(const QString &path, QString reason, int code = 0)
+{
+    return Error{Error::Kind::Write, path, std::move(reason), code};
+}
+Error writeFailure(const QString &path, int code) { return writeError(path, SysFile::reason(code), code); }
+
 // Why a file cannot be written at `path` at all, before anything is tried.
-std::optional<QString> refuseTarget(const QString &path)
+Result<void> refuseTarget(const QString &path)
 {
     switch (SysFile::probe(QFileInfo(path).path())) {
     case SysFile::Kind::Folder:
         break;
     case SysFile::Kind::Missing:
-        return QStringLiteral("文件夹不存在");
+        return writeError(path, QStringLiteral("文件夹不存在"));
     default:
-        return QStringLiteral("路径中有一部分不是文件夹");
+        return writeError(path, QStringLiteral("路径中有一部分不是文件夹"));
     }
     int code = 0;
     switch (SysFile::probe(path, &code)) {
     case SysFile::Kind::Folder:
-        return QStringLiteral("这是一个文件夹");
+        return writeError(path, QStringLiteral("这是一个文件夹"));
     case SysFile::Kind::Other:
-        return QStringLiteral("不是普通文件");
+        return writeError(path, QStringLiteral("不是普通文件"));
     case SysFile::Kind::Unknown:
-        return SysFile::reason(code);
+        return writeFailure(path, code);
     case SysFile::Kind::Regular:
         // No write permission at all is the player's read-only mark, as the
         // attribute is on Windows: kept also where root could write anyway.
         if (SysFile::readOnlyMark(path))
-            return QStringLiteral("文件是只读的");
+            return writeError(path, QStringLiteral("文件是只读的"));
         break;
     case SysFile::Kind::Missing:
         break;
     }
-    return std::nullopt;
+    return {};
 }
 
 // Writes the new content beside the target, whole and flushed.
-std::optional<QString> writeBeside(const QString &target, const QString &temporary, const QByteArray &bytes)
+Result<void> writeBeside(const QString &target, const QString &temporary, const QByteArray &bytes)
 {
     int code = 0;
     if (SysFile::writeNew(temporary, bytes, target, &code))
-        return std::nullopt;
-    return SysFile::reason(code);
+        return {};
+    return writeFailure(target, code);
+}
+
+Error unconfirmedAt(const QString &folder, int code)
+{
+    return Error{Error::Kind::Unconfirmed, folder, SysFile::reason(code), code};
 }
 } // namespace
 
-std::optional<FileError> saveFile(const QString &path, const QByteArray &bytes)
+Result<void> saveFile(const QString &path, const QByteArray &bytes)
 {
-    if (auto why = refuseTarget(path))
-        return FileError{path, *why};
+    if (auto refused = refuseTarget(path); refused.failed())
+        return refused;
     const QString temporary = Journal::temporaryFor(path);
-    if (auto why = writeBeside(path, temporary, bytes))
-        return FileError{path, *why};
+    if (auto written = writeBeside(path, temporary, bytes); written.failed())
+        return written;
     int code = 0;
     if (!SysFile::replace(temporary, path, &code)) {
         int ignored = 0;
         SysFile::remove(temporary, &ignored);
-        return FileError{path, SysFile::reason(code)};
+        return writeFailure(path, code);
     }
     const QString folder = QFileInfo(path).path();
     if (!SysFile::syncFolder(folder, &code))
-        return FileError{folder, SysFile::reason(code), true};
-    return std::nullopt;
+        return unconfirmedAt(folder, code);
+    return {};
 }
 
-std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes)
+Result<void> saveFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    if (auto error = saveFile(path, bytes))
-        return error->unconfirmed ? QStringLiteral("已替换，但无法确认已写入磁盘：%1").arg(error->reason)
-                                  : error->reason;
-    return std::nullopt;
+    auto saved = saveFile(path, bytes);
+    if (saved.ok() || !saved.error().unconfirmed())
+        return saved;
+    const Error &e = saved.error();
+    return writeError(path, QStringLiteral("已替换，但无法确认已写入磁盘：%1").arg(e.reason), e.code);
 }
 
 namespace {
@@ -172,22 +178,21 @@ QSet<QString> foldersOf(const QStringList &paths)
 }
 
 // The first folder of `paths` whose entries cannot be flushed, with why.
-std::optional<FileError> syncFolders(const QStringList &paths)
+Result<void> syncFolders(const QStringList &paths)
 {
     for (const QString &f : foldersOf(paths)) {
         int code = 0;
         if (!SysFile::syncFolder(f, &code))
-            return FileError{f, SysFile::reason(code), true};
+            return unconfirmedAt(f, code);
     }
-    return std::nullopt;
+    return {};
 }
 } // namespace
 
-std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacement> &files,
-                                                const StorageFolders &folders)
+Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, const StorageFolders &folders)
 {
     if (files.empty())
-        return std::nullopt;
+        return {};
     if (files.size() == 1 && !files[0].remove)
         return saveFile(files[0].path, files[0].bytes);
     struct Pending {
@@ -205,23 +210,23 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacemen
     // Every new file whole on the disk before the first target changes.
     for (const FileReplacement &f : files) {
         Pending p{f.path, QString(), f.before};
-        if (auto why = refuseTarget(f.path)) {
+        if (auto refused = refuseTarget(f.path); refused.failed()) {
             dropTemporaries(0);
-            return FileError{f.path, *why};
+            return refused;
         }
         if (!p.old && SysFile::probe(f.path) == SysFile::Kind::Regular) {
-            QString why;
-            p.old = readWholeFile(f.path, qint64(1) << 31, &why);
-            if (!p.old) {
+            auto old = readWholeFile(f.path, qint64(1) << 31);
+            if (!old) {
                 dropTemporaries(0);
-                return FileError{f.path, why};
+                return old.error();
             }
+            p.old = std::move(*old);
         }
         if (!f.remove) {
             p.temporary = Journal::temporaryFor(f.path);
-            if (auto why = writeBeside(f.path, p.temporary, f.bytes)) {
+            if (auto written = writeBeside(f.path, p.temporary, f.bytes); written.failed()) {
                 dropTemporaries(0);
-                return FileError{f.path, *why};
+                return written;
             }
         }
         pending.push_back(std::move(p));
@@ -232,24 +237,25 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacemen
         steps.push_back({p.temporary, p.path});
         paths << p.path;
     }
-    QString why, unconfirmed;
-    auto journal = Journal::begin(folders, steps, &why, &unconfirmed);
-    if (!journal) {
+    auto begun = Journal::begin(folders, steps);
+    if (!begun) {
         dropTemporaries(0);
-        return FileError{pending.front().path, why};
+        return writeError(pending.front().path, begun.error().reason, begun.error().code);
     }
+    auto &journal = begun->held;
+    const std::optional<Error> &unconfirmed = begun->unconfirmed;
     for (size_t i = 0; i < pending.size(); ++i) {
         const Pending &p = pending[i];
         const bool done = p.temporary.isEmpty() ? SysFile::remove(p.path, &code)
                                                 : SysFile::replace(p.temporary, p.path, &code);
         if (done)
             continue;
-        FileError error{p.path, SysFile::reason(code)};
-        if (!unconfirmed.isEmpty()) {
+        Error error = writeFailure(p.path, code);
+        if (unconfirmed) {
             // The journal may or may not be on the disk, and could not be
             // taken back: the next start finishes the change.
             error.reason += QStringLiteral("；下次启动时会完成这次修改");
-            error.unconfirmed = true;
+            error.kind = Error::Kind::Unconfirmed;
             return error;
         }
         // Back to the old content, in the player's sight and journaled as
@@ -263,18 +269,17 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacemen
             QString temporary;
             if (back.old) {
                 temporary = Journal::temporaryFor(back.path);
-                ready = !writeBeside(back.path, temporary, *back.old);
+                ready = writeBeside(back.path, temporary, *back.old).ok();
             }
             if (ready) {
                 undo.push_back({temporary, back.path});
                 undone << back.path;
             }
         }
-        QString journalWhy;
         if (ready && !undo.empty())
-            ready = Journal::rewrite(folders, *journal, undo, &journalWhy);
+            ready = Journal::rewrite(folders, journal, undo).ok();
         else if (ready)
-            ready = Journal::finish(std::move(*journal)); // nothing replaced yet: the journal goes first
+            ready = Journal::finish(std::move(journal)); // nothing replaced yet: the journal goes first
         if (!ready) {
             // Neither way can be made certain now: the change's journal
             // stays, with its new files, and the next start finishes it.
@@ -282,7 +287,7 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacemen
                 if (!s.temporary.isEmpty())
                     SysFile::remove(s.temporary, &code);
             error.reason += QStringLiteral("；已替换的文件未能改回原样，下次启动时会完成这次修改");
-            error.unconfirmed = true;
+            error.kind = Error::Kind::Unconfirmed;
             return error;
         }
         dropTemporaries(i);
@@ -297,26 +302,25 @@ std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacemen
             }
         }
         if (!back) {
-            error.unconfirmed = true;
+            error.kind = Error::Kind::Unconfirmed;
             return error; // the undo's journal stays for the next start
         }
-        if (auto notSynced = syncFolders(undone)) {
+        if (syncFolders(undone).failed()) {
             // The undo's journal stays: the next start makes sure of it.
-            Q_UNUSED(notSynced);
             return error;
         }
         if (!undo.empty())
-            Journal::finish(std::move(*journal));
+            Journal::finish(std::move(journal));
         return error;
     }
-    if (auto notSynced = syncFolders(paths)) {
+    if (auto synced = syncFolders(paths); synced.failed()) {
         // The journal stays: the next start makes sure of the change.
-        return notSynced;
+        return synced;
     }
-    if (!unconfirmed.isEmpty())
-        return FileError{folders.journal(), unconfirmed, true};
-    Journal::finish(std::move(*journal));
-    return std::nullopt;
+    if (unconfirmed)
+        return Error{Error::Kind::Unconfirmed, folders.journal(), unconfirmed->reason, unconfirmed->code};
+    Journal::finish(std::move(journal));
+    return {};
 }
 
 #ifdef _WIN32
@@ -326,8 +330,7 @@ FileLock::~FileLock()
         ::_close(m_fd);
 }
 
-std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock,
-                                      const StorageFolders &folders)
+Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lock, const StorageFolders &folders)
 {
     // Windows does not replace a file that is open, so the lock is not held
     // on the file itself but on a lock file of its own in the program's data
@@ -336,10 +339,11 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
     const QString folder = folders.locks();
     int made = 0;
     if (folders.data().isEmpty() || !SysFile::makeFolders(folder, &made)) {
-        *why = QStringLiteral("无法建立锁文件夹 %1：%2")
-                   .arg(QDir::toNativeSeparators(folder),
-                        folders.data().isEmpty() ? QStringLiteral("没有数据文件夹") : SysFile::reason(made));
-        return std::nullopt;
+        return readError(path,
+                         QStringLiteral("无法建立锁文件夹 %1：%2")
+                             .arg(QDir::toNativeSeparators(folder),
+                                  folders.data().isEmpty() ? QStringLiteral("没有数据文件夹") : SysFile::reason(made)),
+                         made);
     }
     const QByteArray key = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLower().toUtf8();
     const QString lockPath =
@@ -349,15 +353,15 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        *why = QStringLiteral("无法建立锁文件 %1：%2").arg(QDir::toNativeSeparators(lockPath),
-                                                          SysFile::reason(int(GetLastError())));
-        return std::nullopt;
+        const int code = int(GetLastError());
+        return readError(path,
+                         QStringLiteral("无法建立锁文件 %1：%2").arg(QDir::toNativeSeparators(lockPath),
+                                                                   SysFile::reason(code)),
+                         code);
     }
     FileLock held(::_open_osfhandle(intptr_t(h), 0));
-    if (const int injected = StorageFaults::check(StorageFaults::Call::Lock, path)) {
-        *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(injected));
-        return std::nullopt;
-    }
+    if (const int injected = StorageFaults::check(StorageFaults::Call::Lock, path))
+        return readError(path, QStringLiteral("无法锁定：%1").arg(SysFile::reason(injected)), injected);
     DWORD error = 0;
     const LockWait::Try locked = LockWait::until(LockWait::deadline(), [&] {
         OVERLAPPED whole = {};
@@ -367,15 +371,11 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
         return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockWait::Try::Busy
                                                                           : LockWait::Try::Failed;
     });
-    if (locked == LockWait::Try::Busy) {
-        *why = lockedByOther(path);
-        return std::nullopt;
-    }
-    if (locked == LockWait::Try::Failed) {
-        *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(int(error)));
-        return std::nullopt;
-    }
-    auto bytes = readWholeFile(path, maxSize, why);
+    if (locked == LockWait::Try::Busy)
+        return readError(path, lockedByOther(path));
+    if (locked == LockWait::Try::Failed)
+        return readError(path, QStringLiteral("无法锁定：%1").arg(SysFile::reason(int(error))), int(error));
+    auto bytes = readWholeFile(path, maxSize);
     if (bytes)
         *lock = std::move(held);
     return bytes;
@@ -387,23 +387,20 @@ FileLock::~FileLock()
         ::close(m_fd);
 }
 
-std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock,
-                                      const StorageFolders &)
+Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lock, const StorageFolders &)
 {
     const QByteArray name = QFile::encodeName(path);
     // One bound for the whole wait, also when the file is replaced meanwhile.
     const QDeadlineTimer deadline = LockWait::deadline();
     for (int attempt = 0; attempt < 100; ++attempt) {
         QFile in;
-        if (!openRegular(in, path, why))
-            return std::nullopt;
+        if (auto opened = openRegular(in, path); opened.failed())
+            return opened.error();
         // The lock belongs to the open file, so it outlives `in` on a copy of
         // its handle.
         FileLock held(::fcntl(in.handle(), F_DUPFD_CLOEXEC, 0));
-        if (const int injected = StorageFaults::check(StorageFaults::Call::Lock, path)) {
-            *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(injected));
-            return std::nullopt;
-        }
+        if (const int injected = StorageFaults::check(StorageFaults::Call::Lock, path))
+            return readError(path, QStringLiteral("无法锁定：%1").arg(SysFile::reason(injected)), injected);
         int code = 0;
         const LockWait::Try locked = LockWait::until(deadline, [&] {
             if (::flock(in.handle(), LOCK_EX | LOCK_NB) == 0)
@@ -411,50 +408,46 @@ std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QStri
             code = errno;
             return code == EWOULDBLOCK || code == EINTR ? LockWait::Try::Busy : LockWait::Try::Failed;
         });
-        if (locked == LockWait::Try::Busy) {
-            *why = lockedByOther(path);
-            return std::nullopt;
-        }
-        if (locked == LockWait::Try::Failed) {
-            *why = QStringLiteral("无法锁定：%1").arg(SysFile::reason(code));
-            return std::nullopt;
-        }
+        if (locked == LockWait::Try::Busy)
+            return readError(path, lockedByOther(path));
+        if (locked == LockWait::Try::Failed)
+            return readError(path, QStringLiteral("无法锁定：%1").arg(SysFile::reason(code)), code);
         struct stat opened, now;
         if (::fstat(in.handle(), &opened) != 0 || ::stat(name.constData(), &now) != 0 ||
             now.st_ino != opened.st_ino || now.st_dev != opened.st_dev)
             continue; // replaced while we waited: lock the new file
-        auto bytes = readOpened(in, maxSize, why);
+        auto bytes = readOpened(in, maxSize);
         if (bytes)
             *lock = std::move(held);
         return bytes;
     }
-    *why = QStringLiteral("文件一直在被别的程序替换");
-    return std::nullopt;
+    return readError(path, QStringLiteral("文件一直在被别的程序替换"));
 }
 #endif
 
-std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize, QString *why)
+Result<QByteArray> readWholeFile(const QString &path, qint64 maxSize)
 {
     QFile in;
-    if (!openRegular(in, path, why))
-        return std::nullopt;
-    return readOpened(in, maxSize, why);
+    if (auto opened = openRegular(in, path); opened.failed())
+        return opened.error();
+    return readOpened(in, maxSize);
 }
 
-std::optional<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte, QString *why)
+Result<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte)
 {
     QFile in;
-    if (!openRegular(in, path, why))
-        return std::nullopt;
+    if (auto opened = openRegular(in, path); opened.failed())
+        return opened.error();
     const qint64 size = lastByte + 1;
     QByteArray bytes;
     if (in.seek(offset))
         bytes = in.read(size);
     if (bytes.size() != size) {
-        *why = in.error() != QFileDevice::NoError
-                   ? QStringLiteral("无法读取：%1").arg(in.errorString())
-                   : QStringLiteral("文件太短：需要至少 %1 字节，只有 %2 字节").arg(offset + size).arg(in.size());
-        return std::nullopt;
+        return readError(path, in.error() != QFileDevice::NoError
+                                   ? QStringLiteral("无法读取：%1").arg(in.errorString())
+                                   : QStringLiteral("文件太短：需要至少 %1 字节，只有 %2 字节")
+                                         .arg(offset + size)
+                                         .arg(in.size()));
     }
     return bytes;
 }

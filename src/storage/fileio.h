@@ -1,6 +1,7 @@
 #pragma once
 
 #include "folders.h"
+#include "result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,23 +10,16 @@
 #include <utility>
 #include <vector>
 
-// What went wrong with one file: the file as found on disk, and the reason in
-// words for the player.
-struct FileError {
-    QString file;
-    QString reason;
-    // The change was made, but the disk did not confirm it (a folder's or a
-    // file's flush failed after the renames): not "nothing changed".
-    bool unconfirmed = false;
-};
-
 // Every write of a game or save file goes through here: a temporary file in
 // the same folder, written whole and flushed, then renamed over the target
 // and the folder flushed, so the old content stays whole until the new one is
-// complete. A missing folder is not created.
-std::optional<QString> saveFileAtomically(const QString &path, const QByteArray &bytes);
-// The same, telling a change the disk did not confirm from one not made.
-std::optional<FileError> saveFile(const QString &path, const QByteArray &bytes);
+// complete. A missing folder is not created. A change that the disk did not
+// confirm (a flush failed after the rename) is an error of kind Unconfirmed,
+// about the folder: not "nothing changed".
+Result<void> saveFile(const QString &path, const QByteArray &bytes);
+// The same, for a caller that has no use for the difference: a change the
+// disk did not confirm is a failure to write `path`, which its reason tells.
+Result<void> saveFileAtomically(const QString &path, const QByteArray &bytes);
 
 // One file of a change: its new content, and what it held before when the
 // caller has that already (otherwise it is read here, if it is needed).
@@ -41,8 +35,7 @@ struct FileReplacement {
 // rename, and should a later rename fail, the files already replaced get
 // their old bytes back (or are removed, when they were new), under a journal
 // of that undo.
-std::optional<FileError> replaceFilesAtomically(const std::vector<FileReplacement> &files,
-                                                const StorageFolders &folders);
+Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, const StorageFolders &folders);
 
 // An advisory lock on a file, held until this is destroyed.
 class FileLock {
@@ -70,12 +63,12 @@ private:
 // at `path` once the lock is held (another writer's rename may have put a new
 // file there while this one waited). A lock that another holds past the
 // bound of LockWait fails with the file named, rather than wait for ever.
-// The lock files live in `folders`.
-std::optional<QByteArray> readAndLock(const QString &path, qint64 maxSize, QString *why, FileLock *lock,
-                                      const StorageFolders &folders);
+// The lock files live in `folders`. Every error names `path`.
+Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lock, const StorageFolders &folders);
 
-// The whole content of a regular file of at most `maxSize` bytes.
-std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxSize, QString *why);
+// The whole content of a regular file of at most `maxSize` bytes; an error
+// of kind Read naming `path`.
+Result<QByteArray> readWholeFile(const QString &path, qint64 maxSize);
 
 // Bytes offset .. offset + lastByte of a file; fails when it holds fewer.
-std::optional<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte, QString *why);
+Result<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte);

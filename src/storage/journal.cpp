@@ -156,6 +156,13 @@ std::optional<QString> unsafe(const Step &s, const QString &root)
     return std::nullopt;
 }
 
+Error writeFailure(const QString &journal, int code)
+{
+    return Error{Error::Kind::Write, journal,
+                 QStringLiteral("无法写入日志 %1：%2").arg(QDir::toNativeSeparators(journal), SysFile::reason(code)),
+                 code};
+}
+
 QString pendingName(const StorageFolders &folders)
 {
     return QStringLiteral("%1/%2-%3.journal.tmp").arg(folders.journal()).arg(SysFile::currentProcess()).arg(counter++);
@@ -177,65 +184,60 @@ QString setAside(const StorageFolders &folders, const QString &path, const QStri
 }
 } // namespace
 
-std::optional<Held> begin(const StorageFolders &folders, const std::vector<Step> &steps, QString *why,
-                          QString *unconfirmed)
+Result<Begun> begin(const StorageFolders &folders, const std::vector<Step> &steps)
 {
     const QString dir = folders.journal();
     int code = 0;
     if (folders.data().isEmpty() || !SysFile::makeFolders(dir, &code)) {
-        *why = QStringLiteral("无法建立日志文件夹 %1：%2")
-                   .arg(QDir::toNativeSeparators(dir),
-                        folders.data().isEmpty() ? QStringLiteral("没有数据文件夹") : SysFile::reason(code));
-        return std::nullopt;
+        return Error{Error::Kind::Write, dir,
+                     QStringLiteral("无法建立日志文件夹 %1：%2")
+                         .arg(QDir::toNativeSeparators(dir),
+                              folders.data().isEmpty() ? QStringLiteral("没有数据文件夹") : SysFile::reason(code)),
+                     code};
     }
     const auto bytes = encode(steps);
-    if (!bytes) {
-        *why = QStringLiteral("临时文件的名字不是本程序的");
-        return std::nullopt;
-    }
+    if (!bytes)
+        return Error{Error::Kind::Other, dir, QStringLiteral("临时文件的名字不是本程序的")};
     const QString pending = pendingName(folders);
     const QString name = pending.chopped(4);
     // Locked before its first byte and under its final name only when whole:
     // a start that finds it either cannot take its lock or finds it complete.
     const SysFile::Handle handle = SysFile::createLocked(pending, *bytes, &code);
-    if (handle == SysFile::noHandle) {
-        *why = QStringLiteral("无法写入日志 %1：%2").arg(QDir::toNativeSeparators(pending), SysFile::reason(code));
-        return std::nullopt;
-    }
-    Held journal(name, handle);
+    if (handle == SysFile::noHandle)
+        return writeFailure(pending, code);
+    Begun begun{Held(name, handle), std::nullopt};
     if (!SysFile::replace(pending, name, &code)) {
         int ignored = 0;
         SysFile::remove(pending, &ignored);
-        *why = QStringLiteral("无法写入日志 %1：%2").arg(QDir::toNativeSeparators(name), SysFile::reason(code));
-        return std::nullopt;
+        return writeFailure(name, code);
     }
     if (!SysFile::syncFolder(dir, &code)) {
         // Not known to be on the disk, so nothing may be undone while it is
         // there: a later start would carry it out over the undone files.
-        const QString reason = SysFile::reason(code);
+        const int syncCode = code;
+        Error notSynced{Error::Kind::Unconfirmed, name,
+                        QStringLiteral("无法确认日志 %1 已写入磁盘：%2")
+                            .arg(QDir::toNativeSeparators(name), SysFile::reason(syncCode)),
+                        syncCode};
         if (SysFile::remove(name, &code)) {
-            *why = QStringLiteral("无法确认日志 %1 已写入磁盘：%2").arg(QDir::toNativeSeparators(name), reason);
-            return std::nullopt;
+            notSynced.kind = Error::Kind::Write;
+            return notSynced;
         }
-        *unconfirmed = QStringLiteral("无法确认日志 %1 已写入磁盘：%2").arg(QDir::toNativeSeparators(name), reason);
+        begun.unconfirmed = std::move(notSynced);
     }
-    return journal;
+    return begun;
 }
 
-bool rewrite(const StorageFolders &folders, Held &journal, const std::vector<Step> &steps, QString *why)
+Result<void> rewrite(const StorageFolders &folders, Held &journal, const std::vector<Step> &steps)
 {
     const auto bytes = encode(steps);
-    if (!bytes) {
-        *why = QStringLiteral("临时文件的名字不是本程序的");
-        return false;
-    }
+    if (!bytes)
+        return Error{Error::Kind::Other, journal.path(), QStringLiteral("临时文件的名字不是本程序的")};
     const QString pending = pendingName(folders);
     int code = 0;
     const SysFile::Handle handle = SysFile::createLocked(pending, *bytes, &code);
-    if (handle == SysFile::noHandle) {
-        *why = QStringLiteral("无法写入日志 %1：%2").arg(QDir::toNativeSeparators(pending), SysFile::reason(code));
-        return false;
-    }
+    if (handle == SysFile::noHandle)
+        return writeFailure(pending, code);
     bool replaced = SysFile::replace(pending, journal.path(), &code);
 #ifdef _WIN32
     if (!replaced) {
@@ -249,13 +251,12 @@ bool rewrite(const StorageFolders &folders, Held &journal, const std::vector<Ste
         int ignored = 0;
         SysFile::remove(pending, &ignored);
         SysFile::close(handle);
-        *why = QStringLiteral("无法写入日志 %1：%2").arg(QDir::toNativeSeparators(journal.path()), SysFile::reason(code));
-        return false;
+        return writeFailure(journal.path(), code);
     }
     journal.swapHandle(handle);
     // Not flushed here: until the folder is, a crash finds either journal,
     // and either leaves the files whole.
-    return true;
+    return {};
 }
 
 bool finish(Held journal)

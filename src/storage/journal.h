@@ -1,6 +1,7 @@
 #pragma once
 
 #include "folders.h"
+#include "result.h"
 #include "sysfile.h"
 
 #include <QString>
@@ -57,15 +58,18 @@ private:
     SysFile::Handle m_handle = SysFile::noHandle;
 };
 
-// Writes, locks and flushes the journal of a change, or nothing with `*why`
-// set, and then no journal is on disk. When the journal is there but the
-// disk did not confirm it and it could not be taken back either, it is
-// returned all the same with `*unconfirmed` set: the change must go on.
-std::optional<Held> begin(const StorageFolders &folders, const std::vector<Step> &steps, QString *why,
-                          QString *unconfirmed);
+struct Begun {
+    Held held;
+    // The journal is there but the disk did not confirm it, and it could not
+    // be taken back either: the change must go on.
+    std::optional<Error> unconfirmed;
+};
+// Writes, locks and flushes the journal of a change; after an error no
+// journal is on disk.
+Result<Begun> begin(const StorageFolders &folders, const std::vector<Step> &steps);
 // Puts a journal of other steps (the undo of a change) in the place of the
 // held one, in one rename: the first is in force until the second is.
-bool rewrite(const StorageFolders &folders, Held &journal, const std::vector<Step> &steps, QString *why);
+Result<void> rewrite(const StorageFolders &folders, Held &journal, const std::vector<Step> &steps);
 // The change is on disk: the journal goes, removed before its lock is let
 // go, so that no one ever finds it finished and unowned.
 bool finish(Held journal);

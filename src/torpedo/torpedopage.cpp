@@ -49,7 +49,8 @@ void TorpedoPage::P4(qint32 n) { fillSlotList(ui->Combo19, m_groups[External].en
 
 void TorpedoPage::Combo1_Click()
 {
-    BoatIndex = ui->Combo1->listIndex();
+    if (const auto boat = GameFiles::boatAt(ui->Combo1->listIndex()))
+        BoatIndex = *boat;
     for (DropDown *list : {ui->Combo3, ui->Combo5, ui->Combo7, ui->Combo2, ui->Combo19})
         list->clearList();
     for (DropDown *list : {ui->Combo4, ui->Combo6, ui->Combo8, ui->Combo14, ui->Combo17, ui->Combo18})

@@ -63,6 +63,6 @@ private:
     Workspace &m_ws;
     Group m_groups[4];
     // The boat type and period whose section and keys the slot handlers use.
-    qint32 BoatIndex = 0;
+    GameFiles::Boat BoatIndex = GameFiles::Boat::IIA;
     qint32 PeriodIndex = 0;
 };

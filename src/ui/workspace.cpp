@@ -3,8 +3,8 @@
 Workspace::Workspace(ProfileSession session, MessageBoxes &boxes, QWidget *window)
     : m_edit(std::move(session)), m_boxes(boxes), m_window(window)
 {
-    m_edit.onFailure = [this](const Failure &failure) {
-        m_boxes.show(m_window, failure.message(), QStringLiteral("错误"), MessageBoxes::Buttons::Ok);
+    m_edit.onFailure = [this](const Error &failure) {
+        m_boxes.show(m_window, failureMessage(failure), QStringLiteral("错误"), MessageBoxes::Buttons::Ok);
     };
     // A page shows what its own handlers wrote; a file replaced whole
     // changes behind every page.

@@ -54,7 +54,7 @@ void UpgradePage::Combo16_Click()
 
 void UpgradePage::apply(const Upgrade &upgrade)
 {
-    const int boat = upgrade.list ? (ui->*upgrade.list)->listIndex() : -1;
+    const auto boat = upgrade.list ? GameFiles::Packs::boatAt((ui->*upgrade.list)->listIndex()) : std::nullopt;
     if (Replacements::apply(m_ws.edit(), upgrade.kind, boat))
         m_ws.MsgBox(QString::fromUtf8(upgrade.prompt), QString::fromUtf8(upgrade.title));
 }

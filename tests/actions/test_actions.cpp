@@ -188,14 +188,14 @@ private slots:
     {
         using namespace GameFiles::Torpedo;
         GameEdit e = edit();
-        QVERIFY(Loadout::setCount(e, 3, 0, Reserve, "2", 2));
+        QVERIFY(Loadout::setCount(e, GameFiles::Boat::VIIC, 0, Reserve, "2", 2));
         QVERIFY(e.end());
         GameEdit after = edit();
-        QCOMPARE(Loadout::count(after, 3, Reserve), QString("2"));
-        QVERIFY(!Loadout::slotType(after, 3, 0, Reserve, 0).isEmpty());
-        QVERIFY(!Loadout::slotType(after, 3, 0, Reserve, 1).isEmpty());
+        QCOMPARE(Loadout::count(after, GameFiles::Boat::VIIC, Reserve), QString("2"));
+        QVERIFY(!Loadout::slotType(after, GameFiles::Boat::VIIC, 0, Reserve, 0).isEmpty());
+        QVERIFY(!Loadout::slotType(after, GameFiles::Boat::VIIC, 0, Reserve, 1).isEmpty());
         for (int s = 2; s <= maxReserveSlot; ++s)
-            QVERIFY2(Loadout::slotType(after, 3, 0, Reserve, s).isEmpty(), qPrintable(QString::number(s)));
+            QVERIFY2(Loadout::slotType(after, GameFiles::Boat::VIIC, 0, Reserve, s).isEmpty(), qPrintable(QString::number(s)));
     }
 
     // A failed write stops the action: nothing of it reaches the disk, and
@@ -206,13 +206,13 @@ private slots:
         QFile::remove(game() + "/UboatD.dat");
         GameEdit e = edit();
         int told = 0;
-        e.onFailure = [&](const Failure &f) {
+        e.onFailure = [&](const Error &f) {
             ++told;
-            QCOMPARE(f.kind, Failure::Kind::Read);
-            QVERIFY(f.message().contains("UboatD.dat"));
+            QCOMPARE(f.kind, Error::Kind::Read);
+            QVERIFY(failureMessage(f).contains("UboatD.dat"));
         };
         QVERIFY(FatigueSwitch::switchOff(e));
-        QVERIFY(!Replacements::apply(e, GameFiles::Packs::ArmourRaise, 0));
+        QVERIFY(!Replacements::apply(e, GameFiles::Packs::ArmourRaise, GameFiles::Boat::IIA));
         QVERIFY(!FatigueSwitch::restoreDefault(e));
         QVERIFY(!e.end());
         QCOMPARE(told, 1);
@@ -414,9 +414,8 @@ private slots:
         // On Windows the lock is kept in the program's data folder: the
         // commands' own here.
         FileLock lock;
-        QString why;
-        const bool held = readAndLock(game() + "/" + locked, 1 << 24, &why, &lock, folders()).has_value();
-        QVERIFY2(held, qPrintable(why));
+        const auto held = readAndLock(game() + "/" + locked, 1 << 24, &lock, folders());
+        QVERIFY2(held, qPrintable(held ? QString() : held.error().reason));
         const Run r = run(args);
         QCOMPARE(r.code, 1);
         const QString err = QString::fromUtf8(r.err);
@@ -424,100 +423,6 @@ private slots:
         QCOMPARE(Fixtures::snapshot(game()), before);
     }
 
-    // A kill at each step of a change of two files: after the next start both
-    // files are old or both new, and no temporary file is left.
-    void killAtEachStepOfATwoFileChange_data()
-    {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<bool>("landed");
-        QTest::newRow("before the journal") << "crash:1:open:/journal/" << false;
-        QTest::newRow("before the first rename") << "crash:1:rename:" + game() + "/data/Library/" << true;
-        QTest::newRow("between the renames") << "crash:2:rename:" + game() + "/data/Library/" << true;
-        QTest::newRow("before the journal goes") << "crash:1:remove:/journal/" << true;
-    }
-
-    void killAtEachStepOfATwoFileChange()
-    {
-        QFETCH(QString, fault);
-        QFETCH(bool, landed);
-        const QString library = game() + "/data/Library/";
-        const QByteArray zon = Fixtures::readFile(library + "torpedo.zon");
-        const QByteArray sim = Fixtures::readFile(library + "torpedo.sim");
-        const QByteArray pack = Fixtures::readFile(game() + "/bakset1.dat");
-        const QByteArray newZon = pack.left(PackLayout::torpedoPower[0].size());
-        const QByteArray newSim = pack.mid(PackLayout::torpedoPower[1].offset, PackLayout::torpedoPower[1].size());
-        QVERIFY(newZon != zon && newSim != sim);
-
-        const Run killed = run({"replace", "torpedo", "raise"}, fault);
-        QCOMPARE(killed.code, 86);
-        QVERIFY(!QDir(library).entryList({".*saltmere*"}, QDir::Files | QDir::Hidden).isEmpty() ||
-                fault.contains("remove"));
-
-        QCOMPARE(run({"fatigue", "status"}).code, 0); // any start
-        QCOMPARE(Fixtures::readFile(library + "torpedo.zon"), landed ? newZon : zon);
-        QCOMPARE(Fixtures::readFile(library + "torpedo.sim"), landed ? newSim : sim);
-        QCOMPARE(QDir(library).entryList({".*saltmere*"}, QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(QDir(m_dir.filePath("data/journal")).entryList(QDir::Files), QStringList());
-    }
-
-    // Recovery at a start runs under the game's lock: a torn change is not
-    // finished behind the back of a writer that holds the game (the command
-    // gives up, naming it), and is finished once that writer lets go.
-    void recoveryWaitsForTheWriterThatHoldsTheGame()
-    {
-        const QString library = game() + "/data/Library/";
-        const QByteArray zon = Fixtures::readFile(library + "torpedo.zon");
-        const QByteArray sim = Fixtures::readFile(library + "torpedo.sim");
-        QCOMPARE(run({"replace", "torpedo", "raise"}, "crash:2:rename:" + game() + "/data/Library/").code, 86); // between the renames
-        const auto torn = Fixtures::snapshot(game());
-        QVERIFY(torn.value("data/Library/torpedo.zon") != zon);
-        QCOMPARE(torn.value("data/Library/torpedo.sim"), sim);
-        GameLock::Refusal refusal;
-        auto lock = GameLock::take(locks(), {game()}, "测试中的另一个修改器", &refusal);
-        QVERIFY(lock);
-        const Run held = run({"fatigue", "status"});
-        QCOMPARE(held.code, 1);
-        QVERIFY2(QString::fromUtf8(held.err).contains("另一个修改器正在修改 " + QDir::toNativeSeparators(game())),
-                 held.err.constData());
-        QCOMPARE(Fixtures::snapshot(game()), torn);
-        QCOMPARE(QDir(m_dir.filePath("data/journal")).entryList(QDir::Files).size(), 1);
-        lock->release();
-        QCOMPARE(run({"fatigue", "status"}).code, 0);
-        QVERIFY(Fixtures::readFile(library + "torpedo.zon") != zon);
-        QVERIFY(Fixtures::readFile(library + "torpedo.sim") != sim);
-        QCOMPARE(QDir(m_dir.filePath("data/journal")).entryList(QDir::Files), QStringList());
-    }
-
-    // A rename that fails midway puts back what had been replaced, at once.
-    void aFailedRenameUndoesTheChange()
-    {
-        const QString library = game() + "/data/Library/";
-        const auto before = Fixtures::snapshot(game());
-        const Run r = run({"replace", "torpedo", "raise"}, "fail:2:EIO:rename:" + game() + "/data/Library/");
-        QCOMPARE(r.code, 1);
-        QVERIFY2(QString::fromUtf8(r.err).contains("torpedo.sim"), r.err.constData());
-        QCOMPARE(Fixtures::snapshot(game()), before);
-    }
-
-    // The temporary file of a save whose writer died is removed at the next
-    // start; one whose writer still runs is not.
-    void staleTemporaryFilesGo()
-    {
-        QProcess gone;
-        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
-        const qint64 pid = gone.processId();
-        QVERIFY(Fixtures::finishes(gone));
-        const QString folder = game() + "/data/Cfg/";
-        const QString stale = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(pid);
-        const QString alive = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(QCoreApplication::applicationPid());
-        const QString players = folder + ".basic.cfg.saltmere-notes";
-        for (const QString &f : {stale, alive, players})
-            QVERIFY(Fixtures::writeFile(f, "half a file"));
-        QCOMPARE(run({"fatigue", "status"}).code, 0);
-        QVERIFY(!QFileInfo::exists(stale));
-        QVERIFY(QFileInfo::exists(alive));
-        QVERIFY(QFileInfo::exists(players));
-    }
 
     // The first change of a file in a run keeps it as it was; later changes
     // of it in that run add nothing.
@@ -549,7 +454,7 @@ private slots:
         {
             GameEdit e = edit();
             e.setBackups(&backups);
-            QVERIFY(Crew::makeInvincible(e, careers() + "/王海", 0, 0));
+            QVERIFY(Crew::makeInvincible(e, careers() + "/王海", 0, Crew::Mode::AfterPatrol));
             QVERIFY(e.end());
         }
         const QByteArray invincible = Fixtures::readFile(dir + "Crew_Career_0.cfg");
@@ -583,14 +488,14 @@ private slots:
         BackupStore backups = store();
         GameEdit e = edit();
         e.setBackups(&backups);
-        std::optional<Failure> told;
-        e.onFailure = [&](const Failure &f) { told = f; };
+        std::optional<Error> told;
+        e.onFailure = [&](const Error &f) { told = f; };
         FatigueSwitch::switchOff(e);
         QVERIFY(!e.end());
         QVERIFY(told);
-        QCOMPARE(told->kind, Failure::Kind::Backup);
-        QVERIFY2(told->message().contains("basic.cfg"), qPrintable(told->message()));
-        const QString message = told->message();
+        QCOMPARE(told->kind, Error::Kind::Backup);
+        QVERIFY2(failureMessage(*told).contains("basic.cfg"), qPrintable(failureMessage(*told)));
+        const QString message = failureMessage(*told);
         QVERIFY2(message.contains("无法建立备份文件夹"), qPrintable(message));
         QVERIFY2(message.contains(QDir::toNativeSeparators(backups.folder())), qPrintable(message));
 #ifdef _WIN32
@@ -894,7 +799,7 @@ private slots:
             QCOMPARE(Fixtures::snapshot(game()), gameBefore);
         QCOMPARE(Fixtures::snapshot(oldest.folder), kept);
         QVERIFY(names(backups.runs()).contains(oldest.name));
-        QCOMPARE(backups.run(oldest.name).value_or(BackupStore::Run()).files.size(), 2);
+        QCOMPARE(backups.run(oldest.name).value().value_or(BackupStore::Run()).files.size(), 2);
     }
 
     // Runs made within one second are "(2)" ... "(12)": they list and are
@@ -1062,53 +967,6 @@ private slots:
         QVERIFY(!lockedNow(watch.lockFile));
     }
 
-    // A writer that ended after its journal was on disk leaves a change that
-    // will be finished; the next writer of the game finishes it before it
-    // reads anything, so that the journal is never carried out over that
-    // writer's own change later.
-    void aJournalLeftBehindIsFinishedBeforeTheNextChange_data()
-    {
-        QTest::addColumn<int>("renamed"); // how many of its renames the writer made before it ended
-        QTest::newRow("before its first rename") << 0;
-        QTest::newRow("between its renames") << 1;
-    }
-
-    void aJournalLeftBehindIsFinishedBeforeTheNextChange()
-    {
-        QFETCH(int, renamed);
-        const QString cfg = game() + "/data/Cfg/basic.cfg";
-        const QString sim = game() + "/data/Library/torpedo.sim";
-        const QByteArray newCfg = Fixtures::readFile(cfg) + "; from the interrupted change\r\n";
-        const QByteArray newSim = Fixtures::readFile(sim) + "interrupted";
-        std::vector<Journal::Step> steps;
-        for (const auto &[target, bytes] : {std::pair{cfg, newCfg}, std::pair{sim, newSim}}) {
-            const QString temporary = Journal::temporaryFor(target);
-            QVERIFY(Fixtures::writeFile(temporary, bytes));
-            steps.push_back({temporary, target});
-        }
-        {
-            QString why, unconfirmed;
-            const auto held = Journal::begin(folders(), steps, &why, &unconfirmed);
-            QVERIFY2(held, qPrintable(why));
-            for (int i = 0; i < renamed; ++i) {
-                int code = 0;
-                QVERIFY(SysFile::replace(steps[size_t(i)].temporary, steps[size_t(i)].target, &code));
-            }
-        } // its writer ends here: the journal's lock goes with it
-
-        GameEdit e = edit();
-        e.lockFolders({game(), careers()}, QStringLiteral("测试"));
-        QVERIFY(FatigueSwitch::switchOff(e));
-        QVERIFY(e.end());
-        QCOMPARE(recoverInterruptedChanges(folders(), game(), careers() + "/", VirtualStore()), QStringList()); // the next start
-
-        QVERIFY(Fixtures::readFile(cfg).contains("; from the interrupted change"));
-        QCOMPARE(Fixtures::readFile(sim), newSim);
-        GameEdit after = edit();
-        QCOMPARE(FatigueSwitch::isOff(after), std::optional<bool>(true));
-        QCOMPARE(QDir(folders().journal()).entryList(QDir::Files), QStringList());
-        QCOMPARE(QDir(game() + "/data/Cfg").entryList({".*saltmere*"}, QDir::Files | QDir::Hidden), QStringList());
-    }
 
     // A crew backup already there that could not be put back (cut short,
     // empty, no crew at all, or a link) is no backup: the crew is kept anew

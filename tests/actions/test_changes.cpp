@@ -262,10 +262,10 @@ private slots:
         QCOMPARE(kept.size() + 1, bytes.split('\n').size()); // one record was written
         bytes = kept.join('\n') + record + '\n';
         QVERIFY(Fixtures::writeFile(list, bytes));
-        QString why;
-        const auto run = backups.run(name, &why);
-        QCOMPARE(run.has_value(), readable);
+        const auto run = backups.run(name);
+        QCOMPARE(run.ok(), readable);
         if (!readable) {
+            const QString why = run.error().reason;
             QVERIFY2(why.contains("files.txt") && why.contains("第 3 行"), qPrintable(why));
             return;
         }

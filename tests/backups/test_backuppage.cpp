@@ -28,7 +28,7 @@ bool keepAndChange(const Game &game, const QStringList &relative)
         BackupStore store(game.dir(), game.careersDir() + "/", programFolders().backups());
         for (const QString &file : relative)
             if (!Fixtures::writeFile(game.dir() + "/" + file, Fixtures::cfg({"[CREW_SKILL]", "Max_Level=2"})) ||
-                store.keepCurrent(game.dir() + "/" + file))
+                store.keepCurrent(game.dir() + "/" + file).failed())
                 return false;
     }
     return Fixtures::writeFile(game.dir() + "/" + relative[0], Fixtures::cfg({"[CREW_SKILL]", "Max_Level=3"}));

@@ -344,9 +344,9 @@ private slots:
                 QVERIFY(SysFile::writeNew(temporary, "new " + QFileInfo(target).fileName().toUtf8(), target, &code));
                 steps.push_back({temporary, target});
             }
-            QString problem, unconfirmed;
             // Dropped before it is finished: its writer is gone.
-            QVERIFY2(Journal::begin(folders, steps, &problem, &unconfirmed), qPrintable(problem));
+            const auto begun = Journal::begin(folders, steps);
+            QVERIFY2(begun, qPrintable(begun ? QString() : begun.error().reason));
         }
         const QString stale = place.mirror + QStringLiteral("/data/Cfg/.basic.cfg.saltmere-%1-7").arg(deadProcess());
         int code = 0;

@@ -226,7 +226,7 @@ void TestProfile::writeKeepsEveryOtherByte()
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
     ProfileDocument doc = parse(before);
-    QVERIFY(!doc.setValue(section, key, value));
+    QVERIFY(doc.setValue(section, key, value).ok());
     QCOMPARE(doc.serialize(), after);
     QCOMPARE(doc.value(section, key).value_or("<missing>"), value);
 }
@@ -280,7 +280,7 @@ void TestProfile::editsInAnyOrderSurviveRereading()
     ProfileDocument doc = parse(before);
     QHash<QPair<QString, QString>, QString> expected; // the last value each key was given
     for (qsizetype i = 0; i + 2 < edits.size(); i += 3) {
-        QVERIFY(!doc.setValue(edits[i], edits[i + 1], edits[i + 2]));
+        QVERIFY(doc.setValue(edits[i], edits[i + 1], edits[i + 2]).ok());
         expected[{edits[i].trimmed().toLower(), edits[i + 1].trimmed().toLower()}] = edits[i + 2];
     }
     QCOMPARE(doc.serialize(), after);
@@ -296,9 +296,9 @@ void TestProfile::readsSeeWrites()
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("a.cfg"), cfg({"[S]", "A=1"})));
     ProfileSession session(dir.path(), m_gbk, programFolders());
-    QVERIFY(!session.set("S", "New", "中文值", "a.cfg"));
+    QVERIFY(session.set("S", "New", "中文值", "a.cfg").ok());
     QCOMPARE(session.get("s", "new", "./A.CFG"), QString("中文值"));
-    QVERIFY(!session.commit());
+    QVERIFY(session.commit().ok());
     session.reset();
     QCOMPARE(session.get("S", "New", "a.cfg"), QString("中文值"));
     QCOMPARE(readFile(dir.filePath("a.cfg")), cfg({"[S]", "A=1", "New=中文值"}));
@@ -326,11 +326,11 @@ void TestProfile::refusedValuesLeaveFileUnchanged()
     const QByteArray before = cfg({"[S]", "A=1"});
     QVERIFY(writeFile(dir.filePath("a.cfg"), before));
     ProfileSession session(dir.path(), m_gbk, programFolders());
-    const auto error = session.set(section, key, value, "a.cfg");
-    QVERIFY(error);
-    QVERIFY(error->file.contains("a.cfg"));
-    QVERIFY(!session.hasChanges());
-    QVERIFY(!session.commit());
+    const auto stored = session.set(section, key, value, "a.cfg");
+    QVERIFY(stored.failed());
+    QVERIFY(stored.error().file.contains("a.cfg"));
+    QVERIFY(session.changedFiles().empty());
+    QVERIFY(session.commit().ok());
     QCOMPARE(readFile(dir.filePath("a.cfg")), before);
 }
 
@@ -341,36 +341,36 @@ void TestProfile::sessionSavesOnceAtCommit()
     QVERIFY(writeFile(path, cfg({"[CREW_MEMBER_0]", "name=甲", "HitPoints=10"})));
     ProfileSession session(dir.path(), m_gbk, programFolders());
     for (int i = 0; i < 50; ++i)
-        QVERIFY(!session.set(QStringLiteral("CREW_MEMBER_%1").arg(i), "HitPoints", "999999", path));
+        QVERIFY(session.set(QStringLiteral("CREW_MEMBER_%1").arg(i), "HitPoints", "999999", path).ok());
     QCOMPARE(readFile(path), cfg({"[CREW_MEMBER_0]", "name=甲", "HitPoints=10"}));
-    QVERIFY(!session.commit());
+    QVERIFY(session.commit().ok());
     const QByteArray after = readFile(path);
     QVERIFY(after.startsWith(cfg({"[CREW_MEMBER_0]", "name=甲", "HitPoints=999999", "[CREW_MEMBER_1]"})));
     QCOMPARE(after.count("HitPoints=999999"), 50);
     // Writing what a key already holds is no change at all.
     session.reset();
-    QVERIFY(!session.set("CREW_MEMBER_0", "HitPoints", "999999", path));
-    QVERIFY(!session.hasChanges());
+    QVERIFY(session.set("CREW_MEMBER_0", "HitPoints", "999999", path).ok());
+    QVERIFY(session.changedFiles().empty());
 }
 
 void TestProfile::missingFileIsCreatedMissingFolderIsAnError()
 {
     QTemporaryDir dir;
     ProfileSession session(dir.path(), m_gbk, programFolders());
-    QVERIFY(!session.set("S", "A", "1", "new.cfg"));
-    QVERIFY(!session.commit());
+    QVERIFY(session.set("S", "A", "1", "new.cfg").ok());
+    QVERIFY(session.commit().ok());
     QCOMPARE(readFile(dir.filePath("new.cfg")), QByteArray("[S]\r\nA=1\r\n"));
 
     session.reset();
-    QVERIFY(!session.set("S", "A", "1", "nofolder/new.cfg"));
-    const auto error = session.commit();
-    QVERIFY(error);
-    QVERIFY(error->file.contains("new.cfg"));
+    QVERIFY(session.set("S", "A", "1", "nofolder/new.cfg").ok());
+    const auto committed = session.commit();
+    QVERIFY(committed.failed());
+    QVERIFY(committed.error().file.contains("new.cfg"));
 
     // A path whose parent is a file fails for root too.
     session.reset();
-    QVERIFY(!session.set("S", "A", "1", "new.cfg/inner.cfg"));
-    QVERIFY(session.commit());
+    QVERIFY(session.set("S", "A", "1", "new.cfg/inner.cfg").ok());
+    QVERIFY(session.commit().failed());
     QCOMPARE(readFile(dir.filePath("new.cfg")), QByteArray("[S]\r\nA=1\r\n"));
 }
 
@@ -396,9 +396,9 @@ void TestProfile::failedReplaceKeepsOldFile()
         const rlimit limit{2048, 2048};
         setrlimit(RLIMIT_FSIZE, &limit);
         ProfileSession session(dir.path(), m_gbk, programFolders());
-        session.set("S", "Key1", "changed", "basic.cfg");
-        const auto error = session.commit();
-        _exit(error && error->file.contains("basic.cfg") ? 0 : 1);
+        (void)session.set("S", "Key1", "changed", "basic.cfg");
+        const auto committed = session.commit();
+        _exit(committed.failed() && committed.error().file.contains("basic.cfg") ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
@@ -450,9 +450,9 @@ void TestProfile::unreadableOrMalformedFileIsNotOverwritten()
     QVERIFY(writeFile(dir.filePath("binary.cfg"), binary));
     ProfileSession session(dir.path(), m_gbk, programFolders());
     QCOMPARE(session.get("S", "A", "folder.cfg"), QString());
-    QVERIFY(session.set("S", "A", "1", "folder.cfg"));
-    QVERIFY(session.set("S", "A", "2", "binary.cfg"));
-    QVERIFY(!session.commit());
+    QVERIFY(session.set("S", "A", "1", "folder.cfg").failed());
+    QVERIFY(session.set("S", "A", "2", "binary.cfg").failed());
+    QVERIFY(session.commit().ok());
     QCOMPARE(readFile(dir.filePath("binary.cfg")), binary);
     QVERIFY(QFileInfo(dir.filePath("folder.cfg")).isDir());
 }
@@ -483,9 +483,9 @@ void TestProfile::pathsResolveWithoutRegardToCase()
 
     // One file whatever the spelling: a write through one name is read through the other.
     ProfileSession session(dir.path(), m_gbk, programFolders());
-    QVERIFY(!session.set("S", "A", "5", "./data/Cfg/basic.cfg"));
+    QVERIFY(session.set("S", "A", "5", "./data/Cfg/basic.cfg").ok());
     QCOMPARE(session.get("S", "A", "./data/cfg/basic.cfg"), QString("5"));
-    QVERIFY(!session.commit());
+    QVERIFY(session.commit().ok());
     QCOMPARE(readFile(onDisk), cfg({"[S]", "A=5"}));
 }
 
@@ -551,8 +551,8 @@ void TestProfile::saveKeepsModeAndOwner()
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 1234, 4321), 0);
     const struct stat before = statOf(path);
     ProfileSession session(dir.path(), m_gbk, programFolders());
-    QVERIFY(!session.set("S", "k", "2", "x.cfg"));
-    QVERIFY(!session.commit());
+    QVERIFY(session.set("S", "k", "2", "x.cfg").ok());
+    QVERIFY(session.commit().ok());
     const struct stat after = statOf(path);
     QVERIFY(after.st_ino != before.st_ino); // replaced, not written in place
     QCOMPARE(after.st_mode & 07777, 0640u);
@@ -595,16 +595,15 @@ void TestProfile::aLockedFileMakesTheSecondWriterWait()
     QProcess second;
     {
         FileLock lock;
-        QString why;
-        const auto bytes = readAndLock(path, 1 << 20, &why, &lock, programFolders());
+        const auto bytes = readAndLock(path, 1 << 20, &lock, programFolders());
         QVERIFY(bytes);
         second.setWorkingDirectory(dir.path());
         second.start(QStringLiteral(SALTMERE_EDIT), {"ini", "set", "x.cfg", "S", "b", "2"});
         QVERIFY(second.waitForStarted());
         QVERIFY(!second.waitForFinished(1500)); // waits for the lock
         ProfileDocument doc = parse(*bytes);
-        QVERIFY(!doc.setValue("S", "a", "1"));
-        QVERIFY(!saveFileAtomically(path, doc.serialize()));
+        QVERIFY(doc.setValue("S", "a", "1").ok());
+        QVERIFY(saveFileAtomically(path, doc.serialize()).ok());
     }
     QVERIFY(finishes(second));
     QCOMPARE(second.exitCode(), 0);
@@ -618,19 +617,21 @@ void TestProfile::aFailedSecondCommitKeepsTheFirst()
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("a.cfg"), cfg({"[S]", "x=1"})));
     ProfileSession session(dir.path(), m_gbk, programFolders());
-    QVERIFY(!session.set("S", "x", "2", "a.cfg"));
-    QVERIFY(!session.set("S", "new", "1", "c.cfg"));
-    QVERIFY(!session.commit());
-    QVERIFY(!session.set("S", "x", "3", "a.cfg"));
-    QVERIFY(!session.set("S", "y", "1", "b.cfg"));
-    QVERIFY(!session.set("S", "new", "2", "c.cfg"));
+    QVERIFY(session.set("S", "x", "2", "a.cfg").ok());
+    QVERIFY(session.set("S", "new", "1", "c.cfg").ok());
+    QVERIFY(session.commit().ok());
+    QVERIFY(session.set("S", "x", "3", "a.cfg").ok());
+    QVERIFY(session.set("S", "y", "1", "b.cfg").ok());
+    QVERIFY(session.set("S", "new", "2", "c.cfg").ok());
     QVERIFY(FaultHook::install(("fail:3:EIO:rename:" + dir.path()).toUtf8())); // the third rename: c.cfg
-    const auto error = session.commit();
+    const auto committed = session.commit();
     const bool fired = FaultHook::state().fired;
     FaultHook::install(QByteArray());
     QVERIFY(fired);
-    QVERIFY(error);
-    QVERIFY(error->file.endsWith("c.cfg"));
+    QVERIFY(committed.failed());
+    QVERIFY(committed.error().file.endsWith("c.cfg"));
+    // The system's own code travels with the error, for the reason in the player's words.
+    QCOMPARE(committed.error().code, FaultHook::codeNamed("EIO"));
     QCOMPARE(readFile(dir.filePath("a.cfg")), cfg({"[S]", "x=2"}));
     QVERIFY(!QFileInfo::exists(dir.filePath("b.cfg")));
     QCOMPARE(readFile(dir.filePath("c.cfg")), cfg({"[S]", "new=1"}));

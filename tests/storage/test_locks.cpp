@@ -189,14 +189,15 @@ private slots:
         const QString path = folder("game/x.cfg");
         QVERIFY(Fixtures::writeFile(path, "a=1\r\n"));
         FileLock held;
-        QString why;
-        QVERIFY(readAndLock(path, 1024, &why, &held, StorageFolders(folder("data"))));
+        QVERIFY(readAndLock(path, 1024, &held, StorageFolders(folder("data"))));
         FileLock second;
-        QVERIFY(!readAndLock(path, 1024, &why, &second, StorageFolders(folder("data"))));
-        QCOMPARE(why, "文件被另一个程序锁定：" + QDir::toNativeSeparators(path));
+        const auto refused = readAndLock(path, 1024, &second, StorageFolders(folder("data")));
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().reason, "文件被另一个程序锁定：" + QDir::toNativeSeparators(path));
+        QCOMPARE(refused.error().file, path);
         held = FileLock();
-        const auto bytes = readAndLock(path, 1024, &why, &second, StorageFolders(folder("data")));
-        QVERIFY2(bytes, qPrintable(why));
+        const auto bytes = readAndLock(path, 1024, &second, StorageFolders(folder("data")));
+        QVERIFY2(bytes, qPrintable(bytes ? QString() : bytes.error().reason));
         QCOMPARE(*bytes, QByteArray("a=1\r\n"));
     }
 
@@ -235,14 +236,16 @@ private slots:
             });
         QString error, failedFile;
         if (call == "read") {
-            const auto bytes = readWholeFile(path, 1024, &error);
-            QCOMPARE(bytes.has_value(), letGo);
+            const auto bytes = readWholeFile(path, 1024);
+            QCOMPARE(bytes.ok(), letGo);
             if (bytes)
                 QCOMPARE(*bytes, QByteArray("b old"));
+            else
+                error = bytes.error().reason;
             failedFile = path;
         } else if (call == "save") {
-            if (const auto why = saveFileAtomically(path, "b new"))
-                error = *why;
+            if (const auto saved = saveFileAtomically(path, "b new"); saved.failed())
+                error = saved.error().reason;
             failedFile = path;
         } else if (call == "remove") {
             int code = 0;
@@ -254,9 +257,9 @@ private slots:
             // after the first file was replaced, which is then put back.
             const std::vector<FileReplacement> files{{first, "a new", QByteArray("a old")},
                                                      {path, "b new", QByteArray("b old")}};
-            if (const auto failed = replaceFilesAtomically(files, StorageFolders(folder("data")))) {
-                error = failed->reason;
-                failedFile = failed->file;
+            if (const auto replaced = replaceFilesAtomically(files, StorageFolders(folder("data"))); replaced.failed()) {
+                error = replaced.error().reason;
+                failedFile = replaced.error().file;
             }
         }
         if (letGo)

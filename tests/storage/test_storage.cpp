@@ -294,10 +294,10 @@ private slots:
             QVERIFY(SysFile::writeNew(temporary, "new " + name.toUtf8(), target, &code));
             steps.push_back({temporary, target});
         }
-        QString why, unconfirmed;
-        auto held = Journal::begin(StorageFolders(data()), steps, &why, &unconfirmed);
-        QVERIFY2(held, qPrintable(why));
-        QVERIFY(unconfirmed.isEmpty());
+        auto begun = Journal::begin(StorageFolders(data()), steps);
+        QVERIFY2(begun, qPrintable(begun ? QString() : begun.error().reason));
+        QVERIFY(!begun->unconfirmed);
+        std::optional<Journal::Held> held = std::move(begun->held);
         // Named for a process that has ended: still held, so left alone.
         const QString renamed = journal() + QStringLiteral("/%1-0.journal").arg(deadProcess());
         QVERIFY(QFile::rename(held->path(), renamed));
