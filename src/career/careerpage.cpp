@@ -2,32 +2,35 @@
 
 #include "profile/numbers.h"
 #include "actions/career.h"
+#include "host/documents.h"
+#include "host/settings.h"
+#include "storage/gamepaths.h"
 #include "ui/workspace.h"
-#include "ui_form1.h"
+#include "ui_careerpage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
-
 
 // The record's text boxes, in the order of the record's fields, and the
 // first line of each one's check message (from which the field's name).
 struct RecordField {
-    TextBox *Ui::Form1::*box;
+    TextBox *Ui::CareerPage::*box;
     double max;         // 0: not checked (the hidden wounded badge count)
     const char *prompt;
 };
 
 namespace {
 const RecordField recordFields[Careers::fieldCount] = {
-    {&Ui::Form1::Text5, 300000, "“声望”数据输入错误！"},
-    {&Ui::Form1::Text6, 99, "“晋升”数据输入错误！"},
-    {&Ui::Form1::Text7, 0, "“负伤勋章”"},
-    {&Ui::Form1::Text8, 99, "“U艇战斗徽章”数据输入错误！"},
-    {&Ui::Form1::Text9, 99, "“U艇合作勋章”数据输入错误！"},
-    {&Ui::Form1::Text10, 99, "“骑士十字勋章”数据输入错误！"},
-    {&Ui::Form1::Text11, 99, "“德意志金十字勋章”数据输入错误！"},
-    {&Ui::Form1::Text12, 99, "“一级铁十字勋章”数据输入错误！"},
-    {&Ui::Form1::Text13, 99, "“二级铁十字勋章”数据输入错误！"},
+    {&Ui::CareerPage::Text5, 300000, "“声望”数据输入错误！"},
+    {&Ui::CareerPage::Text6, 99, "“晋升”数据输入错误！"},
+    {&Ui::CareerPage::Text7, 0, "“负伤勋章”"},
+    {&Ui::CareerPage::Text8, 99, "“U艇战斗徽章”数据输入错误！"},
+    {&Ui::CareerPage::Text9, 99, "“U艇合作勋章”数据输入错误！"},
+    {&Ui::CareerPage::Text10, 99, "“骑士十字勋章”数据输入错误！"},
+    {&Ui::CareerPage::Text11, 99, "“德意志金十字勋章”数据输入错误！"},
+    {&Ui::CareerPage::Text12, 99, "“一级铁十字勋章”数据输入错误！"},
+    {&Ui::CareerPage::Text13, 99, "“二级铁十字勋章”数据输入错误！"},
 };
 const QString stateSuffix[2] = {QStringLiteral("  任务完成后待在基地中"), QStringLiteral("  任务出发前待在基地中")};
 
@@ -39,46 +42,71 @@ QString fieldName(const RecordField &field)
 }
 } // namespace
 
-CareerPage::CareerPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent) : QObject(parent), ui(ui_), m_ws(ws)
+CareerPage::CareerPage(const PageContext &context, QWidget *parent)
+    : Page(parent), m_ui(std::make_unique<Ui::CareerPage>()), m_ws(context.ws),
+      m_settings(context.settings)
 {
-    ws.on(ui->Combo21, &DropDown::clickEvent, this, &CareerPage::Combo21_Click);
-    ws.on(ui->Combo15, &DropDown::clickEvent, this, &CareerPage::Combo15_Click);
-    ws.on(ui->List2, &ListBox::clickEvent, this, &CareerPage::List2_Click);
-    ws.on(ui->Command4, &QPushButton::clicked, this, &CareerPage::Command4_Click);
-    ws.on(ui->Command9, &QPushButton::clicked, this, &CareerPage::Command9_Click);
-    ws.on(ui->Command10, &QPushButton::clicked, this, &CareerPage::Command10_Click);
+    m_ui->setupUi(this);
+    Workspace &ws = m_ws;
+    ws.on(m_ui->Combo21, &DropDown::clickEvent, this, &CareerPage::Combo21_Click);
+    ws.on(m_ui->Combo15, &DropDown::clickEvent, this, &CareerPage::Combo15_Click);
+    ws.on(m_ui->List2, &ListBox::clickEvent, this, &CareerPage::List2_Click);
+    ws.on(m_ui->Command4, &QPushButton::clicked, this, &CareerPage::Command4_Click);
+    ws.on(m_ui->Command9, &QPushButton::clicked, this, &CareerPage::Command9_Click);
+    ws.on(m_ui->Command10, &QPushButton::clicked, this, &CareerPage::Command10_Click);
+}
+
+CareerPage::~CareerPage() = default;
+
+void CareerPage::load()
+{
+    m_careersFolder = Documents::careersFolder(m_settings.gameDir, m_settings.careersDir);
+    for (const QString &career : Documents::listCareers(m_careersFolder))
+        m_ui->Combo15->addEntry(career);
+    // An empty list says where it looked, so that the player can give the
+    // folder (--careers-dir).
+    const QString careers = QDir::toNativeSeparators(m_careersFolder);
+    const bool found = !m_careersFolder.isEmpty() && QFileInfo(GamePaths::resolve(QString(), m_careersFolder)).isDir();
+    QString tip = m_careersFolder.isEmpty() ? QStringLiteral("找不到“文档”文件夹，请用 --careers-dir 指定存档文件夹")
+                  : found                   ? QStringLiteral("存档文件夹：%1").arg(careers)
+                                            : QStringLiteral("存档文件夹不存在：%1\n请用 --careers-dir 指定存档文件夹").arg(careers);
+    const QString steam = Documents::steamPrefixes(m_settings.gameDir);
+    if (!found && m_settings.careersDir.isEmpty() && !steam.isEmpty())
+        tip += QStringLiteral("\n也找过 Steam 的 Proton 前缀：%1").arg(QDir::toNativeSeparators(
+                   steam + QStringLiteral("/*/pfx/drive_c/users/steamuser/Documents/Saltmere/data/cfg/Careers")));
+    m_ui->Combo15->setToolTip(tip);
 }
 
 int CareerPage::mode() const
 {
-    const int index = ui->Combo21->listIndex();
+    const int index = m_ui->Combo21->listIndex();
     return index == 0 || index == 1 ? index : -1;
 }
 
-QString CareerPage::careerFolder() const { return m_careersFolder + ui->Combo15->text(); }
+QString CareerPage::careerFolder() const { return m_careersFolder + m_ui->Combo15->text(); }
 
 void CareerPage::enableRecordButtons(bool enabled)
 {
-    for (QPushButton *button : {ui->Command4, ui->Command9, ui->Command10})
+    for (QPushButton *button : {m_ui->Command4, m_ui->Command9, m_ui->Command10})
         button->setEnabled(enabled);
 }
 
 void CareerPage::Combo21_Click()
 {
-    ui->Combo15->setEnabled(true);
-    ui->List2->clearList();
+    m_ui->Combo15->setEnabled(true);
+    m_ui->List2->clearList();
     enableRecordButtons(false);
 }
 
 void CareerPage::Combo15_Click()
 {
-    ui->List2->clearList();
+    m_ui->List2->clearList();
     enableRecordButtons(false);
     const int patrols = Careers::patrolCount(m_ws.edit(), careerFolder());
     const int m = mode();
     const int records = Careers::recordCount(m_ws.edit(), careerFolder(), m, patrols);
     for (int k = 0; k < records; ++k)
-        ui->List2->addEntry(QStringLiteral("完成巡逻") + QString::number(k + 1) + QStringLiteral("次") + stateSuffix[m]);
+        m_ui->List2->addEntry(QStringLiteral("完成巡逻") + QString::number(k + 1) + QStringLiteral("次") + stateSuffix[m]);
 }
 
 void CareerPage::List2_Click()
@@ -87,23 +115,23 @@ void CareerPage::List2_Click()
     const int m = mode();
     if (m < 0)
         return;
-    const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), m, ui->List2->listIndex());
+    const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), m, m_ui->List2->listIndex());
     for (int f = 0; f < Careers::fieldCount; ++f)
-        (ui->*recordFields[f].box)->setText(record.fields[f]);
-    ui->Check2->setValue(record.assignQual ? 1 : 0);
+        (m_ui.get()->*recordFields[f].box)->setText(record.fields[f]);
+    m_ui->Check2->setValue(record.assignQual ? 1 : 0);
     m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), m);
 }
 
 void CareerPage::reload()
 {
     const int m = mode();
-    const int k = ui->List2->listIndex();
+    const int k = m_ui->List2->listIndex();
     if (m < 0 || k < 0)
         return;
     const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), m, k);
     for (int f = 0; f < Careers::fieldCount; ++f)
-        (ui->*recordFields[f].box)->setText(record.fields[f]);
-    ui->Check2->setChecked(record.assignQual);
+        (m_ui.get()->*recordFields[f].box)->setText(record.fields[f]);
+    m_ui->Check2->setChecked(record.assignQual);
     m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), m);
 }
 
@@ -112,7 +140,7 @@ void CareerPage::Command4_Click()
     Careers::Record record;
     for (int f = 0; f < Careers::fieldCount; ++f) {
         const RecordField &field = recordFields[f];
-        record.fields[f] = (ui->*field.box)->text();
+        record.fields[f] = (m_ui.get()->*field.box)->text();
         if (field.max == 0)
             continue;
         // What is stored is the number checked, without the blanks around it;
@@ -129,11 +157,11 @@ void CareerPage::Command4_Click()
             return;
         }
     }
-    record.assignQual = ui->Check2->value() != 0;
+    record.assignQual = m_ui->Check2->value() != 0;
     const int m = mode();
     if (m < 0)
         return;
-    const int k = ui->List2->listIndex();
+    const int k = m_ui->List2->listIndex();
     // Every field or none: a value the file cannot hold stops the save before
     // the first write.
     if (const auto refused = Careers::checkRecord(m_ws.edit(), careerFolder(), m, k, record)) {
@@ -159,7 +187,7 @@ void CareerPage::Command4_Click()
 
 void CareerPage::Command9_Click()
 {
-    if (mode() >= 0 && !Crew::makeInvincible(m_ws.edit(), careerFolder(), ui->List2->listIndex(), mode()))
+    if (mode() >= 0 && !Crew::makeInvincible(m_ws.edit(), careerFolder(), m_ui->List2->listIndex(), mode()))
         return;
     m_ws.MsgBox(QStringLiteral("船员无敌只代表累计轻微伤害不会死亡"), QStringLiteral("注意"));
 }
@@ -167,9 +195,9 @@ void CareerPage::Command9_Click()
 void CareerPage::Command10_Click()
 {
     if (mode() >= 0) {
-        const int record = ui->List2->listIndex();
+        const int record = m_ui->List2->listIndex();
         const Crew::Backup backup = Crew::backup(m_ws.edit(), careerFolder(), record, mode());
-        ui->Label11->setText(backup.fileName);
+        m_ui->Label11->setText(backup.fileName);
         if (m_ws.failed())
             return;
         // An empty or cut-short copy over the crew file would lose the crew.
