@@ -1,5 +1,4 @@
 #include "replace/blockcopy.h"
-#include "replace/packlayout.h"
 #include "support/fixtures.h"
 
 #include <QRandomGenerator>
