@@ -533,8 +533,8 @@ void TestWindow::documentsFolderOfASteamGame()
     RecordingMessageBoxes boxes;
     Form1 w(settings, *CodePage::byName(QStringLiteral("GBK")), boxes);
     w.Form_Load();
-    QVERIFY2(w.ui()->Combo15->toolTip().contains(steamapps + "/compatdata/*/pfx/drive_c/users/steamuser/Documents"),
-             qPrintable(w.ui()->Combo15->toolTip()));
+    QVERIFY2(w.page<CareerPage>()->ui()->Combo15->toolTip().contains(steamapps + "/compatdata/*/pfx/drive_c/users/steamuser/Documents"),
+             qPrintable(w.page<CareerPage>()->ui()->Combo15->toolTip()));
     // --help names the same place.
     QString error, help;
     QVERIFY(!Settings::fromArguments({"saltmere-edit", "--help"}, &error, &help));
@@ -846,8 +846,8 @@ void TestWindow::demoGameFolder()
     RecordingMessageBoxes boxes;
     Form1 w(settings, *CodePage::byName("GBK"), boxes);
     w.Form_Load();
-    QCOMPARE(Game::entries(w.ui()->Combo15), (QStringList{"Lehmann", "王海"}));
-    QCOMPARE(w.ui()->Check1->value(), 0);
+    QCOMPARE(Game::entries(w.page<CareerPage>()->ui()->Combo15), (QStringList{"Lehmann", "王海"}));
+    QCOMPARE(w.page<WeaponsPage>()->ui()->Check1->value(), 0);
     ProfileSession session(gameDir, *CodePage::byName("GBK"), programFolders());
     for (int b = 0; b <= 10; ++b)
         QVERIFY(!session.get(QStringLiteral("SUBMARINE_AMMO%1").arg(b), "Year0", "./data/cfg/basic.cfg").isEmpty());
