@@ -40,7 +40,6 @@ public:
     {
         return findPage<P>(m_pages);
     }
-    const QList<Page *> &pages() const { return m_pages; }
 
     // After an action changed files: every page shows what they now hold,
     // for the choices on screen, and nothing is written.
