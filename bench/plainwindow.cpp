@@ -1,11 +1,27 @@
-// The floor for the editor's start: a plain window built from the same form,
-// with no handlers, files or web view. SALTMERE_QUIT_WHEN_SHOWN ends it once
-// the window is up, as it does the editor.
+// The floor for the editor's start: a plain window built from the same forms,
+// the window's and each page's, with no handlers, files or web view.
+// SALTMERE_QUIT_WHEN_SHOWN ends it once the window is up, as it does the
+// editor.
 
+#include "ui_boatpage.h"
+#include "ui_careerpage.h"
 #include "ui_form1.h"
+#include "ui_updatepage.h"
+#include "ui_weaponspage.h"
 
 #include <QApplication>
 #include <QTimer>
+
+namespace {
+template <class Form>
+void addPage(QTabWidget *tabs)
+{
+    auto *page = new QWidget;
+    Form form;
+    form.setupUi(page);
+    tabs->addTab(page, page->windowTitle());
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -13,6 +29,10 @@ int main(int argc, char **argv)
     QWidget window;
     Ui::Form1 ui;
     ui.setupUi(&window);
+    addPage<Ui::BoatPage>(ui.SSTab1);
+    addPage<Ui::CareerPage>(ui.SSTab1);
+    addPage<Ui::WeaponsPage>(ui.SSTab1);
+    addPage<Ui::UpdatePage>(ui.SSTab1);
     window.show();
     if (qEnvironmentVariableIsSet("SALTMERE_QUIT_WHEN_SHOWN"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ui/page.h"
 #include "ui/workspace.h"
 #include "host/settings.h"
 #include "storage/folders.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -12,16 +14,9 @@ namespace Ui {
 class Form1;
 }
 class QTimer;
-class TorpedoPage;
-class DeckGunPage;
-class EquipmentPage;
-class FatiguePage;
-class CareerPage;
-class UpgradePage;
-class BackupPage;
 class BackupStore;
 
-// The main window: four pages of editors over the game's files.
+// The main window: a tab for each page of editors over the game's files.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
@@ -36,24 +31,21 @@ public:
     Workspace &workspace() { return m_workspace; }
     QTimer *Timer1() const { return m_timer; }
 
-    QString careersFolder() const { return CareersFolder; }
+    QString careersFolder() const;
     qint32 timerTicks() const { return TimerTicks; }
 
-    TorpedoPage *torpedo() const { return m_torpedo; }
-    DeckGunPage *deckGun() const { return m_deckGun; }
-    EquipmentPage *equipment() const { return m_equipment; }
-    FatiguePage *fatigue() const { return m_fatigue; }
-    CareerPage *career() const { return m_career; }
-    BackupPage *backups() const { return m_backupPage; }
+    // The page of that class, as the window made it.
+    template <class P>
+    P *page() const
+    {
+        return findPage<P>(m_pages);
+    }
 
     // After an action changed files: every page shows what they now hold,
     // for the choices on screen, and nothing is written.
     void reloadPages();
 
 private:
-    void applyDesignFonts();
-
-    QString CareersFolder;
     qint32 TimerTicks = 0;
 
     std::unique_ptr<Ui::Form1> m_ui;
@@ -62,11 +54,5 @@ private:
     std::unique_ptr<BackupStore> m_backups;
     Workspace m_workspace;
     QTimer *m_timer;
-    TorpedoPage *m_torpedo;
-    DeckGunPage *m_deckGun;
-    EquipmentPage *m_equipment;
-    FatiguePage *m_fatigue;
-    CareerPage *m_career;
-    UpgradePage *m_upgrades;
-    BackupPage *m_backupPage;
+    QList<Page *> m_pages; // the tabs, in order
 };

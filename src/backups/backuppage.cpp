@@ -99,7 +99,7 @@ private:
 } // namespace
 
 BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::BackupPage>()), m_store(store), m_ws(ws)
+    : Page(parent), m_ui(std::make_unique<Ui::BackupPage>()), m_store(store), m_ws(ws)
 {
     m_ui->setupUi(this);
     m_ui->runList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -122,18 +122,18 @@ BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent)
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &BackupPage::copyChanges);
     m_ui->changeList->addAction(copy);
-    refresh();
+    reload();
 }
 
 BackupPage::~BackupPage() = default;
 
 void BackupPage::showEvent(QShowEvent *event)
 {
-    refresh();
+    reload();
     QWidget::showEvent(event);
 }
 
-void BackupPage::refresh()
+void BackupPage::reload()
 {
     const QString chosen = m_ui->runList->currentItem() ? m_ui->runList->currentItem()->data(0, Qt::UserRole).toString()
                                                         : QString();

@@ -2,8 +2,9 @@
 
 #include "actions/backups.h"
 
+#include "ui/page.h"
+
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@ class Workspace;
 
 // The "备份" tab: the runs that kept files before changing them, the files
 // of the chosen run, and putting them back.
-class BackupPage : public QWidget {
+class BackupPage : public Page {
     Q_OBJECT
 public:
     BackupPage(BackupStore &store, Workspace &ws, QWidget *parent = nullptr);
@@ -23,7 +24,7 @@ public:
 
     Ui::BackupPage *ui() const { return m_ui.get(); }
     // Shows the runs as they are on disk, the chosen one kept chosen.
-    void refresh();
+    void reload() override;
 
     void restoreSelected_Click();
     void restoreRun_Click();

@@ -2,33 +2,36 @@
 
 #include "profile/numbers.h"
 #include "actions/career.h"
+#include "host/documents.h"
+#include "host/settings.h"
+#include "storage/gamepaths.h"
 #include "ui/workspace.h"
-#include "ui_form1.h"
+#include "ui_careerpage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
-
 
 // The record's text boxes, each with its number of the record, and the
 // first line of each one's check message (from which the field's name).
 struct RecordField {
     Careers::Field value;
-    TextBox *Ui::Form1::*box;
+    TextBox *Ui::CareerPage::*box;
     double max;         // 0: not checked (the hidden wounded badge count)
     const char *prompt;
 };
 
 namespace {
 const RecordField recordFields[Careers::fieldCount] = {
-    {&Careers::Record::renown, &Ui::Form1::Text5, 300000, "“声望”数据输入错误！"},
-    {&Careers::Record::promotions, &Ui::Form1::Text6, 99, "“晋升”数据输入错误！"},
-    {&Careers::Record::woundBadges, &Ui::Form1::Text7, 0, "“负伤勋章”"},
-    {&Careers::Record::uboatBadges, &Ui::Form1::Text8, 99, "“U艇战斗徽章”数据输入错误！"},
-    {&Careers::Record::frontClasps, &Ui::Form1::Text9, 99, "“U艇合作勋章”数据输入错误！"},
-    {&Careers::Record::knightsCrosses, &Ui::Form1::Text10, 99, "“骑士十字勋章”数据输入错误！"},
-    {&Careers::Record::germanCrosses, &Ui::Form1::Text11, 99, "“德意志金十字勋章”数据输入错误！"},
-    {&Careers::Record::ironCross1st, &Ui::Form1::Text12, 99, "“一级铁十字勋章”数据输入错误！"},
-    {&Careers::Record::ironCross2nd, &Ui::Form1::Text13, 99, "“二级铁十字勋章”数据输入错误！"},
+    {&Careers::Record::renown, &Ui::CareerPage::Text5, 300000, "“声望”数据输入错误！"},
+    {&Careers::Record::promotions, &Ui::CareerPage::Text6, 99, "“晋升”数据输入错误！"},
+    {&Careers::Record::woundBadges, &Ui::CareerPage::Text7, 0, "“负伤勋章”"},
+    {&Careers::Record::uboatBadges, &Ui::CareerPage::Text8, 99, "“U艇战斗徽章”数据输入错误！"},
+    {&Careers::Record::frontClasps, &Ui::CareerPage::Text9, 99, "“U艇合作勋章”数据输入错误！"},
+    {&Careers::Record::knightsCrosses, &Ui::CareerPage::Text10, 99, "“骑士十字勋章”数据输入错误！"},
+    {&Careers::Record::germanCrosses, &Ui::CareerPage::Text11, 99, "“德意志金十字勋章”数据输入错误！"},
+    {&Careers::Record::ironCross1st, &Ui::CareerPage::Text12, 99, "“一级铁十字勋章”数据输入错误！"},
+    {&Careers::Record::ironCross2nd, &Ui::CareerPage::Text13, 99, "“二级铁十字勋章”数据输入错误！"},
 };
 const QString stateSuffix[2] = {QStringLiteral("  任务完成后待在基地中"), QStringLiteral("  任务出发前待在基地中")};
 
@@ -40,43 +43,68 @@ QString fieldName(const RecordField &field)
 }
 } // namespace
 
-CareerPage::CareerPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent) : QObject(parent), ui(ui_), m_ws(ws)
+CareerPage::CareerPage(const PageContext &context, QWidget *parent)
+    : Page(parent), m_ui(std::make_unique<Ui::CareerPage>()), m_ws(context.ws),
+      m_settings(context.settings)
 {
-    ws.on(ui->Combo21, &DropDown::clickEvent, this, &CareerPage::Combo21_Click);
-    ws.on(ui->Combo15, &DropDown::clickEvent, this, &CareerPage::Combo15_Click);
-    ws.on(ui->List2, &ListBox::clickEvent, this, &CareerPage::List2_Click);
-    ws.on(ui->Command4, &QPushButton::clicked, this, &CareerPage::Command4_Click);
-    ws.on(ui->Command9, &QPushButton::clicked, this, &CareerPage::Command9_Click);
-    ws.on(ui->Command10, &QPushButton::clicked, this, &CareerPage::Command10_Click);
+    m_ui->setupUi(this);
+    Workspace &ws = m_ws;
+    ws.on(m_ui->Combo21, &DropDown::clickEvent, this, &CareerPage::Combo21_Click);
+    ws.on(m_ui->Combo15, &DropDown::clickEvent, this, &CareerPage::Combo15_Click);
+    ws.on(m_ui->List2, &ListBox::clickEvent, this, &CareerPage::List2_Click);
+    ws.on(m_ui->Command4, &QPushButton::clicked, this, &CareerPage::Command4_Click);
+    ws.on(m_ui->Command9, &QPushButton::clicked, this, &CareerPage::Command9_Click);
+    ws.on(m_ui->Command10, &QPushButton::clicked, this, &CareerPage::Command10_Click);
 }
 
-std::optional<Careers::Mode> CareerPage::mode() const { return GameFiles::Career::modeAt(ui->Combo21->listIndex()); }
+CareerPage::~CareerPage() = default;
 
-QString CareerPage::careerFolder() const { return m_careersFolder + ui->Combo15->text(); }
+void CareerPage::load()
+{
+    m_careersFolder = Documents::careersFolder(m_settings.gameDir, m_settings.careersDir);
+    for (const QString &career : Documents::listCareers(m_careersFolder))
+        m_ui->Combo15->addEntry(career);
+    // An empty list says where it looked, so that the player can give the
+    // folder (--careers-dir).
+    const QString careers = QDir::toNativeSeparators(m_careersFolder);
+    const bool found = !m_careersFolder.isEmpty() && QFileInfo(GamePaths::resolve(QString(), m_careersFolder)).isDir();
+    QString tip = m_careersFolder.isEmpty() ? QStringLiteral("找不到“文档”文件夹，请用 --careers-dir 指定存档文件夹")
+                  : found                   ? QStringLiteral("存档文件夹：%1").arg(careers)
+                                            : QStringLiteral("存档文件夹不存在：%1\n请用 --careers-dir 指定存档文件夹").arg(careers);
+    const QString steam = Documents::steamPrefixes(m_settings.gameDir);
+    if (!found && m_settings.careersDir.isEmpty() && !steam.isEmpty())
+        tip += QStringLiteral("\n也找过 Steam 的 Proton 前缀：%1").arg(QDir::toNativeSeparators(
+                   steam + QStringLiteral("/*/pfx/drive_c/users/steamuser/Documents/Saltmere/data/cfg/Careers")));
+    m_ui->Combo15->setToolTip(tip);
+}
+
+std::optional<Careers::Mode> CareerPage::mode() const { return GameFiles::Career::modeAt(m_ui->Combo21->listIndex()); }
+
+QString CareerPage::careerFolder() const { return m_careersFolder + m_ui->Combo15->text(); }
 
 void CareerPage::enableRecordButtons(bool enabled)
 {
-    for (QPushButton *button : {ui->Command4, ui->Command9, ui->Command10})
+    for (QPushButton *button : {m_ui->Command4, m_ui->Command9, m_ui->Command10})
         button->setEnabled(enabled);
 }
 
 void CareerPage::Combo21_Click()
 {
-    ui->Combo15->setEnabled(true);
-    ui->List2->clearList();
+    m_ui->Combo15->setEnabled(true);
+    m_ui->List2->clearList();
     enableRecordButtons(false);
 }
 
 void CareerPage::Combo15_Click()
 {
-    ui->List2->clearList();
+    m_ui->List2->clearList();
     enableRecordButtons(false);
     const int patrols = Careers::patrolCount(m_ws.edit(), careerFolder());
     const auto m = mode();
     const int records = m ? Careers::recordCount(m_ws.edit(), careerFolder(), *m, patrols) : 0;
     for (int k = 0; k < records; ++k)
-        ui->List2->addEntry(QStringLiteral("完成巡逻") + QString::number(k + 1) + QStringLiteral("次") +
-                            stateSuffix[int(*m)]);
+        m_ui->List2->addEntry(QStringLiteral("完成巡逻") + QString::number(k + 1) + QStringLiteral("次") +
+                               stateSuffix[int(*m)]);
 }
 
 void CareerPage::List2_Click()
@@ -85,23 +113,23 @@ void CareerPage::List2_Click()
     const auto m = mode();
     if (!m)
         return;
-    const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), *m, ui->List2->listIndex());
+    const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), *m, m_ui->List2->listIndex());
     for (const RecordField &field : recordFields)
-        (ui->*field.box)->setText(record.*field.value);
-    ui->Check2->setValue(record.assignQual ? 1 : 0);
+        (m_ui.get()->*field.box)->setText(record.*field.value);
+    m_ui->Check2->setValue(record.assignQual ? 1 : 0);
     m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), *m);
 }
 
 void CareerPage::reload()
 {
     const auto m = mode();
-    const int k = ui->List2->listIndex();
+    const int k = m_ui->List2->listIndex();
     if (!m || k < 0)
         return;
     const Careers::Record record = Careers::readRecord(m_ws.edit(), careerFolder(), *m, k);
     for (const RecordField &field : recordFields)
-        (ui->*field.box)->setText(record.*field.value);
-    ui->Check2->setChecked(record.assignQual);
+        (m_ui.get()->*field.box)->setText(record.*field.value);
+    m_ui->Check2->setChecked(record.assignQual);
     m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), *m);
 }
 
@@ -110,7 +138,7 @@ void CareerPage::Command4_Click()
     Careers::Record record;
     for (const RecordField &field : recordFields) {
         QString &value = record.*field.value;
-        value = (ui->*field.box)->text();
+        value = (m_ui.get()->*field.box)->text();
         if (field.max == 0)
             continue;
         // What is stored is the number checked, without the blanks around it;
@@ -127,11 +155,11 @@ void CareerPage::Command4_Click()
             return;
         }
     }
-    record.assignQual = ui->Check2->value() != 0;
+    record.assignQual = m_ui->Check2->value() != 0;
     const auto m = mode();
     if (!m)
         return;
-    const int k = ui->List2->listIndex();
+    const int k = m_ui->List2->listIndex();
     // Every field or none: a value the file cannot hold stops the save before
     // the first write.
     for (const RecordField &field : recordFields) {
@@ -161,7 +189,7 @@ void CareerPage::Command4_Click()
 
 void CareerPage::Command9_Click()
 {
-    if (const auto m = mode(); m && !Crew::makeInvincible(m_ws.edit(), careerFolder(), ui->List2->listIndex(), *m))
+    if (const auto m = mode(); m && !Crew::makeInvincible(m_ws.edit(), careerFolder(), m_ui->List2->listIndex(), *m))
         return;
     m_ws.MsgBox(QStringLiteral("船员无敌只代表累计轻微伤害不会死亡"), QStringLiteral("注意"));
 }
@@ -169,9 +197,9 @@ void CareerPage::Command9_Click()
 void CareerPage::Command10_Click()
 {
     if (const auto m = mode()) {
-        const int record = ui->List2->listIndex();
+        const int record = m_ui->List2->listIndex();
         const Crew::Backup backup = Crew::backup(m_ws.edit(), careerFolder(), record, *m);
-        ui->Label11->setText(backup.fileName);
+        m_ui->Label11->setText(backup.fileName);
         if (m_ws.failed())
             return;
         // An empty or cut-short copy over the crew file would lose the crew.

@@ -1,27 +1,33 @@
 #pragma once
 
 #include "actions/career.h"
+#include "ui/page.h"
 
-#include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace Ui {
-class Form1;
+class CareerPage;
 }
-class Workspace;
 
-// One career of the player: the save state (Combo21), the career (Combo15),
-// a patrol record (List2); then the record's renown, promotions and medals
-// (Command4) or its crew's hit points (Command9, put back by Command10).
-class CareerPage : public QObject {
+// The "存档修改" tab, one career of the player: the save state (Combo21),
+// the career (Combo15), a patrol record (List2); then the record's renown,
+// promotions and medals (Command4) or its crew's hit points (Command9, put
+// back by Command10, Frame12).
+class CareerPage : public Page {
     Q_OBJECT
 public:
-    CareerPage(Ui::Form1 *ui, Workspace &ws, QObject *parent);
+    explicit CareerPage(const PageContext &context, QWidget *parent = nullptr);
+    ~CareerPage() override;
 
-    // Where the career folders are; set by the window at load.
-    void setCareersFolder(const QString &folder) { m_careersFolder = folder; }
+    Ui::CareerPage *ui() const { return m_ui.get(); }
+    // Where the career folders are, found at load.
+    QString careersFolder() const { return m_careersFolder; }
+
+    // Lists the careers of the careers folder, and says where it looked.
+    void load() override;
 
     void Combo21_Click();
     void Combo15_Click();
@@ -30,7 +36,7 @@ public:
     void Command9_Click();
     void Command10_Click();
     // Shows what the files now hold for the record on screen.
-    void reload();
+    void reload() override;
 
 private:
     // 0: in base after a completed patrol; 1: before the next one; -1: neither.
@@ -38,8 +44,9 @@ private:
     QString careerFolder() const;
     void enableRecordButtons(bool enabled);
 
-    Ui::Form1 *ui;
+    std::unique_ptr<Ui::CareerPage> m_ui;
     Workspace &m_ws;
+    const Settings &m_settings;
     QString m_careersFolder;
     QByteArray m_recordStamp; // the record's files as they were when it was shown
 };

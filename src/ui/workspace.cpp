@@ -11,18 +11,6 @@ Workspace::Workspace(ProfileSession session, MessageBoxes &boxes, QWidget *windo
     m_edit.onReplaced = [this](const QStringList &) { m_changed = true; };
 }
 
-QString Workspace::GetINI(const QString &section, const QString &key, const QString &file)
-{
-    Scope scope(*this); // outside an action a read stands alone
-    return m_edit.get(section, key, file);
-}
-
-bool Workspace::WriteINI(const QString &section, const QString &key, const QString &value, const QString &file)
-{
-    Scope scope(*this);
-    return m_edit.set(section, key, value, file);
-}
-
 MessageBoxes::Answer Workspace::MsgBox(const QString &prompt, const QString &title, MessageBoxes::Buttons buttons)
 {
     if (!m_edit.save())

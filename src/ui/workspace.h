@@ -23,9 +23,6 @@ public:
     // What the actions work on, within the current action.
     GameEdit &edit() { return m_edit; }
 
-    QString GetINI(const QString &section, const QString &key, const QString &file);
-    // False when the value was not stored (the player has been told).
-    bool WriteINI(const QString &section, const QString &key, const QString &value, const QString &file);
     // Saves what the action changed first; Cancel without a box when that fails.
     MessageBoxes::Answer MsgBox(const QString &prompt, const QString &title,
                                 MessageBoxes::Buttons buttons = MessageBoxes::Buttons::Ok);

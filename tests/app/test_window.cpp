@@ -10,7 +10,7 @@
 #include "replace/packlayout.h"
 #include "support/faulthook.h"
 #include "support/player.h"
-#include "torpedo/torpedopage.h"
+#include "boat/torpedopanel.h"
 #include "ui_form2.h"
 
 #include <QAbstractButton>
@@ -269,7 +269,7 @@ void TestWindow::loadSetsFatigueBoxFromMarker()
     Game game(smallCfg(marker));
     const QByteArray before = game.cfg();
     Form1 *w = game.open();
-    QCOMPARE(w->ui()->Check1->value(), checked);
+    QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->value(), checked);
     QCOMPARE(w->timerTicks(), 0);
     QCOMPARE(game.prompts(), QStringList()); // silent at tick 0
     if (checked) {
@@ -358,8 +358,8 @@ void TestWindow::everyControlAsDesigned()
     QCOMPARE(checkedControls, int(std::size(controls)));
     QVERIFY(w->findChild<WebView *>("WebBrowser1"));
     // The fifth entry of the 11-boat list is not that of the 8-boat lists.
-    QCOMPARE(w->ui()->Combo1->itemText(4), QString("VIIC/41"));
-    QCOMPARE(w->ui()->Combo16->itemText(4), QString("IXB"));
+    QCOMPARE(w->page<BoatPage>()->ui()->Combo1->itemText(4), QString("VIIC/41"));
+    QCOMPARE(w->page<BoatPage>()->ui()->Combo16->itemText(4), QString("IXB"));
 }
 
 void TestWindow::textsFitTheirControls()
@@ -421,18 +421,18 @@ void TestWindow::careerListing()
     QVERIFY(Fixtures::writeFile(careers + "/B.cfg", "x"));
     QVERIFY(QFile::link(careers + "/../elsewhere", careers + "/Linked"));
     Form1 *w = game.open();
-    QCOMPARE(Game::entries(w->ui()->Combo15), (QStringList{"Alpha", "王海"}));
-    QCOMPARE(w->ui()->Combo15->listIndex(), -1);
-    QVERIFY(!w->ui()->Combo15->isEnabled());
+    QCOMPARE(Game::entries(w->page<CareerPage>()->ui()->Combo15), (QStringList{"Alpha", "王海"}));
+    QCOMPARE(w->page<CareerPage>()->ui()->Combo15->listIndex(), -1);
+    QVERIFY(!w->page<CareerPage>()->ui()->Combo15->isEnabled());
     QVERIFY(w->careersFolder().endsWith(QDir::separator()));
-    QVERIFY(w->ui()->Combo15->toolTip().contains(QDir::toNativeSeparators(careers)));
+    QVERIFY(w->page<CareerPage>()->ui()->Combo15->toolTip().contains(QDir::toNativeSeparators(careers)));
 
     // Where nothing is found, the list says where it looked.
     Game none(smallCfg("-0.0000003"));
     Form1 *empty = none.open();
-    QCOMPARE(empty->ui()->Combo15->count(), 0);
-    QVERIFY(empty->ui()->Combo15->toolTip().startsWith("存档文件夹不存在"));
-    QVERIFY(empty->ui()->Combo15->toolTip().contains("--careers-dir"));
+    QCOMPARE(empty->page<CareerPage>()->ui()->Combo15->count(), 0);
+    QVERIFY(empty->page<CareerPage>()->ui()->Combo15->toolTip().startsWith("存档文件夹不存在"));
+    QVERIFY(empty->page<CareerPage>()->ui()->Combo15->toolTip().contains("--careers-dir"));
 
     QCOMPARE(Documents::listCareers(careers + "/missing/"), QStringList());
     QCOMPARE(Documents::listCareers(QString()), QStringList());
@@ -478,14 +478,14 @@ void TestWindow::aGameThatCannotBeWrittenOnlyShows()
              qPrintable(boxes.shown[0].prompt));
     QCOMPARE(boxes.shown[0].choices, choices);
     // Shown as the file holds it.
-    QCOMPARE(w->ui()->Check1->value(), 0);
+    QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->value(), 0);
 
-    QVERIFY(clickOnItsPage(w, w->ui()->Check1));
+    QVERIFY(clickOnItsPage(w, w->page<WeaponsPage>()->ui()->Check1));
     QCOMPARE(boxes.shown.size(), 2);
     QCOMPARE(boxes.shown[1].title, QString("错误"));
     QVERIFY2(boxes.shown[1].prompt.contains("只能查看") && boxes.shown[1].prompt.contains(QDir::toNativeSeparators(cfgFolder)),
              qPrintable(boxes.shown[1].prompt));
-    QCOMPARE(w->ui()->Check1->value(), 0);
+    QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->value(), 0);
     QVERIFY(Fixtures::snapshot(gameDir) == before);
 }
 
@@ -508,8 +508,8 @@ void TestWindow::listsRunHandlersOnlyWhenChosen()
 {
     Game game(smallCfg("-0.0000003"));
     Form1 *w = game.open();
-    Ui::Form1 *ui = w->ui();
-    TorpedoPage *page = w->torpedo();
+    Ui::BoatPage *ui = w->page<BoatPage>()->ui();
+    TorpedoPanel *page = w->page<BoatPage>()->torpedo();
     QVERIFY(game.choose(ui->Combo1, "VIIC"));
     QVERIFY(game.choose(ui->Combo2, "1939"));
     game.takeWrites();
@@ -551,11 +551,11 @@ void TestWindow::checkBoxRunsHandlerOnlyOnChange()
 {
     Game game(smallCfg("-0.0000003"));
     Form1 *w = game.open();
-    w->ui()->Check1->setValue(0);
+    w->page<WeaponsPage>()->ui()->Check1->setValue(0);
     QCOMPARE(game.takeWrites(), QStringList());
-    w->ui()->Check1->setValue(1);
+    w->page<WeaponsPage>()->ui()->Check1->setValue(1);
     QVERIFY(game.takeWrites().contains("FATIGUE_COEF/SpecificFactor60=-5"));
-    w->ui()->Check1->setValue(1);
+    w->page<WeaponsPage>()->ui()->Check1->setValue(1);
     QCOMPARE(game.takeWrites(), QStringList());
 }
 
@@ -631,13 +631,13 @@ void TestWindow::failedSaveReplacesTheSuccessMessage()
     Workspace ws(ProfileSession(dir.path(), *CodePage::byName("GBK"), programFolders()), boxes, nullptr);
     {
         Workspace::Scope action(ws);
-        QCOMPARE(ws.GetINI("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("0.01"));
-        QVERIFY(ws.WriteINI("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
+        QCOMPARE(ws.edit().get("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("0.01"));
+        QVERIFY(ws.edit().set("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
         QVERIFY(QDir(dir.filePath("data/Cfg")).removeRecursively());
         QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg"), "a file where the folder was"));
         QCOMPARE(ws.MsgBox("修改成功", "注意"), MessageBoxes::Answer::Cancel);
         QVERIFY(ws.failed());
-        QVERIFY(!ws.WriteINI("FATIGUE_COEF", "BadWeather0", "0", GameFiles::basicCfg));
+        QVERIFY(!ws.edit().set("FATIGUE_COEF", "BadWeather0", "0", GameFiles::basicCfg));
         ws.MsgBox("恭喜", "修改器");
     }
     QCOMPARE(boxes.shown.size(), 1);
@@ -647,8 +647,15 @@ void TestWindow::failedSaveReplacesTheSuccessMessage()
     QVERIFY(!ws.failed());
     QVERIFY(QFile::remove(dir.filePath("data/Cfg")));
     QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg/basic.cfg"), smallCfg("0.01")));
-    QVERIFY(ws.WriteINI("FATIGUE_COEF", "BadWeather0", "0", GameFiles::basicCfg));
-    QCOMPARE(ws.GetINI("FATIGUE_COEF", "BadWeather0", GameFiles::basicCfg), QString("0"));
+    // Each its own action, as a handler's: the write is saved before the read.
+    {
+        Workspace::Scope action(ws);
+        QVERIFY(ws.edit().set("FATIGUE_COEF", "BadWeather0", "0", GameFiles::basicCfg));
+    }
+    {
+        Workspace::Scope action(ws);
+        QCOMPARE(ws.edit().get("FATIGUE_COEF", "BadWeather0", GameFiles::basicCfg), QString("0"));
+    }
 }
 
 // While another writer holds the game, an action of the window waits, then
@@ -665,7 +672,10 @@ void TestWindow::anotherWriterIsShownInTheBox()
     GameLock::Refusal refusal;
     auto other = GameLock::take(dir.filePath("locks"), {dir.filePath("careers")}, "saltmere-edit fatigue off", &refusal);
     QVERIFY(other);
-    QVERIFY(!ws.WriteINI("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
+    {
+        Workspace::Scope action(ws);
+        QVERIFY(!ws.edit().set("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
+    }
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown[0].title, QString("错误"));
     const QString prompt = boxes.shown[0].prompt;
@@ -674,9 +684,15 @@ void TestWindow::anotherWriterIsShownInTheBox()
     QVERIFY2(prompt.contains("saltmere-edit fatigue off"), qPrintable(prompt));
     QCOMPARE(Fixtures::readFile(cfg), smallCfg("0.01"));
     other->release();
-    QVERIFY(ws.WriteINI("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
+    {
+        Workspace::Scope action(ws);
+        QVERIFY(ws.edit().set("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
+    }
     QCOMPARE(boxes.shown.size(), 1);
-    QCOMPARE(ws.GetINI("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("-5"));
+    {
+        Workspace::Scope action(ws);
+        QCOMPARE(ws.edit().get("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("-5"));
+    }
 }
 
 void TestWindow::demoGameFolder()
@@ -704,8 +720,8 @@ void TestWindow::demoGameFolder()
     RecordingMessageBoxes boxes;
     Form1 w(settings, *CodePage::byName("GBK"), boxes);
     w.Form_Load();
-    QCOMPARE(Game::entries(w.ui()->Combo15), (QStringList{"Lehmann", "王海"}));
-    QCOMPARE(w.ui()->Check1->value(), 0);
+    QCOMPARE(Game::entries(w.page<CareerPage>()->ui()->Combo15), (QStringList{"Lehmann", "王海"}));
+    QCOMPARE(w.page<WeaponsPage>()->ui()->Check1->value(), 0);
     ProfileSession session(gameDir, *CodePage::byName("GBK"), programFolders());
     for (int b = 0; b <= 10; ++b)
         QVERIFY(!session.get(QStringLiteral("SUBMARINE_AMMO%1").arg(b), "Year0", "./data/cfg/basic.cfg").isEmpty());

@@ -1,171 +1,195 @@
 #include "backups/backuppage.h"
-#include "ui_backuppage.h"
+#include "support/gamefiles.h"
 #include "support/player.h"
+#include "ui_backuppage.h"
 
-#include <QFontMetrics>
-#include <QHeaderView>
-#include <QImage>
-#include <QScrollBar>
-#include <QStyle>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QtTest>
 
 namespace {
-// Long enough that at the tab's width only an elided part of it fits.
-const QString longFolder =
-    QStringLiteral("data/Library/Torpedo_Settings/Type_VII_and_Type_IX_boats/Late_war_patrols_with_acoustic_torpedoes");
-
-// The two files a run kept: their names differ only in the digit before
-// ".cfg".
-QStringList keptFiles(const QString &folder)
-{
-    return {folder + QStringLiteral("/Crew_Skill_Table_1.cfg"), folder + QStringLiteral("/Crew_Skill_Table_2.cfg")};
-}
-
-// One run keeps the game's files; after it the first one's key changes, so
-// that the change list has a key to show.
-bool keepAndChange(const Game &game, const QStringList &relative)
-{
-    {
-        BackupStore store(game.dir(), game.careersDir() + "/", programFolders().backups());
-        for (const QString &file : relative)
-            if (!Fixtures::writeFile(game.dir() + "/" + file, Fixtures::cfg({"[CREW_SKILL]", "Max_Level=2"})) ||
-                store.keepCurrent(game.dir() + "/" + file).failed())
-                return false;
-    }
-    return Fixtures::writeFile(game.dir() + "/" + relative[0], Fixtures::cfg({"[CREW_SKILL]", "Max_Level=3"}));
-}
-
-// The window on the game, its backup tab on top with the run chosen.
-Ui::BackupPage *openRun(Game &game)
-{
-    Ui::BackupPage *page = game.open()->backups()->ui();
-    if (!game.reachable(page->runList) || page->runList->topLevelItemCount() != 1)
-        return nullptr;
-    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
-                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
-    // The views lay out their columns once the events of the fill are done.
-    QCoreApplication::processEvents();
-    return page;
-}
-
-// The text a cell shows: elided as its view elides, to the cell's width less
-// the margins the style leaves on either side.
-QString drawnText(const QTreeWidget *view, int row, int column)
-{
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return QFontMetrics(view->font())
-        .elidedText(view->topLevelItem(row)->text(column), view->textElideMode(),
-                    view->header()->sectionSize(column) - 2 * margin);
-}
-
-QImage drawnCell(QAbstractItemView *view, const QModelIndex &index)
-{
-    return view->viewport()->grab(view->visualRect(index)).toImage();
-}
+QByteArray basicCfg() { return Fixtures::cfg({"[FATIGUE_COEF]", "SpecificFactor60=-0.0000003"}); }
 } // namespace
 
 class TestBackupPage : public QObject {
     Q_OBJECT
 private slots:
-    void namesAreWholeAndApart_data();
-    void namesAreWholeAndApart();
-    void underscoresAreDrawn_data();
-    void underscoresAreDrawn();
+    void backupTabMarksCareerFilesItCannotPutBack();
+    void changeListUndoAndUndoTheUndo_data();
+    void changeListUndoAndUndoTheUndo();
+    void backupTabPutsTheFileBack();
 };
 
-void TestBackupPage::namesAreWholeAndApart_data()
+// Backups made where the careers folder was elsewhere (another computer,
+// another user): here the backup tab still shows the crew's file, marked, and
+// refuses to put it back rather than passing over it.
+void TestBackupPage::backupTabMarksCareerFilesItCannotPutBack()
 {
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<bool>("fits"); // the whole path fits beside the other columns
-    QTest::newRow("short") << QStringLiteral("data/Cfg") << true;
-    QTest::newRow("longer than the tab is wide") << longFolder << false;
+    Game game(basicCfg());
+    QTemporaryDir elsewhere;
+    const QString crewFile = elsewhere.filePath("Alpha/Crew_Career_0.cfg");
+    QVERIFY(Fixtures::writeFile(crewFile, crew(3)));
+    QVERIFY(BackupStore(game.dir(), elsewhere.path() + "/", programFolders().backups()).keepCurrent(crewFile).ok());
+    QVERIFY(!QFileInfo::exists(game.careersDir()));
+    const auto before = Fixtures::snapshot(game.dir());
+
+    Form1 *w = game.open();
+    Ui::BackupPage *page = w->page<BackupPage>()->ui();
+    QVERIFY(game.reachable(page->runList));
+    QCOMPARE(page->runList->topLevelItemCount(), 1);
+    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
+                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QCOMPARE(page->fileList->topLevelItemCount(), 1);
+    const QTreeWidgetItem *item = page->fileList->topLevelItem(0);
+    QVERIFY2(item->text(0).contains("Crew_Career_0.cfg"), qPrintable(item->text(0)));
+    QVERIFY2(item->text(0).contains("无法恢复"), qPrintable(item->text(0)));
+    QVERIFY2(item->toolTip(0).contains("存档文件夹"), qPrintable(item->toolTip(0)));
+
+    QVERIFY(game.click(page->restoreRun));
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QCOMPARE(game.boxes.shown[0].title, QString("错误"));
+    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::Ok);
+    QVERIFY2(game.boxes.shown[0].prompt.contains("Crew_Career_0.cfg"), qPrintable(game.boxes.shown[0].prompt));
+    QCOMPARE(Fixtures::snapshot(game.dir()), before);
+    QCOMPARE(Fixtures::readFile(crewFile), crew(3));
+    QCOMPARE(page->runList->topLevelItemCount(), 1); // nothing was replaced, so nothing kept
 }
 
-// The list names each file so that two never read the same: a name too long
-// for the tab keeps its start and its file name, the middle elided; the
-// whole name is in the tooltip; the other columns keep their whole texts and
-// no column runs past the view.
-void TestBackupPage::namesAreWholeAndApart()
+void TestBackupPage::changeListUndoAndUndoTheUndo_data()
 {
-    QFETCH(QString, folder);
-    QFETCH(bool, fits);
-    Game game(Fixtures::cfg({"[FATIGUE_COEF]", "SpecificFactor60=-0.0000003"}));
-    const QStringList relative = keptFiles(folder);
-    QVERIFY(keepAndChange(game, relative));
-    Ui::BackupPage *page = openRun(game);
-    QVERIFY(page);
-    QTreeWidget *list = page->fileList;
-    QCOMPARE(list->topLevelItemCount(), 2);
-    list->setCurrentItem(nullptr);
-
-    QStringList drawn;
-    for (int row = 0; row < 2; ++row) {
-        const QTreeWidgetItem *item = list->topLevelItem(row);
-        const QString whole = QStringLiteral("游戏目录") + QDir::separator() + QDir::toNativeSeparators(relative[row]);
-        QCOMPARE(item->text(0), whole);
-        QCOMPARE(item->toolTip(0), whole + QStringLiteral("\n文件：") +
-                                       QDir::toNativeSeparators(QDir::cleanPath(game.dir() + "/" + relative[row])));
-        drawn << drawnText(list, row, 0);
-        QCOMPARE(drawn[row] == whole, fits);
-        QVERIFY2(drawn[row].startsWith(QStringLiteral("游戏目录") + QDir::separator() + "data"), qPrintable(drawn[row]));
-        QVERIFY2(drawn[row].endsWith(QStringLiteral("Table_%1.cfg").arg(row + 1)), qPrintable(drawn[row]));
-        for (int column = 1; column < 3; ++column)
-            QCOMPARE(drawnText(list, row, column), item->text(column));
-    }
-    QVERIFY(drawn[0] != drawn[1]);
-    // As drawn, not only as measured.
-    QVERIFY(drawnCell(list, list->model()->index(0, 0)) != drawnCell(list, list->model()->index(1, 0)));
-
-    // The columns fill the view and no more: the last one takes what is left.
-    QHeaderView *header = list->header();
-    QCOMPARE(header->length(), list->viewport()->width());
-    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
-    if (fits)
-        QCOMPARE(header->sectionSize(0),
-                 qMax(static_cast<QAbstractItemView *>(list)->sizeHintForColumn(0), header->sectionSizeHint(0)));
-
-    // The change list's head line of a file: its whole name as its tooltip.
-    const QListWidgetItem *head = page->changeList->item(0);
-    QVERIFY2(head->text().startsWith(list->topLevelItem(0)->text(0)), qPrintable(head->text()));
-    QCOMPARE(head->toolTip(), list->topLevelItem(0)->toolTip(0));
+    QTest::addColumn<bool>("byKeyboard"); // Ctrl+Z on the main window, else the tab's button
+    QTest::newRow("the button") << false;
+    QTest::newRow("Ctrl+Z") << true;
 }
 
-void TestBackupPage::underscoresAreDrawn_data()
+// A change made in the window is listed key by key in the backup tab; the
+// newest run is put back, and putting it back is itself a run to put back.
+void TestBackupPage::changeListUndoAndUndoTheUndo()
 {
-    QTest::addColumn<QString>("view");
-    QTest::newRow("file list") << QStringLiteral("fileList");
-    QTest::newRow("change list") << QStringLiteral("changeList");
+    QFETCH(bool, byKeyboard);
+    Game game(basicCfg());
+    const QByteArray original = game.cfg();
+    Form1 *w = game.open();
+    QVERIFY(game.click(w->page<WeaponsPage>()->ui()->Check1));
+    const QByteArray changed = game.cfg();
+    QVERIFY(changed != original);
+    const QString now = valueOnDisk(game, "FATIGUE_COEF", "SpecificFactor60");
+    const QString line = QStringLiteral("[FATIGUE_COEF] SpecificFactor60：-0.0000003 → ") + now;
+    game.boxes.shown.clear();
+
+    Ui::BackupPage *page = w->page<BackupPage>()->ui();
+    QVERIFY(game.reachable(page->runList));
+    QCOMPARE(page->runList->topLevelItemCount(), 1);
+    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
+                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QStringList shown;
+    for (int i = 0; i < page->changeList->count(); ++i)
+        shown << page->changeList->item(i)->text();
+    const qsizetype at = shown.indexOf(QStringLiteral("    ") + line);
+    QVERIFY2(at > 0, qPrintable(shown.join('\n')));
+    QVERIFY2(shown[0].contains("basic.cfg"), qPrintable(shown[0]));
+
+    // The key's line is copied as it reads, without its indent.
+    QGuiApplication::clipboard()->clear();
+    QListWidgetItem *item = page->changeList->item(int(at));
+    page->changeList->scrollToItem(item);
+    QTest::mouseClick(page->changeList->viewport(), Qt::LeftButton, {}, page->changeList->visualItemRect(item).center());
+    QVERIFY(item->isSelected());
+    QTest::keyClick(page->changeList, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+
+    const auto undo = [&] {
+        if (!byKeyboard)
+            return game.click(page->undoLast);
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            return false;
+        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+        return true;
+    };
+    // Cancel changes nothing, and keeps nothing.
+    game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
+    QVERIFY(undo());
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
+    QCOMPARE(game.cfg(), changed);
+    QCOMPARE(BackupStore(game.dir(), game.careersDir() + "/", programFolders().backups()).runs().size(), 1);
+
+    // OK: the file is back as it was before the change.
+    game.boxes.shown.clear();
+    QVERIFY(undo());
+    QCOMPARE(game.boxes.shown.size(), 2);
+    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
+    QCOMPARE(game.boxes.shown[1].prompt, QString("已经恢复 1 个文件"));
+    QCOMPARE(game.cfg(), original);
+    QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->value(), 0);
+
+    // The undo kept what it replaced: undoing it brings the change back.
+    game.boxes.shown.clear();
+    QVERIFY(undo());
+    QCOMPARE(game.boxes.shown.size(), 2);
+    QCOMPARE(game.cfg(), changed);
+    QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->value(), 1);
+
+    // The newest run, chosen in the tab, tells the undo of the undo.
+    QVERIFY(game.reachable(page->runList));
+    QCOMPARE(page->runList->topLevelItemCount(), 3);
+    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
+                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    shown.clear();
+    for (int i = 0; i < page->changeList->count(); ++i)
+        shown << page->changeList->item(i)->text();
+    QVERIFY2(shown.contains(QStringLiteral("    [FATIGUE_COEF] SpecificFactor60：-0.0000003 → ") + now),
+             qPrintable(shown.join('\n')));
 }
 
-// An underscore in a name or a key is drawn: the row is tall enough for the
-// ink of the form's font, whose stand-in on Linux draws the underscore below
-// the descent it reports.
-void TestBackupPage::underscoresAreDrawn()
+// The backup tab, as a player uses it: the run before the restore puts the
+// file back as it was, and the pages show it.
+void TestBackupPage::backupTabPutsTheFileBack()
 {
-    QFETCH(QString, view);
-    Game game(Fixtures::cfg({"[FATIGUE_COEF]", "SpecificFactor60=-0.0000003"}));
-    QVERIFY(keepAndChange(game, keptFiles(QStringLiteral("data/Cfg"))));
-    Ui::BackupPage *page = openRun(game);
-    QVERIFY(page);
-    auto *list = page->runList->parentWidget()->findChild<QAbstractItemView *>(view);
-    QVERIFY(list);
-    list->setCurrentIndex(QModelIndex());
-    QAbstractItemModel *model = list->model();
-    int checked = 0;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, 0);
-        const QString text = index.data().toString();
-        if (!text.contains(u'_'))
-            continue;
-        const QImage with = drawnCell(list, index);
-        QVERIFY(model->setData(index, QString(text).replace(u'_', u' ')));
-        const QImage without = drawnCell(list, index);
-        QVERIFY2(with != without, qPrintable(QStringLiteral("%1: a row %2 high, the font %3 high")
-                                                 .arg(text)
-                                                 .arg(list->visualRect(index).height())
-                                                 .arg(QFontMetrics(list->font()).height())));
-        ++checked;
-    }
-    QVERIFY(checked > 0);
+    PackedGame game;
+    Form1 *w = game.open();
+    Ui::BoatPage *ui = w->page<BoatPage>()->ui();
+    QVERIFY(game.choose(ui->Combo1, "VIIC"));
+    QVERIFY(game.choose(ui->Combo2, ui->Combo2->itemText(0)));
+    const QString reserve = ui->Combo14->text();
+    const QString other = ui->Combo14->itemText(ui->Combo14->findText(reserve) == 0 ? 1 : 0);
+    const QByteArray original = game.cfg();
+    QVERIFY(game.choose(ui->Combo14, other));
+    const QByteArray edited = game.cfg();
+    QVERIFY(edited != original);
+
+    Ui::BackupPage *page = w->page<BackupPage>()->ui();
+    QVERIFY(game.reachable(page->runList));
+    QCOMPARE(page->runList->topLevelItemCount(), 1);
+    QCOMPARE(page->runList->topLevelItem(0)->text(1), QString("1"));
+    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
+                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QCOMPARE(page->fileList->topLevelItemCount(), 1);
+    QVERIFY(page->fileList->topLevelItem(0)->text(0).endsWith("basic.cfg"));
+    game.prompts();
+
+    game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
+    QVERIFY(game.click(page->restoreRun));
+    QCOMPARE(game.cfg(), edited);
+    QVERIFY(game.click(page->restoreRun));
+    const QStringList prompts = game.prompts();
+    QCOMPARE(prompts.size(), 3);
+    QVERIFY2(prompts[1].contains("1 个文件"), qPrintable(prompts[1]));
+    QCOMPARE(prompts[2], QString("已经恢复 1 个文件"));
+    QCOMPARE(game.cfg(), original);
+    QCOMPARE(ui->Combo14->text(), reserve);
+    // The restore kept what it replaced: a second run, which takes it back.
+    QCOMPARE(page->runList->topLevelItemCount(), 2);
+
+    bool opened = false;
+    w->page<BackupPage>()->openUrl = [&](const QUrl &url) {
+        opened = url.toLocalFile() == BackupStore(game.dir(), QString(), programFolders().backups()).folder();
+        return true;
+    };
+    QVERIFY(game.click(page->openFolder));
+    QVERIFY(opened);
 }
 
 QTEST_MAIN(TestBackupPage)

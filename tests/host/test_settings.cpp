@@ -6,7 +6,8 @@
 #include "host/documents.h"
 #include "host/gamefolder.h"
 #include "support/fixtures.h"
-#include "ui_form1.h"
+#include "career/careerpage.h"
+#include "ui_careerpage.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -129,8 +130,8 @@ void TestSettings::documentsFolderOfASteamGame()
     RecordingMessageBoxes boxes;
     Form1 w(settings, *CodePage::byName(QStringLiteral("GBK")), boxes);
     w.Form_Load();
-    QVERIFY2(w.ui()->Combo15->toolTip().contains(steamapps + "/compatdata/*/pfx/drive_c/users/steamuser/Documents"),
-             qPrintable(w.ui()->Combo15->toolTip()));
+    QVERIFY2(w.page<CareerPage>()->ui()->Combo15->toolTip().contains(steamapps + "/compatdata/*/pfx/drive_c/users/steamuser/Documents"),
+             qPrintable(w.page<CareerPage>()->ui()->Combo15->toolTip()));
     // --help names the same place.
     QString error, help;
     QVERIFY(!CommandLine::windowSettings({"saltmere-edit", "--help"}, &error, &help));

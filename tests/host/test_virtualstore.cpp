@@ -438,10 +438,10 @@ private slots:
         QCOMPARE(lines.mid(2), (QStringList{QDir::toNativeSeparators("data/Cfg/basic.cfg"),
                                             QDir::toNativeSeparators("data/Library/torpedo.zon")}));
         // The copy's value, not the original's.
-        QCOMPARE(w->ui()->Check1->value(), 1);
+        QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->value(), 1);
 
-        QVERIFY(clickOnItsPage(w, w->ui()->Check1));
-        QCOMPARE(w->ui()->Check1->value(), 0);
+        QVERIFY(clickOnItsPage(w, w->page<WeaponsPage>()->ui()->Check1));
+        QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->value(), 0);
         const QByteArray changed = Fixtures::readFile(copy);
         QVERIFY(changed != copyBytes);
         {
@@ -476,7 +476,7 @@ private slots:
         std::unique_ptr<QWidget> plain(Form2_Load(settings, quiet));
         QVERIFY(qobject_cast<Form1 *>(plain.get()));
         QCOMPARE(quiet.shown.size(), 0);
-        QCOMPARE(qobject_cast<Form1 *>(plain.get())->ui()->Check1->value(), 0);
+        QCOMPARE(qobject_cast<Form1 *>(plain.get())->page<WeaponsPage>()->ui()->Check1->value(), 0);
     }
 
     // The script commands use the copy too, and say so once on stderr; on a

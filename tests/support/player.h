@@ -1,12 +1,18 @@
 #pragma once
 
 #include "app/form1.h"
+#include "boat/boatpage.h"
+#include "career/careerpage.h"
+#include "weapons/weaponspage.h"
 #include "ui/messageboxes.h"
 #include "host/recovery.h"
 #include "host/settings.h"
 #include "ui/toolkit.h"
 #include "support/fixtures.h"
+#include "ui_boatpage.h"
+#include "ui_careerpage.h"
 #include "ui_form1.h"
+#include "ui_weaponspage.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>
@@ -91,6 +97,10 @@ public:
             m_window->Timer1_Timer();
     }
     Ui::Form1 *ui() const { return m_window->ui(); }
+    // The controls of each page.
+    Ui::BoatPage *boat() const { return m_window->page<BoatPage>()->ui(); }
+    Ui::CareerPage *career() const { return m_window->page<CareerPage>()->ui(); }
+    Ui::WeaponsPage *weapons() const { return m_window->page<WeaponsPage>()->ui(); }
 
     // A control can be used only on the page on top, visible and enabled.
     bool reachable(QWidget *control)

@@ -1,12 +1,12 @@
-#include "torpedopage.h"
+#include "torpedopanel.h"
 
 #include "actions/basecfg.h"
 #include "ui/workspace.h"
 #include "profile/numbers.h"
-#include "torpedo/catalogue.h"
-#include "ui_form1.h"
+#include "boat/catalogue.h"
+#include "ui_boatpage.h"
 
-TorpedoPage::TorpedoPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent)
+TorpedoPanel::TorpedoPanel(Ui::BoatPage *ui_, Workspace &ws, QObject *parent)
     : QObject(parent), ui(ui_), m_ws(ws),
       m_groups{{ui->Combo3, ui->Combo4, QStringLiteral("鱼雷管")},
                {ui->Combo5, ui->Combo6, QStringLiteral("备用鱼雷")},
@@ -14,40 +14,40 @@ TorpedoPage::TorpedoPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent)
                {ui->Combo19, ui->Combo18, QStringLiteral("仓外鱼雷")}}
 {
     struct Wiring {
-        DropDown *Ui::Form1::*list;
-        void (TorpedoPage::*handler)();
+        DropDown *Ui::BoatPage::*list;
+        void (TorpedoPanel::*handler)();
     };
     static const Wiring wiring[] = {
-        {&Ui::Form1::Combo1, &TorpedoPage::Combo1_Click},   {&Ui::Form1::Combo2, &TorpedoPage::Combo2_Click},
-        {&Ui::Form1::Combo3, &TorpedoPage::Combo3_Click},   {&Ui::Form1::Combo4, &TorpedoPage::Combo4_Click},
-        {&Ui::Form1::Combo5, &TorpedoPage::Combo5_Click},   {&Ui::Form1::Combo6, &TorpedoPage::Combo6_Click},
-        {&Ui::Form1::Combo7, &TorpedoPage::Combo7_Click},   {&Ui::Form1::Combo8, &TorpedoPage::Combo8_Click},
-        {&Ui::Form1::Combo14, &TorpedoPage::Combo14_Click}, {&Ui::Form1::Combo17, &TorpedoPage::Combo17_Click},
-        {&Ui::Form1::Combo18, &TorpedoPage::Combo18_Click}, {&Ui::Form1::Combo19, &TorpedoPage::Combo19_Click},
+        {&Ui::BoatPage::Combo1, &TorpedoPanel::Combo1_Click},   {&Ui::BoatPage::Combo2, &TorpedoPanel::Combo2_Click},
+        {&Ui::BoatPage::Combo3, &TorpedoPanel::Combo3_Click},   {&Ui::BoatPage::Combo4, &TorpedoPanel::Combo4_Click},
+        {&Ui::BoatPage::Combo5, &TorpedoPanel::Combo5_Click},   {&Ui::BoatPage::Combo6, &TorpedoPanel::Combo6_Click},
+        {&Ui::BoatPage::Combo7, &TorpedoPanel::Combo7_Click},   {&Ui::BoatPage::Combo8, &TorpedoPanel::Combo8_Click},
+        {&Ui::BoatPage::Combo14, &TorpedoPanel::Combo14_Click}, {&Ui::BoatPage::Combo17, &TorpedoPanel::Combo17_Click},
+        {&Ui::BoatPage::Combo18, &TorpedoPanel::Combo18_Click}, {&Ui::BoatPage::Combo19, &TorpedoPanel::Combo19_Click},
     };
     for (const Wiring &w : wiring)
         ws.on(ui->*w.list, &DropDown::clickEvent, this, w.handler);
 }
 
-qint32 TorpedoPage::count(const QString &value)
+qint32 TorpedoPanel::count(const QString &value)
 {
     // A count that is missing or no whole number leaves its slot list empty.
     return Numbers::parseWhole(value).value_or(0);
 }
 
-void TorpedoPage::fillSlotList(DropDown *list, const QString &wording, qint32 n)
+void TorpedoPanel::fillSlotList(DropDown *list, const QString &wording, qint32 n)
 {
     list->clearList();
     for (qint32 i = 1; i <= n; ++i)
         list->addEntry(QStringLiteral("第") + QString::number(i) + wording);
 }
 
-void TorpedoPage::P1(qint32 n) { fillSlotList(ui->Combo3, m_groups[Forward].entryWording, n); }
-void TorpedoPage::P2(qint32 n) { fillSlotList(ui->Combo5, m_groups[Reserve].entryWording, n); }
-void TorpedoPage::P3(qint32 n) { fillSlotList(ui->Combo7, m_groups[Extra].entryWording, n); }
-void TorpedoPage::P4(qint32 n) { fillSlotList(ui->Combo19, m_groups[External].entryWording, n); }
+void TorpedoPanel::P1(qint32 n) { fillSlotList(ui->Combo3, m_groups[Forward].entryWording, n); }
+void TorpedoPanel::P2(qint32 n) { fillSlotList(ui->Combo5, m_groups[Reserve].entryWording, n); }
+void TorpedoPanel::P3(qint32 n) { fillSlotList(ui->Combo7, m_groups[Extra].entryWording, n); }
+void TorpedoPanel::P4(qint32 n) { fillSlotList(ui->Combo19, m_groups[External].entryWording, n); }
 
-void TorpedoPage::Combo1_Click()
+void TorpedoPanel::Combo1_Click()
 {
     if (const auto boat = GameFiles::boatAt(ui->Combo1->listIndex()))
         BoatIndex = *boat;
@@ -59,7 +59,7 @@ void TorpedoPage::Combo1_Click()
         ui->Combo2->addEntry(year);
 }
 
-void TorpedoPage::Combo2_Click()
+void TorpedoPanel::Combo2_Click()
 {
     const bool xxi = ui->Combo1->text() == QLatin1String("XXI");
     ui->Combo14->setEnabled(!xxi);
@@ -68,21 +68,26 @@ void TorpedoPage::Combo2_Click()
     GameEdit &edit = m_ws.edit();
     P1(count(Loadout::count(edit, BoatIndex, Forward)));
     const QString reserve = Loadout::count(edit, BoatIndex, Reserve);
-    if (!xxi)
-        ui->Combo14->setText(reserve); // runs Combo14_Click when the count is one of its entries
+    if (!xxi) {
+        // The period's reserve count is written back at once, as when the
+        // player chooses it; a count that is none of the entries chooses none.
+        ui->Combo14->showText(reserve);
+        if (ui->Combo14->listIndex() >= 0)
+            Combo14_Click();
+    }
     P2(count(reserve));
     P3(count(Loadout::count(edit, BoatIndex, Extra)));
     P4(count(Loadout::count(edit, BoatIndex, External)));
 }
 
-void TorpedoPage::slotChosen(GroupId id)
+void TorpedoPanel::slotChosen(GroupId id)
 {
     const Group &group = m_groups[id];
     group.typeList->setEnabled(true);
     group.typeList->setText(zyulei(Loadout::slotType(m_ws.edit(), BoatIndex, PeriodIndex, id, group.slotList->listIndex())));
 }
 
-void TorpedoPage::typeChosen(GroupId id)
+void TorpedoPanel::typeChosen(GroupId id)
 {
     const Group &group = m_groups[id];
     // After a new period or count the slot list has no choice; a slot from
@@ -95,27 +100,27 @@ void TorpedoPage::typeChosen(GroupId id)
     Loadout::setSlotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot, group.typeList->listIndex());
 }
 
-void TorpedoPage::Combo3_Click() { slotChosen(Forward); }
-void TorpedoPage::Combo5_Click() { slotChosen(Reserve); }
-void TorpedoPage::Combo7_Click() { slotChosen(Extra); }
-void TorpedoPage::Combo19_Click() { slotChosen(External); }
+void TorpedoPanel::Combo3_Click() { slotChosen(Forward); }
+void TorpedoPanel::Combo5_Click() { slotChosen(Reserve); }
+void TorpedoPanel::Combo7_Click() { slotChosen(Extra); }
+void TorpedoPanel::Combo19_Click() { slotChosen(External); }
 
-void TorpedoPage::Combo4_Click() { typeChosen(Forward); }
-void TorpedoPage::Combo6_Click() { typeChosen(Reserve); }
-void TorpedoPage::Combo8_Click() { typeChosen(Extra); }
-void TorpedoPage::Combo18_Click() { typeChosen(External); }
+void TorpedoPanel::Combo4_Click() { typeChosen(Forward); }
+void TorpedoPanel::Combo6_Click() { typeChosen(Reserve); }
+void TorpedoPanel::Combo8_Click() { typeChosen(Extra); }
+void TorpedoPanel::Combo18_Click() { typeChosen(External); }
 
-void TorpedoPage::countChosen(GroupId id, DropDown *countList, const QString &wording)
+void TorpedoPanel::countChosen(GroupId id, DropDown *countList, const QString &wording)
 {
     const qint32 n = countList->listIndex() + 1;
     if (Loadout::setCount(m_ws.edit(), BoatIndex, PeriodIndex, id, countList->text(), n))
         fillSlotList(m_groups[id].slotList, wording, n);
 }
 
-void TorpedoPage::Combo14_Click() { countChosen(Reserve, ui->Combo14, QStringLiteral("备用鱼雷管")); }
-void TorpedoPage::Combo17_Click() { countChosen(External, ui->Combo17, QStringLiteral("仓外鱼雷管")); }
+void TorpedoPanel::Combo14_Click() { countChosen(Reserve, ui->Combo14, QStringLiteral("备用鱼雷管")); }
+void TorpedoPanel::Combo17_Click() { countChosen(External, ui->Combo17, QStringLiteral("仓外鱼雷管")); }
 
-void TorpedoPage::reload()
+void TorpedoPanel::reload()
 {
     if (ui->Combo1->listIndex() < 0)
         return;

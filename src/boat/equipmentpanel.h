@@ -4,16 +4,16 @@
 #include <QString>
 
 namespace Ui {
-class Form1;
+class BoatPage;
 }
 class Workspace;
 
 // Equipment dates: the pieces of one category are listed and all given the
 // chosen year at once.
-class EquipmentPage : public QObject {
+class EquipmentPanel : public QObject {
     Q_OBJECT
 public:
-    EquipmentPage(Ui::Form1 *ui, Workspace &ws, QObject *parent);
+    EquipmentPanel(Ui::BoatPage *ui, Workspace &ws, QObject *parent);
 
     void Combo12_Click();
     void Combo13_Click();
@@ -22,6 +22,6 @@ public:
     void reload();
 
 private:
-    Ui::Form1 *ui;
+    Ui::BoatPage *ui;
     Workspace &m_ws;
 };

@@ -1,35 +1,35 @@
-#include "deckgunpage.h"
+#include "deckgunpanel.h"
 
 #include "actions/basecfg.h"
 #include "ui/workspace.h"
 #include "profile/numbers.h"
-#include "ui_form1.h"
+#include "ui_weaponspage.h"
 
 namespace {
 // Beside each shell kind's stock field, its label; in the order of the kinds'
 // keys.
 struct ShellKind {
-    QLabel *Ui::Form1::*label;
-    TextBox *Ui::Form1::*field;
+    QLabel *Ui::WeaponsPage::*label;
+    TextBox *Ui::WeaponsPage::*field;
 };
 const ShellKind shellKinds[] = {
-    {&Ui::Form1::Label18, &Ui::Form1::Text1},
-    {&Ui::Form1::Label20, &Ui::Form1::Text2},
-    {&Ui::Form1::Label19, &Ui::Form1::Text3},
-    {&Ui::Form1::Label21, &Ui::Form1::Text4},
+    {&Ui::WeaponsPage::Label18, &Ui::WeaponsPage::Text1},
+    {&Ui::WeaponsPage::Label20, &Ui::WeaponsPage::Text2},
+    {&Ui::WeaponsPage::Label19, &Ui::WeaponsPage::Text3},
+    {&Ui::WeaponsPage::Label21, &Ui::WeaponsPage::Text4},
 };
 } // namespace
 
-DeckGunPage::DeckGunPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent) : QObject(parent), ui(ui_), m_ws(ws)
+DeckGunPanel::DeckGunPanel(Ui::WeaponsPage *ui_, Workspace &ws, QObject *parent) : QObject(parent), ui(ui_), m_ws(ws)
 {
-    ws.on(ui->Combo9, &DropDown::clickEvent, this, &DeckGunPage::Combo9_Click);
-    ws.on(ui->Combo10, &DropDown::clickEvent, this, &DeckGunPage::Combo10_Click);
-    ws.on(ui->Combo11, &DropDown::clickEvent, this, &DeckGunPage::Combo11_Click);
-    ws.on(ui->Text1, &TextBox::clickEvent, this, &DeckGunPage::Text1_Click);
-    ws.on(ui->Command2, &QPushButton::clicked, this, &DeckGunPage::Command2_Click);
+    ws.on(ui->Combo9, &DropDown::clickEvent, this, &DeckGunPanel::Combo9_Click);
+    ws.on(ui->Combo10, &DropDown::clickEvent, this, &DeckGunPanel::Combo10_Click);
+    ws.on(ui->Combo11, &DropDown::clickEvent, this, &DeckGunPanel::Combo11_Click);
+    ws.on(ui->Text1, &TextBox::clickEvent, this, &DeckGunPanel::Text1_Click);
+    ws.on(ui->Command2, &QPushButton::clicked, this, &DeckGunPanel::Command2_Click);
 }
 
-std::optional<int> DeckGunPage::Subyear(const QString &year)
+std::optional<int> DeckGunPanel::Subyear(const QString &year)
 {
     const auto value = Numbers::parseDecimal(year);
     for (int i = 0; value && i < 7; ++i)
@@ -38,7 +38,7 @@ std::optional<int> DeckGunPage::Subyear(const QString &year)
     return std::nullopt;
 }
 
-std::optional<int> DeckGunPage::SubMouth(const QString &month)
+std::optional<int> DeckGunPanel::SubMouth(const QString &month)
 {
     for (int i = 0; i < 12; ++i)
         if (month == QString::number(i + 1))
@@ -46,7 +46,7 @@ std::optional<int> DeckGunPage::SubMouth(const QString &month)
     return std::nullopt;
 }
 
-void DeckGunPage::Combo9_Click()
+void DeckGunPanel::Combo9_Click()
 {
     GunIndex = ui->Combo9->listIndex();
     ui->Combo10->setEnabled(true);
@@ -54,25 +54,26 @@ void DeckGunPage::Combo9_Click()
     show(true);
 }
 
-void DeckGunPage::reload()
+void DeckGunPanel::reload()
 {
     if (ui->Combo9->listIndex() >= 0)
         show(false);
 }
 
-void DeckGunPage::show(bool choose)
+void DeckGunPanel::show(bool choose)
 {
-    // A stored date is shown only when it is exactly one of the entries:
-    // choosing the entry writes it back, and that must not change the file
-    // merely because the player looked at the gun ("06", 1938, none at all).
+    // A stored year shows as the entry of its number ("1942.0" as 1942), a
+    // month only when it is exactly one of the entries ("06" shows none).
+    // Choosing an entry writes it back; that must not change the file merely
+    // because the player looked at the gun, so a year stored in other words
+    // than its entry only shows.
     const DeckGuns::Gun gun = DeckGuns::read(m_ws.edit(), GunIndex);
     const auto yearIndex = Subyear(gun.year);
-    const bool yearShown = yearIndex && ui->Combo10->itemText(*yearIndex) == gun.year;
     const auto monthIndex = SubMouth(gun.month);
-    if (choose && yearShown)
+    if (choose && yearIndex && ui->Combo10->itemText(*yearIndex) == gun.year)
         ui->Combo10->setListIndex(*yearIndex);
     else
-        ui->Combo10->setCurrentIndex(yearShown ? *yearIndex : -1);
+        ui->Combo10->setCurrentIndex(yearIndex ? *yearIndex : -1);
     if (choose && monthIndex)
         ui->Combo11->setListIndex(*monthIndex);
     else
@@ -87,13 +88,13 @@ void DeckGunPage::show(bool choose)
     }
 }
 
-void DeckGunPage::Combo10_Click() { DeckGuns::setYear(m_ws.edit(), GunIndex, ui->Combo10->text()); }
+void DeckGunPanel::Combo10_Click() { DeckGuns::setYear(m_ws.edit(), GunIndex, ui->Combo10->text()); }
 
-void DeckGunPage::Combo11_Click() { DeckGuns::setMonth(m_ws.edit(), GunIndex, ui->Combo11->text()); }
+void DeckGunPanel::Combo11_Click() { DeckGuns::setMonth(m_ws.edit(), GunIndex, ui->Combo11->text()); }
 
-void DeckGunPage::Text1_Click() { ui->Command2->show(); }
+void DeckGunPanel::Text1_Click() { ui->Command2->show(); }
 
-void DeckGunPage::Command2_Click()
+void DeckGunPanel::Command2_Click()
 {
     bool notANumber = false;
     for (size_t k = 0; k < std::size(shellKinds); ++k) {

@@ -6,7 +6,7 @@
 #include <QString>
 
 namespace Ui {
-class Form1;
+class BoatPage;
 }
 class DropDown;
 class Workspace;
@@ -14,10 +14,10 @@ class Workspace;
 // The torpedo loadout of each boat type and period: boat (Combo1), period
 // (Combo2), then a slot and its torpedo type in one of four groups. A type
 // choice is written at once.
-class TorpedoPage : public QObject {
+class TorpedoPanel : public QObject {
     Q_OBJECT
 public:
-    TorpedoPage(Ui::Form1 *ui, Workspace &ws, QObject *parent);
+    TorpedoPanel(Ui::BoatPage *ui, Workspace &ws, QObject *parent);
 
     void Combo1_Click();
     void Combo2_Click();
@@ -59,7 +59,7 @@ private:
     void countChosen(GroupId id, DropDown *countList, const QString &wording);
     static qint32 count(const QString &value);
 
-    Ui::Form1 *ui;
+    Ui::BoatPage *ui;
     Workspace &m_ws;
     Group m_groups[4];
     // The boat type and period whose section and keys the slot handlers use.

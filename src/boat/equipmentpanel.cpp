@@ -1,18 +1,18 @@
-#include "equipmentpage.h"
+#include "equipmentpanel.h"
 
 #include "actions/basecfg.h"
 #include "ui/workspace.h"
-#include "ui_form1.h"
+#include "ui_boatpage.h"
 
-EquipmentPage::EquipmentPage(Ui::Form1 *ui_, Workspace &ws, QObject *parent)
+EquipmentPanel::EquipmentPanel(Ui::BoatPage *ui_, Workspace &ws, QObject *parent)
     : QObject(parent), ui(ui_), m_ws(ws)
 {
-    ws.on(ui->Combo12, &DropDown::clickEvent, this, &EquipmentPage::Combo12_Click);
-    ws.on(ui->Combo13, &DropDown::clickEvent, this, &EquipmentPage::Combo13_Click);
-    ws.on(ui->Command3, &QPushButton::clicked, this, &EquipmentPage::Command3_Click);
+    ws.on(ui->Combo12, &DropDown::clickEvent, this, &EquipmentPanel::Combo12_Click);
+    ws.on(ui->Combo13, &DropDown::clickEvent, this, &EquipmentPanel::Combo13_Click);
+    ws.on(ui->Command3, &QPushButton::clicked, this, &EquipmentPanel::Command3_Click);
 }
 
-void EquipmentPage::Combo12_Click()
+void EquipmentPanel::Combo12_Click()
 {
     ui->List1->clearList();
     ui->Combo13->setEnabled(true);
@@ -20,7 +20,7 @@ void EquipmentPage::Combo12_Click()
         ui->List1->addEntry(name);
 }
 
-void EquipmentPage::reload()
+void EquipmentPanel::reload()
 {
     if (ui->Combo12->listIndex() < 0)
         return;
@@ -29,9 +29,9 @@ void EquipmentPage::reload()
         ui->List1->addEntry(name);
 }
 
-void EquipmentPage::Combo13_Click() { ui->Command3->setEnabled(true); }
+void EquipmentPanel::Combo13_Click() { ui->Command3->setEnabled(true); }
 
-void EquipmentPage::Command3_Click()
+void EquipmentPanel::Command3_Click()
 {
     if (EquipmentDates::setYear(m_ws.edit(), ui->Combo12->listIndex(), ui->Combo13->text()))
         m_ws.MsgBox(QStringLiteral("修改成功"), QStringLiteral("注意"));

@@ -1,6 +1,5 @@
 #include "support/player.h"
-#include "torpedo/catalogue.h"
-#include "torpedo/torpedopage.h"
+#include "boat/catalogue.h"
 
 #include <QtTest>
 
@@ -82,30 +81,30 @@ void TestTorpedo::eachBoatReadsItsOwnSection()
     QFETCH(int, boat);
     Game game(loadouts());
     game.open();
-    QVERIFY(game.choose(game.ui()->Combo1, boatNames[boat]));
-    QCOMPARE(game.ui()->Combo1->text(), boatNames[boat]);
-    const QString first = Game::entries(game.ui()->Combo2).value(0);
+    QVERIFY(game.choose(game.boat()->Combo1, boatNames[boat]));
+    QCOMPARE(game.boat()->Combo1->text(), boatNames[boat]);
+    const QString first = Game::entries(game.boat()->Combo2).value(0);
     if (boat == 3)
         QCOMPARE(first, QString("1939年9月"));
     else if (boat == 10)
         QCOMPARE(first, QString("1944年6月"));
     else
         QCOMPARE(first, QStringLiteral("B%1").arg(boat));
-    QCOMPARE(game.ui()->Combo2->listIndex(), -1);
+    QCOMPARE(game.boat()->Combo2->listIndex(), -1);
 }
 
 void TestTorpedo::periodListStopsAtFirstMissingYear()
 {
     Game game(loadouts());
     game.open();
-    QVERIFY(game.choose(game.ui()->Combo1, "VIIC"));
-    QCOMPARE(Game::entries(game.ui()->Combo2), (QStringList{"1939年9月", "1941年1月", "1942年6月"}));
+    QVERIFY(game.choose(game.boat()->Combo1, "VIIC"));
+    QCOMPARE(Game::entries(game.boat()->Combo2), (QStringList{"1939年9月", "1941年1月", "1942年6月"}));
 }
 
 void TestTorpedo::forwardTubeShowsAndWritesTypes()
 {
     Game game(loadouts());
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::BoatPage *ui = game.open()->page<BoatPage>()->ui();
     QVERIFY(game.choose(ui->Combo1, "VIIC"));
     QVERIFY(game.choose(ui->Combo2, "1939年9月"));
     QCOMPARE(Game::entries(ui->Combo3), (QStringList{"第1鱼雷管", "第2鱼雷管", "第3鱼雷管", "第4鱼雷管"}));
@@ -139,7 +138,7 @@ void TestTorpedo::forwardTubeShowsAndWritesTypes()
 void TestTorpedo::periodRunsTheReserveCountForThatPeriod()
 {
     Game game(loadouts());
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::BoatPage *ui = game.open()->page<BoatPage>()->ui();
     QVERIFY(game.choose(ui->Combo1, "VIIC"));
     game.takeWrites();
     QVERIFY(game.choose(ui->Combo2, "1941年1月"));
@@ -178,7 +177,7 @@ void TestTorpedo::reserveCountFillsAndClearsOnlyThisPeriod()
     QFETCH(QString, count);
     QFETCH(QStringList, expected);
     Game game(loadouts());
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::BoatPage *ui = game.open()->page<BoatPage>()->ui();
     QVERIFY(game.choose(ui->Combo1, "VIIC"));
     QVERIFY(game.choose(ui->Combo2, "1941年1月"));
     QVERIFY(game.choose(ui->Combo14, count));
@@ -199,7 +198,7 @@ void TestTorpedo::reserveCountFillsAndClearsOnlyThisPeriod()
 void TestTorpedo::externalCountFillsButNeverClears()
 {
     Game game(loadouts());
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::BoatPage *ui = game.open()->page<BoatPage>()->ui();
     QVERIFY(game.choose(ui->Combo1, "VIIC"));
     QVERIFY(game.choose(ui->Combo2, "1941年1月"));
     QVERIFY(game.choose(ui->Combo17, "8"));
@@ -226,7 +225,7 @@ void TestTorpedo::externalCountFillsButNeverClears()
 void TestTorpedo::xxiKeepsCountListsDisabled()
 {
     Game game(loadouts());
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::BoatPage *ui = game.open()->page<BoatPage>()->ui();
     QVERIFY(game.choose(ui->Combo1, "XXI"));
     const QByteArray before = game.cfg();
     game.takeWrites();
@@ -248,7 +247,7 @@ void TestTorpedo::badCountsLeaveListsEmpty()
     // IIA: ForeTubes "abc", ForeResIntern 16 (no entry of Combo14), no
     // external count; IID: ForeResIntern "x".
     Game game(loadouts());
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::BoatPage *ui = game.open()->page<BoatPage>()->ui();
     const QByteArray before = game.cfg();
     for (const char *boat : {"IIA", "IID"}) {
         QVERIFY(game.choose(ui->Combo1, boat));
@@ -285,12 +284,12 @@ void TestTorpedo::typeWithoutChosenSlotWritesNothing()
     Form1 *w = game.open();
     auto *slotBox = w->findChild<DropDown *>(slotList);
     auto *types = w->findChild<DropDown *>(typeList);
-    QVERIFY(game.choose(w->ui()->Combo1, "VIIC"));
-    QVERIFY(game.choose(w->ui()->Combo2, "1941年1月"));
+    QVERIFY(game.choose(w->page<BoatPage>()->ui()->Combo1, "VIIC"));
+    QVERIFY(game.choose(w->page<BoatPage>()->ui()->Combo2, "1941年1月"));
     QVERIFY(game.choose(slotBox, slot));
     QVERIFY(game.choose(types, "T III (g7e)"));
     // A new period: the type list stays enabled, its slot list has no choice.
-    QVERIFY(game.choose(w->ui()->Combo2, "1939年9月"));
+    QVERIFY(game.choose(w->page<BoatPage>()->ui()->Combo2, "1939年9月"));
     QVERIFY(types->isEnabled());
     QCOMPARE(slotBox->listIndex(), -1);
     const QByteArray before = game.cfg();
@@ -304,7 +303,7 @@ void TestTorpedo::typeWithoutChosenSlotWritesNothing()
 void TestTorpedo::newBoatResetsThePage()
 {
     Game game(loadouts());
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::BoatPage *ui = game.open()->page<BoatPage>()->ui();
     QVERIFY(game.choose(ui->Combo1, "VIIC"));
     QVERIFY(game.choose(ui->Combo2, "1941年1月"));
     QVERIFY(game.choose(ui->Combo5, "第1备用鱼雷"));
@@ -322,7 +321,7 @@ void TestTorpedo::newBoatResetsThePage()
 void TestTorpedo::failedWriteIsTold()
 {
     Game game(loadouts());
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::BoatPage *ui = game.open()->page<BoatPage>()->ui();
     QVERIFY(game.choose(ui->Combo1, "VIIC"));
     QVERIFY(game.choose(ui->Combo2, "1941年1月"));
     QVERIFY(game.choose(ui->Combo3, "第1鱼雷管"));

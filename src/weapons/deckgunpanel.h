@@ -6,16 +6,16 @@
 #include <optional>
 
 namespace Ui {
-class Form1;
+class WeaponsPage;
 }
 class Workspace;
 
 // Deck guns: the date from which a gun is available (written when picked)
 // and the stock of each shell kind it carries (written by Command2).
-class DeckGunPage : public QObject {
+class DeckGunPanel : public QObject {
     Q_OBJECT
 public:
-    DeckGunPage(Ui::Form1 *ui, Workspace &ws, QObject *parent);
+    DeckGunPanel(Ui::WeaponsPage *ui, Workspace &ws, QObject *parent);
 
     void Combo9_Click();
     void Combo10_Click();
@@ -32,10 +32,11 @@ public:
 
 private:
     // Shows the gun's date and stocks; `choose`: as the gun's choice does,
-    // choosing the date's entries (which writes them back).
+    // choosing the date's entries whose text is the stored one (which writes
+    // them back unchanged).
     void show(bool choose);
 
-    Ui::Form1 *ui;
+    Ui::WeaponsPage *ui;
     Workspace &m_ws;
     qint32 GunIndex = 0; // the gun whose AMMO_TYPE section the date and stock handlers use
 };

@@ -1,7 +1,6 @@
 #include "actions/gamefiles.h"
-#include "backups/backuppage.h"
 #include "career/careerpage.h"
-#include "ui_backuppage.h"
+#include "support/gamefiles.h"
 #include "support/player.h"
 
 #include <QClipboard>
@@ -68,16 +67,6 @@ struct Career {
     }
 };
 
-// A crew file: named members 0..named-1, then the given extra lines.
-QByteArray crew(int named, const QStringList &extra = {})
-{
-    QStringList lines;
-    for (int i = 0; i < named; ++i)
-        lines << QStringLiteral("[CREW_MEMBER_%1]").arg(i) << QStringLiteral("name=水兵%1").arg(i) << "Type=1"
-              << "HitPoints=40" << "";
-    return Fixtures::cfg(lines + extra);
-}
-
 QStringList listLines(const ListBox *list)
 {
     QStringList out;
@@ -87,7 +76,7 @@ QStringList listLines(const ListBox *list)
 }
 
 // The record fields Text5 .. Text13 as shown.
-QStringList fields(Ui::Form1 *ui)
+QStringList fields(Ui::CareerPage *ui)
 {
     QStringList out;
     for (TextBox *box : {ui->Text5, ui->Text6, ui->Text7, ui->Text8, ui->Text9, ui->Text10, ui->Text11, ui->Text12,
@@ -98,7 +87,7 @@ QStringList fields(Ui::Form1 *ui)
 // Chooses the save state, the career and the record line, as a player does.
 bool pickRecord(Game &game, const QString &mode, const QString &career, int line)
 {
-    Ui::Form1 *ui = game.ui();
+    Ui::CareerPage *ui = game.career();
     return game.choose(ui->Combo21, mode) && game.choose(ui->Combo15, career) && game.chooseLine(ui->List2, line);
 }
 } // namespace
@@ -129,9 +118,6 @@ private slots:
     void unusableCrewBackupChangesNothing_data();
     void unusableCrewBackupChangesNothing();
     void careerFilesFoundWithoutRegardToCase();
-    void backupTabMarksCareerFilesItCannotPutBack();
-    void changeListUndoAndUndoTheUndo_data();
-    void changeListUndoAndUndoTheUndo();
 };
 
 void TestCareer::listing_data()
@@ -163,7 +149,7 @@ void TestCareer::listing()
     QFETCH(int, lines);
     Game game(basicCfg());
     const Career career(game, "Alpha", count, records, records);
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(!ui->Combo15->isEnabled()); // a mode comes first
     QVERIFY(game.choose(ui->Combo21, mode));
     QVERIFY(game.choose(ui->Combo15, "Alpha"));
@@ -182,7 +168,7 @@ void TestCareer::modeChangeEmptiesTheListAndDisablesTheButtons()
 {
     Game game(basicCfg());
     const Career career(game, "Alpha", "3", 3, 2);
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 1));
     for (QPushButton *b : {ui->Command4, ui->Command9, ui->Command10})
         QVERIFY(b->isEnabled());
@@ -203,7 +189,7 @@ void TestCareer::recordAfterPatrolUsesCareerAndPatrolSections()
     Game game(basicCfg());
     const Career career(game, "Alpha", "13", 13, 13);
     const QByteArray patrols0 = career.bytes("Patrols_0.cfg");
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 12));
     QCOMPARE(fields(ui), (QStringList{"12000", "2", "13", "2", "3", "4", "5", "6", "7"}));
     QCOMPARE(ui->Check2->value(), 1);
@@ -231,7 +217,7 @@ void TestCareer::recordBeforePatrolUsesPatrols0Only()
     Game game(basicCfg());
     const Career career(game, "Alpha", "4", 5, 5);
     const QByteArray careers = career.bytes("careers.cfg"), patrols = career.bytes("patrols.cfg");
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeBefore, "Alpha", 4));
     QCOMPARE(ui->Text5->text(), QString("40")); // DeltaRenown
     QVERIFY(game.type(ui->Text5, "55"));
@@ -278,7 +264,7 @@ void TestCareer::checks()
     Game game(basicCfg());
     const Career career(game, "Alpha", "1", 1, 1);
     const QByteArray careers = career.bytes("careers.cfg"), patrols = career.bytes("patrols.cfg");
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.type(game.window()->findChild<TextBox *>(field), text));
     QVERIFY(game.click(ui->Command4));
@@ -298,7 +284,7 @@ void TestCareer::onlyTheFirstFailingFieldIsReported()
     Game game(basicCfg());
     const Career career(game, "Alpha", "1", 1, 1);
     const QByteArray patrols = career.bytes("patrols.cfg");
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.type(ui->Text6, "5")); // changed, and must not be written
     QVERIFY(game.type(ui->Text12, "100"));
@@ -334,7 +320,7 @@ void TestCareer::storedAsChecked()
     Game game(basicCfg());
     const Career career(game, "Alpha", "1", 1, 1);
     const QByteArray patrols = career.bytes("patrols.cfg");
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     ui->Text6->setText(text); // pasted: typing would not bring every character
     QVERIFY(game.click(ui->Command4));
@@ -361,7 +347,7 @@ void TestCareer::recordChangedMeanwhileAsksFirst()
     QFETCH(bool, write);
     Game game(basicCfg());
     const Career career(game, "Alpha", "1", 1, 1);
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.type(ui->Text6, "7"));
     // The game writes the record meanwhile, and is done with it (on Windows
@@ -413,7 +399,7 @@ void TestCareer::assignQual()
     if (stored != "-")
         lines.insert(1, "AssignQual=" + stored);
     career.write("patrols.cfg", QStringList{"[init]", "Patrols=1", ""} + lines);
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QCOMPARE(ui->Check2->value(), box);
     QVERIFY(game.click(ui->Command4));
@@ -430,7 +416,7 @@ void TestCareer::valueTheFileCannotHoldWritesNothing()
     patrols.replace("NbMedalsWounded=1", "NbMedalsWounded=\xff");
     Fixtures::writeFile(career.path("patrols.cfg"), patrols);
     const QByteArray careers = career.bytes("careers.cfg");
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.type(ui->Text5, "77"));
     QVERIFY(game.click(ui->Command4));
@@ -446,7 +432,7 @@ void TestCareer::typedModeMatchesNeither()
 {
     Game game(basicCfg());
     const Career career(game, "Alpha", "2", 2, 2);
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(game.choose(ui->Combo21, modeAfter));
     QVERIFY(game.choose(ui->Combo15, "Alpha"));
     QCOMPARE(ui->List2->count(), 2);
@@ -462,7 +448,7 @@ void TestCareer::crewApplyAndRestore()
     Career career(game, "Alpha", "1", 1, 1);
     const QByteArray original = crew(3);
     Fixtures::writeFile(career.path("Crew_Career_0.cfg"), original);
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
 
     // Restore before any apply: nothing to put back, and the player is told so.
@@ -518,7 +504,7 @@ void TestCareer::crewApplyScan()
         crew(12, {"[CREW_MEMBER_12]", "Type=2", "HitPoints=5", "", "[CREW_MEMBER_13]", "name=Late", "HitPoints=6", "",
                   "[CREW_MEMBER_15]", "name=Lost", "HitPoints=7", ""});
     Fixtures::writeFile(career.path("Crew_Career_0.cfg"), before);
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     game.takeWrites();
     QVERIFY(game.click(ui->Command9));
@@ -541,7 +527,7 @@ void TestCareer::crewBeforePatrolNamesRecordTwoAsTwenty()
     Fixtures::writeFile(career.path("Crew_Career_20.cfg"), crew(1));
     Fixtures::writeFile(career.path("Crew_Career_2.cfg"), crew(1));
     const QByteArray two = career.bytes("Crew_Career_2.cfg");
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeBefore, "Alpha", 2));
     QVERIFY(game.click(ui->Command9));
     QCOMPARE(career.value("Crew_Career_20.cfg", "CREW_MEMBER_0", "HitPoints"), QString("999999"));
@@ -554,7 +540,7 @@ void TestCareer::crewFailures()
 {
     Game game(basicCfg());
     Career career(game, "Alpha", "2", 2, 2);
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(game.choose(ui->Combo21, modeAfter));
     QVERIFY(game.choose(ui->Combo15, "Alpha"));
 
@@ -635,7 +621,7 @@ void TestCareer::unusableCrewBackupChangesNothing()
         Fixtures::writeFile(caa, original.left(original.indexOf("[CREW_MEMBER_1]") + 3));
     else if (backup == "last line")
         Fixtures::writeFile(caa, original.chopped(6));
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
     QVERIFY(game.click(ui->Command10));
     QCOMPARE(game.boxes.shown.size(), 1);
@@ -652,7 +638,7 @@ void TestCareer::careerFilesFoundWithoutRegardToCase()
     QVERIFY(Fixtures::rename(career.path("patrols.cfg"), career.path("PATROLS.CFG")));
     const QByteArray original = crew(1);
     Fixtures::writeFile(career.path("crew_career_0.cfg"), original);
-    Ui::Form1 *ui = game.open()->ui();
+    Ui::CareerPage *ui = game.open()->page<CareerPage>()->ui();
     QVERIFY(game.choose(ui->Combo21, modeAfter));
     QVERIFY(game.choose(ui->Combo15, "中文生涯"));
     QCOMPARE(ui->List2->count(), 1);
@@ -665,129 +651,6 @@ void TestCareer::careerFilesFoundWithoutRegardToCase()
     QStringList files = QDir(career.dir).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{"Crew_Career_0.caa", "PATROLS.CFG", "Patrols_0.cfg", "careers.cfg", "crew_career_0.cfg"}));
-}
-
-// Backups made where the careers folder was elsewhere (another computer,
-// another user): here the backup tab still shows the crew's file, marked, and
-// refuses to put it back rather than passing over it.
-void TestCareer::backupTabMarksCareerFilesItCannotPutBack()
-{
-    Game game(basicCfg());
-    QTemporaryDir elsewhere;
-    const QString crewFile = elsewhere.filePath("Alpha/Crew_Career_0.cfg");
-    QVERIFY(Fixtures::writeFile(crewFile, crew(3)));
-    QVERIFY(BackupStore(game.dir(), elsewhere.path() + "/", programFolders().backups()).keepCurrent(crewFile).ok());
-    QVERIFY(!QFileInfo::exists(game.careersDir()));
-    const auto before = Fixtures::snapshot(game.dir());
-
-    Form1 *w = game.open();
-    Ui::BackupPage *page = w->backups()->ui();
-    QVERIFY(game.reachable(page->runList));
-    QCOMPARE(page->runList->topLevelItemCount(), 1);
-    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
-                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
-    QCOMPARE(page->fileList->topLevelItemCount(), 1);
-    const QTreeWidgetItem *item = page->fileList->topLevelItem(0);
-    QVERIFY2(item->text(0).contains("Crew_Career_0.cfg"), qPrintable(item->text(0)));
-    QVERIFY2(item->text(0).contains("无法恢复"), qPrintable(item->text(0)));
-    QVERIFY2(item->toolTip(0).contains("存档文件夹"), qPrintable(item->toolTip(0)));
-
-    QVERIFY(game.click(page->restoreRun));
-    QCOMPARE(game.boxes.shown.size(), 1);
-    QCOMPARE(game.boxes.shown[0].title, QString("错误"));
-    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::Ok);
-    QVERIFY2(game.boxes.shown[0].prompt.contains("Crew_Career_0.cfg"), qPrintable(game.boxes.shown[0].prompt));
-    QCOMPARE(Fixtures::snapshot(game.dir()), before);
-    QCOMPARE(Fixtures::readFile(crewFile), crew(3));
-    QCOMPARE(page->runList->topLevelItemCount(), 1); // nothing was replaced, so nothing kept
-}
-
-void TestCareer::changeListUndoAndUndoTheUndo_data()
-{
-    QTest::addColumn<bool>("byKeyboard"); // Ctrl+Z on the main window, else the tab's button
-    QTest::newRow("the button") << false;
-    QTest::newRow("Ctrl+Z") << true;
-}
-
-// A change made in the window is listed key by key in the backup tab; the
-// newest run is put back, and putting it back is itself a run to put back.
-void TestCareer::changeListUndoAndUndoTheUndo()
-{
-    QFETCH(bool, byKeyboard);
-    Game game(basicCfg());
-    const QByteArray original = game.cfg();
-    Form1 *w = game.open();
-    QVERIFY(game.click(w->ui()->Check1));
-    const QByteArray changed = game.cfg();
-    QVERIFY(changed != original);
-    const QString now = valueOnDisk(game, "FATIGUE_COEF", "SpecificFactor60");
-    const QString line = QStringLiteral("[FATIGUE_COEF] SpecificFactor60：-0.0000003 → ") + now;
-    game.boxes.shown.clear();
-
-    Ui::BackupPage *page = w->backups()->ui();
-    QVERIFY(game.reachable(page->runList));
-    QCOMPARE(page->runList->topLevelItemCount(), 1);
-    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
-                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
-    QStringList shown;
-    for (int i = 0; i < page->changeList->count(); ++i)
-        shown << page->changeList->item(i)->text();
-    const qsizetype at = shown.indexOf(QStringLiteral("    ") + line);
-    QVERIFY2(at > 0, qPrintable(shown.join('\n')));
-    QVERIFY2(shown[0].contains("basic.cfg"), qPrintable(shown[0]));
-
-    // The key's line is copied as it reads, without its indent.
-    QGuiApplication::clipboard()->clear();
-    QListWidgetItem *item = page->changeList->item(int(at));
-    page->changeList->scrollToItem(item);
-    QTest::mouseClick(page->changeList->viewport(), Qt::LeftButton, {}, page->changeList->visualItemRect(item).center());
-    QVERIFY(item->isSelected());
-    QTest::keyClick(page->changeList, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), line);
-
-    const auto undo = [&] {
-        if (!byKeyboard)
-            return game.click(page->undoLast);
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w))
-            return false;
-        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
-        return true;
-    };
-    // Cancel changes nothing, and keeps nothing.
-    game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
-    QVERIFY(undo());
-    QCOMPARE(game.boxes.shown.size(), 1);
-    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
-    QCOMPARE(game.cfg(), changed);
-    QCOMPARE(BackupStore(game.dir(), game.careersDir() + "/", programFolders().backups()).runs().size(), 1);
-
-    // OK: the file is back as it was before the change.
-    game.boxes.shown.clear();
-    QVERIFY(undo());
-    QCOMPARE(game.boxes.shown.size(), 2);
-    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
-    QCOMPARE(game.boxes.shown[1].prompt, QString("已经恢复 1 个文件"));
-    QCOMPARE(game.cfg(), original);
-    QCOMPARE(w->ui()->Check1->value(), 0);
-
-    // The undo kept what it replaced: undoing it brings the change back.
-    game.boxes.shown.clear();
-    QVERIFY(undo());
-    QCOMPARE(game.boxes.shown.size(), 2);
-    QCOMPARE(game.cfg(), changed);
-    QCOMPARE(w->ui()->Check1->value(), 1);
-
-    // The newest run, chosen in the tab, tells the undo of the undo.
-    QVERIFY(game.reachable(page->runList));
-    QCOMPARE(page->runList->topLevelItemCount(), 3);
-    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
-                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
-    shown.clear();
-    for (int i = 0; i < page->changeList->count(); ++i)
-        shown << page->changeList->item(i)->text();
-    QVERIFY2(shown.contains(QStringLiteral("    [FATIGUE_COEF] SpecificFactor60：-0.0000003 → ") + now),
-             qPrintable(shown.join('\n')));
 }
 
 QTEST_MAIN(TestCareer)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class Workspace;
+struct Settings;
+class Page;
+
+// What the window gives every page it makes.
+struct PageContext {
+    Workspace &ws;
+    const Settings &settings;
+    // Seconds since the window loaded (Timer1); some messages wait for 3.
+    std::function<qint32()> timerTicks;
+    // The window's pages, filled once all are made: for the rare handler
+    // whose action goes on on another page.
+    const QList<Page *> &pages;
+};
+
+// One tab of the main window: a widget with its own form, whose handlers
+// call the actions. The window makes the pages in one list (Form1), in tab
+// order, and takes each tab's title from the page's windowTitle.
+class Page : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // Once, when the window loads: what the page lists from the player's
+    // folders. May write, explicitly, as the page's handlers do.
+    virtual void load() {}
+    // After an action replaced files whole: shows what they now hold for the
+    // choices on screen, and writes nothing.
+    virtual void reload() = 0;
+};
+
+template <class P>
+P *findPage(const QList<Page *> &pages)
+{
+    for (Page *page : pages)
+        if (auto *found = qobject_cast<P *>(page))
+            return found;
+    return nullptr;
+}
