@@ -98,20 +98,47 @@ private:
 };
 } // namespace
 
-BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent)
-    : Page(parent), m_ui(std::make_unique<Ui::BackupPage>()), m_store(store), m_ws(ws)
+BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent) : Page(parent), m_store(store), m_ws(ws)
 {
+    // The tab's lists, their header fonts and the runs read from disk cost
+    // about a tenth of the window's start, for a tab that is seldom opened:
+    // they wait for the first look. The tab's name and title are the form's.
+    setObjectName(QStringLiteral("SSTab1Page4"));
+    setWindowTitle(QStringLiteral("备份"));
+    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+}
+
+Ui::BackupPage *BackupPage::ui()
+{
+    if (!m_ui)
+        build();
+    return m_ui.get();
+}
+
+void BackupPage::build()
+{
+    // Built while the tab is already in the window, and perhaps on screen: it
+    // keeps the place the tab gives it, and its controls show at once.
+    const bool placed = parentWidget() != nullptr;
+    const QRect place = geometry();
+    m_ui = std::make_unique<Ui::BackupPage>();
     m_ui->setupUi(this);
+    if (placed)
+        setGeometry(place);
+    if (isVisible())
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
     m_ui->runList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_ui->runList),
                                     static_cast<QAbstractItemView *>(m_ui->fileList),
                                     static_cast<QAbstractItemView *>(m_ui->changeList)})
         view->setItemDelegate(new InkRowsDelegate(view));
     new RefitOnResize(m_ui->fileList, 0);
-    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     connect(m_ui->runList, &QTreeWidget::currentItemChanged, this, &BackupPage::runChosen);
     connect(m_ui->fileList, &QTreeWidget::itemSelectionChanged, this,
             [this] { m_ui->restoreSelected->setEnabled(!m_ui->fileList->selectedItems().isEmpty()); });
+    Workspace &ws = m_ws;
     ws.on(m_ui->restoreSelected, &QPushButton::clicked, this, &BackupPage::restoreSelected_Click);
     ws.on(m_ui->restoreRun, &QPushButton::clicked, this, &BackupPage::restoreRun_Click);
     ws.on(m_ui->openFolder, &QPushButton::clicked, this, &BackupPage::openFolder_Click);
@@ -129,12 +156,17 @@ BackupPage::~BackupPage() = default;
 
 void BackupPage::showEvent(QShowEvent *event)
 {
-    reload();
+    if (!m_ui)
+        build(); // and so filled
+    else
+        reload();
     QWidget::showEvent(event);
 }
 
 void BackupPage::reload()
 {
+    if (!m_ui)
+        return; // the first show reads the runs
     const QString chosen = m_ui->runList->currentItem() ? m_ui->runList->currentItem()->data(0, Qt::UserRole).toString()
                                                         : QString();
     m_ui->runList->clear();

@@ -22,8 +22,10 @@ public:
     BackupPage(BackupStore &store, Workspace &ws, QWidget *parent = nullptr);
     ~BackupPage() override;
 
-    Ui::BackupPage *ui() const { return m_ui.get(); }
-    // Shows the runs as they are on disk, the chosen one kept chosen.
+    // The tab's form, built the first time it is needed.
+    Ui::BackupPage *ui();
+    // Shows the runs as they are on disk, the chosen one kept chosen; once
+    // the tab has been built.
     void reload() override;
 
     void restoreSelected_Click();
@@ -40,13 +42,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void build();
     void runChosen();
     void restore(const BackupStore::Run &run, const QList<BackupStore::Entry> &files);
     void showChanges(const BackupStore::Run &run);
     void copyChanges();
     std::optional<BackupStore::Run> chosenRun() const;
 
-    std::unique_ptr<Ui::BackupPage> m_ui;
+    std::unique_ptr<Ui::BackupPage> m_ui; // none until the tab is first shown
     BackupStore &m_store;
     Workspace &m_ws;
 };
