@@ -16,7 +16,7 @@ namespace {
 template <class Form>
 void addPage(QTabWidget *tabs)
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(tabs); // the window's font from the start, as the editor's pages
     Form form;
     form.setupUi(page);
     tabs->addTab(page, page->windowTitle());

@@ -42,14 +42,18 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     registerDesignFontSubstitutes();
     m_ui->setupUi(this);
 
-    // The tabs, in order; each takes its title from its page's form.
+    // The tabs, in order; each takes its title from its page's form. Made
+    // inside the tab widget, each page's controls take the window's font as
+    // they are made: a page made on its own would lay its texts out in the
+    // desktop's font first, and again once in the window.
     const PageContext context{m_workspace, m_settings, [this] { return TimerTicks; }, m_pages};
+    QWidget *const tabs = m_ui->SSTab1;
     m_pages = {
-        new BoatPage(context),
-        new CareerPage(context),
-        new WeaponsPage(context),
-        new UpdatePage(context),
-        new BackupPage(*m_backups, m_workspace),
+        new BoatPage(context, tabs),
+        new CareerPage(context, tabs),
+        new WeaponsPage(context, tabs),
+        new UpdatePage(context, tabs),
+        new BackupPage(*m_backups, m_workspace, tabs),
     };
     for (Page *page : std::as_const(m_pages))
         m_ui->SSTab1->addTab(page, page->windowTitle());
