@@ -59,6 +59,9 @@ struct Command {
     QList<Verb> verbs;
     QList<Option> options;
     QString notes = {}; // more help after the options: output formats
+    // Its arguments are free text (a key, a value that may begin with "-"):
+    // options come only before the first of them.
+    bool textArguments = false;
 };
 
 // The options several commands share.

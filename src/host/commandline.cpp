@@ -177,6 +177,9 @@ struct Parsed {
 std::optional<QString> readOptions(const Command &c, const QStringList &args, Parsed *p, QStringList *positional)
 {
     bool options = true;
+    qsizetype verbWords = 0;
+    for (const Verb &v : c.verbs)
+        verbWords = qMax(verbWords, v.words.size());
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         // A negative number is a value ("-5"), not an option.
@@ -197,6 +200,12 @@ std::optional<QString> readOptions(const Command &c, const QStringList &args, Pa
         for (const Option &o : c.options)
             if (o.name == name || (!twoDashes && name.size() == 1 && o.shortName == name[0]))
                 option = &o;
+        // Among free-text arguments only the options that take a value are
+        // read ("--codepage NAME"): a value such as "-h" or "-x" is stored.
+        if (c.textArguments && positional->size() > verbWords && (!option || option->value.isEmpty())) {
+            *positional << a;
+            continue;
+        }
         if (!option)
             return QStringLiteral("未知的选项：%1").arg(equals < 0 ? a : a.left(a.indexOf(u'=')));
         QString value;

@@ -62,5 +62,6 @@ Command iniCommand()
              {{{"set"}}, {file, section, key, QStringLiteral("VALUE")},
               QStringLiteral("changes a key, or adds it, keeping every other byte of the file"), run}},
             {Options::help(), Options::codePage()},
-            QStringLiteral("ini get: the value as UTF-8, an empty line for a missing file, section or key.\n")};
+            QStringLiteral("ini get: the value as UTF-8, an empty line for a missing file, section or key.\n"),
+            true};
 }

@@ -30,11 +30,7 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QByteArray out, err;
-};
-
+using Fixtures::Run;
 // Whether someone holds the lock of a lock file now, tried without waiting
 // from a handle of its own (which the holder's lock keeps out, also in the
 // holder's own process).
@@ -164,16 +160,7 @@ class TestActions : public QObject {
     {
         QProcess p;
         start(p, args, fault);
-        Run r;
-        if (!Fixtures::finishes(p)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.code = p.exitCode();
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        return Fixtures::finish(p);
     }
 
 private slots:

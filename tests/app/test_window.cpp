@@ -175,14 +175,6 @@ const std::map<QString, QStringList> fixedLists = {
     {"save-state modes", {"任务完成后待在基地中", "任务出发前待在基地中"}},
 };
 
-QByteArray smallCfg(const QString &specificFactor60)
-{
-    QStringList lines = {"[FATIGUE_COEF]", "RegularFactor00=0.001", "BadWeather0=0.02"};
-    if (!specificFactor60.isNull())
-        lines << "SpecificFactor60=" + specificFactor60;
-    lines << "[SUBMARINE_AMMO3]" << "Year0=1939" << "ForeTubes=3" << "ForeResIntern=5" << "ForeResExtern=2";
-    return Fixtures::cfg(lines);
-}
 } // namespace
 
 class TestWindow : public QObject {
@@ -227,7 +219,7 @@ void TestWindow::startUp()
     if (cfgPath.endsWith('/'))
         QVERIFY(QDir().mkpath(dir.filePath(cfgPath)));
     else if (!cfgPath.isEmpty())
-        QVERIFY(Fixtures::writeFile(dir.filePath(cfgPath), smallCfg("-0.0000003")));
+        QVERIFY(Fixtures::writeFile(dir.filePath(cfgPath), Fixtures::smallCfg("-0.0000003")));
     Settings settings;
     settings.gameDir = dir.path();
     settings.careersDir = dir.filePath("careers");
@@ -266,7 +258,7 @@ void TestWindow::loadSetsFatigueBoxFromMarker()
 {
     QFETCH(QString, marker);
     QFETCH(int, checked);
-    Game game(smallCfg(marker));
+    Game game(Fixtures::smallCfg(marker));
     const QByteArray before = game.cfg();
     Form1 *w = game.open();
     QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->value(), checked);
@@ -284,7 +276,7 @@ void TestWindow::loadSetsFatigueBoxFromMarker()
 
 void TestWindow::timerStopsAt101()
 {
-    Game game(smallCfg("-0.0000003"));
+    Game game(Fixtures::smallCfg("-0.0000003"));
     Form1 *w = game.open();
     QCOMPARE(w->Timer1()->objectName(), QString("Timer1"));
     QCOMPARE(w->Timer1()->interval(), 1000);
@@ -298,7 +290,7 @@ void TestWindow::timerStopsAt101()
 
 void TestWindow::everyControlAsDesigned()
 {
-    Game game(smallCfg("-0.0000003"));
+    Game game(Fixtures::smallCfg("-0.0000003"));
     Form1 *w = game.open();
     QCOMPARE(w->windowTitle(), QString("Saltmere EDIT For Tidemark 1.03"));
     QVERIFY(!w->windowIcon().isNull());
@@ -367,7 +359,7 @@ void TestWindow::textsFitTheirControls()
     // On a Linux desktop with Noto CJK fonts no text is cut off, and no
     // label's text runs into a control beside it. The check boxes' own
     // captions are cut off by design: their labels stand beside them.
-    Game game(smallCfg("-0.0000003"));
+    Game game(Fixtures::smallCfg("-0.0000003"));
     Form1 *w = game.open();
     // A page laid out by a layout has its sizes once it has been shown.
     for (int i = w->ui()->SSTab1->count() - 1; i >= 0; --i) {
@@ -412,7 +404,7 @@ void TestWindow::textsFitTheirControls()
 
 void TestWindow::careerListing()
 {
-    Game game(smallCfg("-0.0000003"));
+    Game game(Fixtures::smallCfg("-0.0000003"));
     const QString careers = game.settings().careersDir;
     QVERIFY(QDir().mkpath(careers + "/Alpha"));
     QVERIFY(QDir().mkpath(careers + "/王海"));
@@ -428,7 +420,7 @@ void TestWindow::careerListing()
     QVERIFY(w->page<CareerPage>()->ui()->Combo15->toolTip().contains(QDir::toNativeSeparators(careers)));
 
     // Where nothing is found, the list says where it looked.
-    Game none(smallCfg("-0.0000003"));
+    Game none(Fixtures::smallCfg("-0.0000003"));
     Form1 *empty = none.open();
     QCOMPARE(empty->page<CareerPage>()->ui()->Combo15->count(), 0);
     QVERIFY(empty->page<CareerPage>()->ui()->Combo15->toolTip().startsWith("存档文件夹不存在"));
@@ -506,7 +498,7 @@ void TestWindow::aWritableGameShowsNoBox()
 
 void TestWindow::listsRunHandlersOnlyWhenChosen()
 {
-    Game game(smallCfg("-0.0000003"));
+    Game game(Fixtures::smallCfg("-0.0000003"));
     Form1 *w = game.open();
     Ui::BoatPage *ui = w->page<BoatPage>()->ui();
     TorpedoPanel *page = w->page<BoatPage>()->torpedo();
@@ -549,7 +541,7 @@ void TestWindow::listsRunHandlersOnlyWhenChosen()
 
 void TestWindow::checkBoxRunsHandlerOnlyOnChange()
 {
-    Game game(smallCfg("-0.0000003"));
+    Game game(Fixtures::smallCfg("-0.0000003"));
     Form1 *w = game.open();
     w->page<WeaponsPage>()->ui()->Check1->setValue(0);
     QCOMPARE(game.takeWrites(), QStringList());
@@ -626,7 +618,7 @@ void TestWindow::failedSaveReplacesTheSuccessMessage()
 {
     // One action: read, change, then the save fails before the message.
     QTemporaryDir dir;
-    QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg/basic.cfg"), smallCfg("0.01")));
+    QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg/basic.cfg"), Fixtures::smallCfg("0.01")));
     RecordingMessageBoxes boxes;
     Workspace ws(ProfileSession(dir.path(), *CodePage::byName("GBK"), programFolders()), boxes, nullptr);
     {
@@ -646,7 +638,7 @@ void TestWindow::failedSaveReplacesTheSuccessMessage()
     // The next action starts afresh.
     QVERIFY(!ws.failed());
     QVERIFY(QFile::remove(dir.filePath("data/Cfg")));
-    QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg/basic.cfg"), smallCfg("0.01")));
+    QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg/basic.cfg"), Fixtures::smallCfg("0.01")));
     // Each its own action, as a handler's: the write is saved before the read.
     {
         Workspace::Scope action(ws);
@@ -665,7 +657,7 @@ void TestWindow::anotherWriterIsShownInTheBox()
 {
     QTemporaryDir dir;
     const QString cfg = dir.filePath("game/data/Cfg/basic.cfg");
-    QVERIFY(Fixtures::writeFile(cfg, smallCfg("0.01")));
+    QVERIFY(Fixtures::writeFile(cfg, Fixtures::smallCfg("0.01")));
     RecordingMessageBoxes boxes;
     Workspace ws(ProfileSession(dir.filePath("game"), *CodePage::byName("GBK"), StorageFolders(dir.filePath("data"))), boxes, nullptr);
     ws.edit().lockFolders({dir.filePath("game"), dir.filePath("careers")}, "saltmere-edit（窗口）", dir.filePath("locks"));
@@ -682,7 +674,7 @@ void TestWindow::anotherWriterIsShownInTheBox()
     QVERIFY2(prompt.contains("另一个修改器正在修改 " + QDir::toNativeSeparators(dir.filePath("careers"))), qPrintable(prompt));
     QVERIFY2(prompt.contains(QStringLiteral("进程 %1").arg(QCoreApplication::applicationPid())), qPrintable(prompt));
     QVERIFY2(prompt.contains("saltmere-edit fatigue off"), qPrintable(prompt));
-    QCOMPARE(Fixtures::readFile(cfg), smallCfg("0.01"));
+    QCOMPARE(Fixtures::readFile(cfg), Fixtures::smallCfg("0.01"));
     other->release();
     {
         Workspace::Scope action(ws);

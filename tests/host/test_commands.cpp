@@ -22,31 +22,14 @@
 using namespace Fixtures;
 
 namespace {
-struct Run {
-    int code = -1;
-    QByteArray out, err;
-};
-
-Run finish(QProcess &p)
-{
-    Run r;
-    if (!finishes(p)) {
-        p.kill();
-        p.waitForFinished();
-        return r; // hung
-    }
-    r.code = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
+using Fixtures::Run;
 
 Run runIni(const QString &dir, const QStringList &args)
 {
     QProcess p;
     p.setWorkingDirectory(dir);
     p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
-    return finish(p);
+    return Fixtures::finish(p);
 }
 
 #ifdef Q_OS_UNIX
@@ -87,7 +70,7 @@ class TestCommands : public QObject {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(game());
         p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
-        return finish(p);
+        return Fixtures::finish(p);
     }
 
 private slots:
@@ -331,6 +314,12 @@ void TestCommands::commandOptionsEndAtDoubleDash()
     QCOMPARE(runIni(dir.path(), {"set", "--", "x.cfg", "S", "j", "-qmljsdebugger=x"}).code, 0);
     QCOMPARE(runIni(dir.path(), {"get", "x.cfg", "S", "k"}).out, QByteArray("--codepage=x\n"));
     QCOMPARE(runIni(dir.path(), {"get", "x.cfg", "S", "j"}).out, QByteArray("-qmljsdebugger=x\n"));
+    // A value that looks like a switch is a value: stored, never help or an
+    // unknown option (a script would take help's exit 0 for a change).
+    for (const char *value : {"-h", "--help", "-abc"}) {
+        QCOMPARE(runIni(dir.path(), {"set", "x.cfg", "S", "v", value}).code, 0);
+        QCOMPARE(runIni(dir.path(), {"get", "x.cfg", "S", "v"}).out, QByteArray(value) + '\n');
+    }
     // A missing file, section or key is an empty value.
     const Run missing = runIni(dir.path(), {"get", "none.cfg", "S", "k"});
     QCOMPARE(missing.code, 0);

@@ -17,16 +17,6 @@
 #include <sys/time.h>
 #endif
 
-namespace {
-QByteArray smallCfg(const QString &specificFactor60)
-{
-    QStringList lines = {"[FATIGUE_COEF]", "RegularFactor00=0.001", "BadWeather0=0.02"};
-    if (!specificFactor60.isNull())
-        lines << "SpecificFactor60=" + specificFactor60;
-    lines << "[SUBMARINE_AMMO3]" << "Year0=1939" << "ForeTubes=3" << "ForeResIntern=5" << "ForeResExtern=2";
-    return Fixtures::cfg(lines);
-}
-} // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -126,7 +116,7 @@ void TestSettings::documentsFolderOfASteamGame()
     QVERIFY(QDir(steamapps + "/compatdata").removeRecursively());
     Settings settings;
     settings.gameDir = game;
-    QVERIFY(Fixtures::writeFile(game + "/data/cfg/basic.cfg", smallCfg("-0.0000003")));
+    QVERIFY(Fixtures::writeFile(game + "/data/cfg/basic.cfg", Fixtures::smallCfg("-0.0000003")));
     RecordingMessageBoxes boxes;
     Form1 w(settings, *CodePage::byName(QStringLiteral("GBK")), boxes);
     w.Form_Load();
@@ -222,7 +212,7 @@ void TestSettings::gameFolderOrder()
     for (const QString &name : QStringList{"given", "work", "last", "chosen"}) {
         QVERIFY(QDir().mkpath(dir.filePath(name)));
         if (holding.split(' ').contains(name))
-            QVERIFY(Fixtures::writeFile(dir.filePath(name + "/DATA/Cfg/Basic.cfg"), smallCfg("-0.0000003")));
+            QVERIFY(Fixtures::writeFile(dir.filePath(name + "/DATA/Cfg/Basic.cfg"), Fixtures::smallCfg("-0.0000003")));
     }
     Settings settings;
     settings.gameDir = dir.filePath(given ? "given" : "work");

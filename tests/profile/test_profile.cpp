@@ -504,25 +504,13 @@ void TestProfile::existenceTest()
 // The ini command, for the Windows test of a held file below.
 #ifdef Q_OS_WIN
 namespace {
-struct Run {
-    int code = -1;
-    QByteArray out, err;
-};
+using Fixtures::Run;
 Run runIni(const QString &dir, const QStringList &args)
 {
     QProcess p;
     p.setWorkingDirectory(dir);
     p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
-    Run r;
-    if (!finishes(p)) {
-        p.kill();
-        p.waitForFinished();
-        return r; // hung
-    }
-    r.code = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return Fixtures::finish(p);
 }
 
 } // namespace

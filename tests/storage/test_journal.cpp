@@ -18,12 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-struct Run {
-    int code = -1;
-    QByteArray out, err;
-};
-} // namespace
+using Fixtures::Run;
 
 class TestJournal : public QObject {
     Q_OBJECT
@@ -49,16 +44,7 @@ class TestJournal : public QObject {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(game());
         p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
-        Run r;
-        if (!Fixtures::finishes(p)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.code = p.exitCode();
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        return Fixtures::finish(p);
     }
 
 private slots:

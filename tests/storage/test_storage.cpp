@@ -15,11 +15,7 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QByteArray out, err;
-};
-
+using Fixtures::Run;
 using Files = QMap<QString, QByteArray>;
 
 // Every file below each folder, by the folder's name and the path below it.
@@ -69,16 +65,7 @@ class TestStorage : public QObject {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(game());
         p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
-        Run r;
-        if (!Fixtures::finishes(p)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        return Fixtures::finish(p);
     }
 
     // Any start of the program finishes or drops what a crash left.

@@ -77,4 +77,37 @@ inline bool finishes(QProcess &p)
     return p.state() == QProcess::NotRunning;
 }
 
+// A small base configuration: fatigue keys (SpecificFactor60 only when
+// given) and one boat's torpedo section.
+inline QByteArray smallCfg(const QString &specificFactor60)
+{
+    QStringList lines = {"[FATIGUE_COEF]", "RegularFactor00=0.001", "BadWeather0=0.02"};
+    if (!specificFactor60.isNull())
+        lines << "SpecificFactor60=" + specificFactor60;
+    lines << "[SUBMARINE_AMMO3]" << "Year0=1939" << "ForeTubes=3" << "ForeResIntern=5" << "ForeResExtern=2";
+    return cfg(lines);
+}
+
+// What a command did: its exit status (-1 when it hung or crashed) and what
+// it printed.
+struct Run {
+    int code = -1;
+    QByteArray out, err;
+};
+
+// Waits for a started command (see finishes()); one that hangs is killed.
+inline Run finish(QProcess &p)
+{
+    Run r;
+    if (!finishes(p)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
 } // namespace Fixtures
