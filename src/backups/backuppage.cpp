@@ -1,4 +1,5 @@
 #include "backuppage.h"
+#include "actions/told.h"
 
 #include "actions/changelist.h"
 #include "ui/workspace.h"
@@ -267,7 +268,7 @@ void BackupPage::restore(const BackupStore::Run &run, const QList<BackupStore::E
         return;
     if (!Backups::restore(m_ws.edit(), m_store, files))
         return;
-    m_ws.MsgBox(QStringLiteral("已经恢复 %1 个文件").arg(files.size()), QStringLiteral("修改器"));
+    m_ws.MsgBox(Done::filesRestored.text().arg(files.size()), Done::filesRestored.caption());
 }
 
 void BackupPage::restoreSelected_Click()

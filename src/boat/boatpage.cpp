@@ -42,8 +42,8 @@ void BoatPage::Combo16_Click()
     m_ui->Command8->setEnabled(true);
 }
 
-void BoatPage::Command7_Click() { Replacing::apply(m_context.ws, Replacing::speedUp, GameFiles::Packs::boatAt(m_ui->Combo16->listIndex())); }
-void BoatPage::Command8_Click() { Replacing::apply(m_context.ws, Replacing::speedBack, GameFiles::Packs::boatAt(m_ui->Combo16->listIndex())); }
+void BoatPage::Command7_Click() { Replacing::apply(m_context.ws, Replacements::Kind::SpeedRaise, GameFiles::Packs::boatAt(m_ui->Combo16->listIndex())); }
+void BoatPage::Command8_Click() { Replacing::apply(m_context.ws, Replacements::Kind::SpeedRestore, GameFiles::Packs::boatAt(m_ui->Combo16->listIndex())); }
 
 void BoatPage::Command1_Click()
 {

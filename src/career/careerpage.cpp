@@ -1,4 +1,5 @@
 #include "careerpage.h"
+#include "actions/told.h"
 
 #include "profile/numbers.h"
 #include "actions/career.h"
@@ -191,7 +192,7 @@ void CareerPage::Command9_Click()
 {
     if (const auto m = mode(); m && !Crew::makeInvincible(m_ws.edit(), careerFolder(), m_ui->List2->listIndex(), *m))
         return;
-    m_ws.MsgBox(QStringLiteral("船员无敌只代表累计轻微伤害不会死亡"), QStringLiteral("注意"));
+    m_ws.MsgBox(Done::crewInvincible.text(), Done::crewInvincible.caption());
 }
 
 void CareerPage::Command10_Click()
@@ -224,5 +225,5 @@ void CareerPage::Command10_Click()
         if (!Crew::restore(m_ws.edit(), careerFolder(), record, *m))
             return;
     }
-    m_ws.MsgBox(QStringLiteral("已经恢复原始数据"), QStringLiteral("注意"));
+    m_ws.MsgBox(Done::crewRestored.text(), Done::crewRestored.caption());
 }

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "actions/told.h"
 
 #include "actions/backups.h"
 #include "actions/changelist.h"
@@ -181,8 +182,8 @@ int fatigue(const Call &call)
         return 0;
     }
     if (what == QLatin1String("off"))
-        return action.finish(FatigueSwitch::switchOff(action.edit()), QStringLiteral("恭喜你现在船员不会疲劳了"));
-    return action.finish(FatigueSwitch::restoreDefault(action.edit()), QStringLiteral("已经恢复默认的疲劳度"));
+        return action.finish(FatigueSwitch::switchOff(action.edit()), Done::fatigueOff.text());
+    return action.finish(FatigueSwitch::restoreDefault(action.edit()), Done::fatigueDefault.text());
 }
 
 int crew(const Call &call)
@@ -210,7 +211,7 @@ int crew(const Call &call)
     const QString career = action.careersFolder() + name;
     if (call.words[0] == QLatin1String("invincible"))
         return action.finish(Crew::makeInvincible(action.edit(), career, record, mode),
-                             QStringLiteral("船员无敌只代表累计轻微伤害不会死亡"));
+                             Done::crewInvincible.text());
     const Crew::Backup backup = Crew::backup(action.edit(), career, record, mode);
     if (action.edit().failed())
         return 1;
@@ -218,7 +219,7 @@ int crew(const Call &call)
         call.error(QStringLiteral("没有可用的船员备份 %1：%2").arg(QDir::toNativeSeparators(backup.path), backup.unusable));
         return 1;
     }
-    return action.finish(Crew::restore(action.edit(), career, record, mode), QStringLiteral("已经恢复原始数据"));
+    return action.finish(Crew::restore(action.edit(), career, record, mode), Done::crewRestored.text());
 }
 
 int replace(const Call &call)
@@ -227,12 +228,11 @@ int replace(const Call &call)
     struct Form {
         const char *what;
         K raise, restore;
-        const char *raised, *restored; // as the upgrade page says it
     };
     static const Form forms[] = {
-        {"armour", K::ArmourRaise, K::ArmourRestore, "装甲已经加强", "已经恢复默认装甲"},
-        {"speed", K::SpeedRaise, K::SpeedRestore, "修改成功", "恢复成功"},
-        {"torpedo", K::TorpedoRaise, K::TorpedoRestore, "鱼雷威力已加强，请小心使用鱼雷", "已经恢复鱼雷威力"},
+        {"armour", K::ArmourRaise, K::ArmourRestore},
+        {"speed", K::SpeedRaise, K::SpeedRestore},
+        {"torpedo", K::TorpedoRaise, K::TorpedoRestore},
     };
     const Form *form = std::find_if(std::begin(forms), std::end(forms),
                                     [&](const Form &f) { return call.words[0] == QLatin1String(f.what); });
@@ -250,8 +250,8 @@ int replace(const Call &call)
     Action action(call);
     if (const auto status = action.open(true))
         return *status;
-    return action.finish(Replacements::apply(action.edit(), raise ? form->raise : form->restore, boat),
-                         QString::fromUtf8(raise ? form->raised : form->restored));
+    const K kind = raise ? form->raise : form->restore;
+    return action.finish(Replacements::apply(action.edit(), kind, boat), Done::replaced(kind).text());
 }
 
 int restoreDefault(const Call &call)
@@ -260,7 +260,7 @@ int restoreDefault(const Call &call)
     if (const auto status = action.open(true))
         return *status;
     return action.finish(FatigueSwitch::restoreDefaultBasicCfg(action.edit()),
-                         QStringLiteral("已经恢复默认的Basic.cfg文件"));
+                         Done::basicCfgRestored.text());
 }
 
 int backupsList(const Call &call)
@@ -307,7 +307,7 @@ int backupsRestore(const Call &call)
             return e.area == BackupArea::Careers && !e.unreachable.isEmpty();
         }))
         call.error(QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
-    return action.finish(done, QStringLiteral("已经恢复 %1 个文件").arg(files.size()));
+    return action.finish(done, Done::filesRestored.text().arg(files.size()));
 }
 
 int backupsDiff(const Call &call)

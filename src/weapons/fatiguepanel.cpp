@@ -1,4 +1,5 @@
 #include "fatiguepanel.h"
+#include "actions/told.h"
 
 #include "actions/basecfg.h"
 #include "ui/workspace.h"
@@ -19,9 +20,9 @@ void FatiguePanel::Check1_Click()
         return;
     }
     if (!off)
-        m_ws.MsgBox(QStringLiteral("已经恢复默认的疲劳度"), QStringLiteral("修改器"));
+        m_ws.MsgBox(Done::fatigueDefault.text(), Done::fatigueDefault.caption());
     else if (m_timerTicks() >= 3) // silent while the window is still loading
-        m_ws.MsgBox(QStringLiteral("恭喜你现在船员不会疲劳了"), QStringLiteral("修改器"));
+        m_ws.MsgBox(Done::fatigueOff.text(), Done::fatigueOff.caption());
 }
 
 void FatiguePanel::followMarker()

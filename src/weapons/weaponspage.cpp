@@ -46,7 +46,7 @@ void WeaponsPage::Combo20_Click()
     m_ui->Command12->setEnabled(true);
 }
 
-void WeaponsPage::Command12_Click() { Replacing::apply(m_ws, Replacing::armourUp, GameFiles::Packs::boatAt(m_ui->Combo20->listIndex())); }
-void WeaponsPage::Command11_Click() { Replacing::apply(m_ws, Replacing::armourBack, GameFiles::Packs::boatAt(m_ui->Combo20->listIndex())); }
-void WeaponsPage::Command5_Click() { Replacing::apply(m_ws, Replacing::torpedoUp); }
-void WeaponsPage::Command6_Click() { Replacing::apply(m_ws, Replacing::torpedoBack); }
+void WeaponsPage::Command12_Click() { Replacing::apply(m_ws, Replacements::Kind::ArmourRaise, GameFiles::Packs::boatAt(m_ui->Combo20->listIndex())); }
+void WeaponsPage::Command11_Click() { Replacing::apply(m_ws, Replacements::Kind::ArmourRestore, GameFiles::Packs::boatAt(m_ui->Combo20->listIndex())); }
+void WeaponsPage::Command5_Click() { Replacing::apply(m_ws, Replacements::Kind::TorpedoRaise); }
+void WeaponsPage::Command6_Click() { Replacing::apply(m_ws, Replacements::Kind::TorpedoRestore); }
