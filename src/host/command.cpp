@@ -33,26 +33,26 @@ QString Verb::synopsis() const
 }
 
 namespace Options {
-Option help() { return {QStringLiteral("help"), QString(), QStringLiteral("Displays help on commandline options."), u'h'}; }
+Option help() { return {QStringLiteral("help"), QString(), QStringLiteral("显示这份帮助。"), u'h'}; }
 
 Option gameDir()
 {
     return {QStringLiteral("game-dir"), QStringLiteral("DIR"),
-            QStringLiteral("The game folder (default: the working folder; env SALTMERE_GAME_DIR).")};
+            QStringLiteral("游戏目录（默认：当前目录；环境变量 SALTMERE_GAME_DIR）。")};
 }
 
 Option careersDir()
 {
     return {QStringLiteral("careers-dir"), QStringLiteral("DIR"),
-            QStringLiteral("The careers folder (env SALTMERE_CAREERS_DIR; default: Saltmere/data/cfg/Careers in the "
-                           "documents folder, %DOCUMENTS%, or in the Wine prefix's when the game is inside one, or in "
-                           "the Proton prefix of its Steam library that holds the careers, steamapps/compatdata/*/pfx/"
-                           "drive_c/users/steamuser/Documents, when the game is in steamapps/common).")};
+            QStringLiteral("存档文件夹（环境变量 SALTMERE_CAREERS_DIR；默认：“文档”文件夹 %DOCUMENTS% 里的 "
+                           "Saltmere/data/cfg/Careers；游戏在 Wine 前缀里时，是该前缀的“文档”文件夹里的；游戏在 Steam "
+                           "库的 steamapps/common 里时，是该库存有存档的 Proton 前缀的 "
+                           "steamapps/compatdata/*/pfx/drive_c/users/steamuser/Documents 里的）。")};
 }
 
 Option codePage()
 {
     return {QStringLiteral("codepage"), QStringLiteral("NAME"),
-            QStringLiteral("Code page of the profile files (default GBK; env SALTMERE_CODEPAGE).")};
+            QStringLiteral("配置文件的代码页（默认 GBK；环境变量 SALTMERE_CODEPAGE）。")};
 }
 } // namespace Options

@@ -58,7 +58,8 @@ struct Command {
     QString name; // empty for the window
     QList<Verb> verbs;
     QList<Option> options;
-    QString notes = {}; // more help after the options: output formats
+    // More help after the options (output formats): a heading and its text.
+    QList<std::pair<QString, QString>> notes = {};
     // Its arguments are free text (a key, a value that may begin with "-"):
     // options come only before the first of them.
     bool textArguments = false;

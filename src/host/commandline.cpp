@@ -12,9 +12,9 @@
 #include <cstdio>
 
 namespace {
-const char description[] = "Saltmere Edit: edits the game's configuration and career files.";
-const char exitStatus[] = "exit status: 0 done, 1 the files could not be read or changed (nothing changed), 2 usage,\n"
-                          "             3 the files changed but the disk did not confirm it.\n";
+const char description[] = "Saltmere Edit：修改游戏的配置文件和生涯存档。";
+const char exitStatus[] = "退出状态：0 完成；1 无法读取或修改文件（什么也没有改）；2 用法错误；\n"
+                          "          3 文件已经修改，但磁盘没有确认已写入。\n";
 
 Command window()
 {
@@ -22,11 +22,11 @@ Command window()
     c.verbs = {Verb{{}, {QStringLiteral("[GAME-DIR]")}, QString(), nullptr}};
     c.options = {
         Options::help(),
-        {QStringLiteral("version"), QString(), QStringLiteral("Displays version information."), u'v'},
+        {QStringLiteral("version"), QString(), QStringLiteral("显示版本。"), u'v'},
         Options::gameDir(),
         Options::careersDir(),
         {QStringLiteral("update-url"), QStringLiteral("URL"),
-         QStringLiteral("Address of the update and feedback page (env SALTMERE_UPDATE_URL).")},
+         QStringLiteral("“更新与问题提交”页面的地址（环境变量 SALTMERE_UPDATE_URL）。")},
         Options::codePage(),
     };
     // QApplication's own options, taken by it before the window opens.
@@ -61,11 +61,42 @@ QString optionName(const Option &o)
     return o.value.isEmpty() ? name : name + u' ' + o.value;
 }
 
+// A description's pieces, each kept whole on a line: a word of Latin
+// letters (a name, a path) or one Chinese character; and whether a space
+// stands before it.
+struct Piece {
+    QString text;
+    bool spaced;
+    qsizetype width; // in a terminal's columns: two for a Chinese character
+};
+
+QList<Piece> pieces(const QString &text)
+{
+    QList<Piece> out;
+    bool space = false;
+    for (const QChar c : text) {
+        const bool wide = c.unicode() >= 0x2E80;
+        if (c == u' ') {
+            space = true;
+        } else if (wide || out.isEmpty() || space || out.back().width != out.back().text.size() ||
+                   out.back().text.isEmpty()) {
+            out.append({QString(c), space, wide ? 2 : 1});
+            space = false;
+        } else {
+            out.back().text += c;
+            ++out.back().width;
+        }
+    }
+    return out;
+}
+
 // Rows of a name and its description, the descriptions in one column and
 // wrapped to the width of a terminal.
 QString table(const QList<std::pair<QString, QString>> &rows)
 {
     const qsizetype column = 26, width = 100;
+    // Never at the start of a line.
+    const QString closing = QStringLiteral("，。；：、）”");
     QString out;
     for (const auto &[name, text] : rows) {
         QString line = QStringLiteral("  ") + name;
@@ -80,19 +111,20 @@ QString table(const QList<std::pair<QString, QString>> &rows)
         line = line.leftJustified(column);
         qsizetype used = column;
         bool first = true;
-        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-            if (!first && used + 1 + word.size() > width) {
+        for (const Piece &piece : pieces(text)) {
+            const qsizetype gap = piece.spaced && !first ? 1 : 0;
+            if (!first && used + gap + piece.width > width && !closing.contains(piece.text)) {
                 out += line + u'\n';
                 line = QString(column, u' ');
                 used = column;
                 first = true;
             }
-            if (!first) {
+            if (gap && !first) {
                 line += u' ';
                 ++used;
             }
-            line += word;
-            used += word.size();
+            line += piece.text;
+            used += piece.width;
             first = false;
         }
         out += line + u'\n';
@@ -128,27 +160,26 @@ QString commandHelp(const Command &c)
 {
     QString out;
     for (const Verb &v : c.verbs)
-        out += (out.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("       ")) + QStringLiteral("saltmere-edit ") +
-               (c.name + u' ' + v.synopsis()).trimmed() + QStringLiteral(" [options]\n");
+        out += (out.isEmpty() ? QStringLiteral("用法：") : QStringLiteral("      ")) + QStringLiteral("saltmere-edit ") +
+               (c.name + u' ' + v.synopsis()).trimmed() + QStringLiteral(" [选项]\n");
     out += u'\n' + table(verbRows(c));
     if (!c.options.isEmpty())
-        out += QStringLiteral("\nOptions (-- ends them):\n") + table(optionRows(c));
+        out += QStringLiteral("\n选项（-- 之后的都不是选项）：\n") + table(optionRows(c));
     if (!c.notes.isEmpty())
-        out += u'\n' + c.notes;
+        out += u'\n' + table(c.notes);
     return out + u'\n' + QString::fromUtf8(exitStatus);
 }
 
 QString fullHelp()
 {
     const Command &w = CommandLine::commands().first();
-    QString out = QStringLiteral("Usage: saltmere-edit [options] [GAME-DIR]\n"
-                                 "       saltmere-edit COMMAND ... [options]\n\n") +
-                  QString::fromUtf8(description) + QStringLiteral("\n\nOptions:\n") + table(optionRows(w)) +
-                  QStringLiteral("\nArguments:\n") +
-                  table({{QStringLiteral("GAME-DIR"),
-                          QStringLiteral("The game folder, as a file manager or a shortcut passes it.")}}) +
-                  QStringLiteral("\nCommands, for scripts (saltmere-edit COMMAND --help tells one alone):\n");
-    QString notes;
+    QString out = QStringLiteral("用法：saltmere-edit [选项] [GAME-DIR]\n"
+                                 "      saltmere-edit COMMAND ... [选项]\n\n") +
+                  QString::fromUtf8(description) + QStringLiteral("\n\n选项：\n") + table(optionRows(w)) +
+                  QStringLiteral("\n参数：\n") +
+                  table({{QStringLiteral("GAME-DIR"), QStringLiteral("游戏目录，文件管理器的“打开方式”或快捷方式这样传入。")}}) +
+                  QStringLiteral("\n给脚本用的命令（saltmere-edit COMMAND --help 只看一个命令）：\n");
+    QList<std::pair<QString, QString>> notes;
     for (const Command &c : CommandLine::commands()) {
         if (c.name.isEmpty())
             continue;
@@ -157,10 +188,10 @@ QString fullHelp()
         for (const Option &o : c.options)
             if (!o.hidden && o.name != QLatin1String("help"))
                 options << optionName(o);
-        out += table({{QString(), QStringLiteral("options: ") + options.join(QStringLiteral(", "))}});
+        out += table({{QString(), QStringLiteral("选项：") + options.join(QStringLiteral(", "))}});
         notes += c.notes;
     }
-    return out + u'\n' + notes + u'\n' + QString::fromUtf8(exitStatus);
+    return out + u'\n' + table(notes) + u'\n' + QString::fromUtf8(exitStatus);
 }
 
 // The command line of one command, read against its verbs and options.

@@ -335,46 +335,43 @@ QList<Command> actionCommands()
     const QString file = QStringLiteral("[FILE...]");
     return {
         {QStringLiteral("fatigue"),
-         {{{{"off", "on", "status"}}, {}, QStringLiteral("crew fatigue off, back to the default, or which"), fatigue}},
+         {{{{"off", "on", "status"}}, {}, QStringLiteral("关闭船员疲劳（off）、恢复默认的疲劳度（on），或者查看现在是哪一种（status）"), fatigue}},
          options},
         {QStringLiteral("crew"),
          {{{{"invincible", "restore"}},
            {QStringLiteral("CAREER"), QStringLiteral("RECORD")},
-           QStringLiteral("the crew of a career's record: invincible, or as it was before (RECORD: 1 for the first "
-                          "line of the career's list)"),
+           QStringLiteral("存档记录的船员：无敌（invincible），或者恢复原样（restore）。RECORD：存档列表里的行号，从 1 起"),
            crew}},
          options + QList<Option>{{QStringLiteral("mode"), QStringLiteral("0|1"),
-                                  QStringLiteral("the record's state: 0 after a patrol, the default, 1 before the next "
-                                                 "one")}}},
+                                  QStringLiteral("记录的状态：0 任务完成后待在基地中（默认），1 任务出发前待在基地中")}}},
         {QStringLiteral("replace"),
          {{{{"armour", "speed"}, {"raise", "restore"}},
            {QStringLiteral("BOAT")},
-           QStringLiteral("a boat type's hull or speed file from the packs (BOAT: %1)")
+           QStringLiteral("用包里的文件替换一种潜艇的装甲（armour）或速度（speed）文件：加强（raise）或恢复（restore）。BOAT：%1")
                .arg(GameFiles::Packs::boatTypes().join(u' ')),
            replace},
-          {{{"torpedo"}, {"raise", "restore"}}, {}, QStringLiteral("the torpedo files from the packs"), replace}},
+          {{{"torpedo"}, {"raise", "restore"}}, {}, QStringLiteral("用包里的文件加强（raise）或恢复（restore）鱼雷威力"), replace}},
          options},
         {QStringLiteral("restore-default"),
-         {{{}, {}, QStringLiteral("the default basic.cfg from bakset.dat"), restoreDefault}},
+         {{{}, {}, QStringLiteral("用 bakset.dat 里的默认 basic.cfg 恢复"), restoreDefault}},
          options},
         {QStringLiteral("backups"),
          {{{{"list"}}, {QStringLiteral("[RUN]")},
-           QStringLiteral("the runs that kept files before changing them (newest first), or the files RUN kept"),
+           QStringLiteral("修改之前自动保留文件的各次备份（最新的在前），或者 RUN 保留的文件"),
            backupsList},
           {{{"restore"}}, {QStringLiteral("RUN"), file},
-           QStringLiteral("puts RUN's files back (or only those named as the list shows them) as one change"),
+           QStringLiteral("把 RUN 保留的文件放回去（或者只放回按列表写法给出的几个），作为一次修改"),
            backupsRestore},
           {{{"diff"}}, {QStringLiteral("RUN"), file},
-           QStringLiteral("what RUN changed, against the files as they are now (or only in those named as the list "
-                          "shows them)"),
+           QStringLiteral("RUN 之后改了什么：与现在的文件比较（或者只比较按列表写法给出的几个）"),
            backupsDiff}},
          options,
-         QStringLiteral(
-             "backups list RUN: one line a file, its label, its size or \"absent\", and a third field \"unreachable\"\n"
-             "         when it cannot be put back here (no careers folder, a path that leads elsewhere).\n"
-             "backups diff RUN: one line a change, tab-separated: area, file, section, key, old, new. A whole file\n"
-             "         (replaced, new, deleted) has no section and key, and its sizes or \"absent\" as old and new;\n"
-             "         an added key has no old value, a removed one no new. A tab, a backslash and a line break in a\n"
-             "         field are written \\t, \\\\ and \\n (\\r for a carriage return).\n")},
+         {{QStringLiteral("backups list RUN"),
+           QStringLiteral("每个文件一行：标签，大小或 \"absent\"；在这里无法放回时（没有存档文件夹、路径指向别处）"
+                          "还有第三栏 \"unreachable\"。")},
+          {QStringLiteral("backups diff RUN"),
+           QStringLiteral("每处修改一行，以制表符分隔：区域、文件、节、键、旧值、新值。整个文件（替换、新建、删除）"
+                          "没有节和键，旧值和新值是大小或 \"absent\"；新加的键没有旧值，删掉的键没有新值。字段里的"
+                          "制表符、反斜杠和换行写作 \\t、\\\\ 和 \\n（回车写作 \\r）。")}}},
     };
 }

@@ -58,10 +58,10 @@ Command iniCommand()
 {
     const QString file = QStringLiteral("FILE"), section = QStringLiteral("SECTION"), key = QStringLiteral("KEY");
     return {QStringLiteral("ini"),
-            {{{{"get"}}, {file, section, key}, QStringLiteral("a key's value (empty when there is none)"), run},
+            {{{{"get"}}, {file, section, key}, QStringLiteral("一个键的值（没有这个键时为空）"), run},
              {{{"set"}}, {file, section, key, QStringLiteral("VALUE")},
-              QStringLiteral("changes a key, or adds it, keeping every other byte of the file"), run}},
+              QStringLiteral("修改一个键，没有时添加，文件的其他字节保持不变"), run}},
             {Options::help(), Options::codePage()},
-            QStringLiteral("ini get: the value as UTF-8, an empty line for a missing file, section or key.\n"),
+            {{QStringLiteral("ini get"), QStringLiteral("输出 UTF-8 的值；文件、节或键不存在时输出一个空行。")}},
             true};
 }

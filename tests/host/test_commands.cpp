@@ -332,8 +332,8 @@ void TestCommands::windowOptionsAnswerWithoutDisplay_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("out"); // what stdout starts with
     QTest::addColumn<QString>("err"); // what stderr contains
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: saltmere-edit" << "";
-    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: saltmere-edit" << "";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "用法：saltmere-edit" << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "用法：saltmere-edit" << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "saltmere-edit 1." << "";
     QTest::newRow("bad option") << QStringList{"--no-such"} << 2 << "" << "no-such";
     QTest::newRow("missing value") << QStringList{"--game-dir"} << 2 << "" << "game-dir";
@@ -342,7 +342,7 @@ void TestCommands::windowOptionsAnswerWithoutDisplay_data()
     QTest::newRow("folder and --game-dir") << QStringList{"--game-dir", "/", "/tmp"} << 2 << "" << "多余的参数";
     QTest::newRow("unknown code page") << QStringList{"--codepage", "FOO"} << 2 << "" << "FOO";
     QTest::newRow("code page unfit for profiles") << QStringList{"--codepage", "UTF-16"} << 2 << "" << "UTF-16";
-    QTest::newRow("help names the careers folder") << QStringList{"--help"} << 0 << "Usage: saltmere-edit" << "";
+    QTest::newRow("help names the careers folder") << QStringList{"--help"} << 0 << "用法：saltmere-edit" << "";
 }
 
 void TestCommands::windowOptionsAnswerWithoutDisplay()
