@@ -37,6 +37,11 @@ public:
     // How a folder is opened in the file manager; tests look instead.
     std::function<bool(const QUrl &)> openUrl;
 
+    // The size of the other tabs, as the window was drawn, built or not:
+    // the window keeps its size when the tab is first opened.
+    QSize sizeHint() const override { return {473, 345}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     // What earlier clicks kept shows when the tab is opened.
     void showEvent(QShowEvent *event) override;
