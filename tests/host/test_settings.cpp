@@ -4,6 +4,7 @@
 #include "host/arguments.h"
 #include "host/commandline.h"
 #include "host/documents.h"
+#include "storage/gamepaths.h"
 #include "host/gamefolder.h"
 #include "support/fixtures.h"
 #include "career/careerpage.h"
@@ -78,8 +79,13 @@ void TestSettings::documentsFolderInsideWinePrefix()
     QVERIFY(QDir().mkpath(docs));
     QCOMPARE(Documents::documentsFolder(dir.filePath("plain")), docs);
     QCOMPARE(Documents::careersFolder(dir.filePath("plain"), QString()), docs + "/Saltmere/data/cfg/Careers");
-    // --careers-dir wins.
+    // --careers-dir wins, a plain folder however it was written, so that a
+    // career's name joins it with one separator.
     QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), dir.filePath("mine"));
+    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine") + "//"), dir.filePath("mine"));
+    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine/./x/..")), dir.filePath("mine"));
+    QCOMPARE(GamePaths::inFolder(Documents::careersFolder(game, dir.filePath("mine") + "/"), "王海"),
+             dir.filePath("mine/王海"));
 }
 
 // Proton keeps a Steam game in steamapps/common and its documents in one of
