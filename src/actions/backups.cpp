@@ -1,6 +1,7 @@
 #include "backups.h"
 
 #include "actions/gameedit.h"
+#include "storage/gamepaths.h"
 #include "storage/journal.h"
 #include "storage/sysfile.h"
 
@@ -49,30 +50,6 @@ std::optional<QString> below(const QString &base, const QString &path)
     if (!p.startsWith(b + u'/', Qt::CaseInsensitive))
         return std::nullopt;
     return p.mid(b.size() + 1);
-}
-
-// Why a path of a list, as decoded, may not be used below a folder: a list
-// is a file on disk like any other.
-QString untrusted(const QString &relative)
-{
-    if (relative.isEmpty())
-        return QStringLiteral("路径是空的");
-    for (const QChar c : relative)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return QStringLiteral("路径含有控制字符");
-    if (relative.contains(u'\\'))
-        return QStringLiteral("路径含有反斜杠");
-    if (relative.contains(u':'))
-        return QStringLiteral("路径含有盘符或冒号");
-    if (relative.startsWith(u'/'))
-        return QStringLiteral("路径是绝对路径");
-    for (const QStringView segment : QStringView(relative).split(u'/')) {
-        if (segment.isEmpty())
-            return QStringLiteral("路径含有空的一段");
-        if (segment == u"." || segment == u"..")
-            return QStringLiteral("路径含有 . 或 ..");
-    }
-    return QString();
 }
 
 // "yyyy-MM-dd HH-mm-ss" or that and " (n)": the run's time and n. Without
@@ -569,8 +546,11 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
         e.run = name;
         e.relative = QString::fromUtf8(QByteArray::fromPercentEncoding(f[1]));
         written << f[1];
-        // Checked as decoded: "%5C" is a backslash, "%2E%2E" is "..".
-        if (const QString refused = untrusted(e.relative); !refused.isEmpty()) {
+        // Checked as decoded: "%5C" is a backslash, "%2E%2E" is "..". A list
+        // is a file on disk like any other.
+        QString refused;
+        const std::optional<GamePath> relative = GamePath::checked(e.relative, &refused);
+        if (!relative) {
             // Named as written, which shows no control character.
             e.relative = QString::fromLatin1(f[1]);
             e.unreachable = QStringLiteral("清单里的路径不可信（%1）").arg(refused);
@@ -581,7 +561,7 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
             e.unreachable = QStringLiteral("这台电脑上没有存档文件夹，无法放回");
         } else {
             const QString &base = e.area == BackupArea::Game ? m_gameDir : careersBase;
-            e.original = QDir::cleanPath(QDir::fromNativeSeparators(base)) + u'/' + e.relative;
+            e.original = GamePaths::inFolder(QDir::cleanPath(QDir::fromNativeSeparators(base)), *relative);
             // Put back where the game reads it, as every other action writes it.
             if (whole && e.area == BackupArea::Game && !m_mirror.isEmpty())
                 if (const QString copy = m_virtualStore.copyOf(m_gameDir, e.relative); !copy.isEmpty())

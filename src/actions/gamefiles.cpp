@@ -1,5 +1,7 @@
 #include "gamefiles.h"
 
+#include "storage/gamepaths.h"
+
 #include <QFileInfo>
 
 namespace GameFiles {
@@ -98,9 +100,18 @@ std::optional<Mode> modeAt(int index)
         return Mode::BeforePatrol;
     return std::nullopt;
 }
-QString patrolsFile(const QString &careerFolder) { return careerFolder + QStringLiteral("/patrols.cfg"); }
-QString patrols0File(const QString &careerFolder) { return careerFolder + QStringLiteral("/Patrols_0.cfg"); }
-QString careersFile(const QString &careerFolder) { return careerFolder + QStringLiteral("/careers.cfg"); }
+QString patrolsFile(const QString &careerFolder)
+{
+    return GamePaths::inFolder(careerFolder, GamePath::known(u"patrols.cfg"));
+}
+QString patrols0File(const QString &careerFolder)
+{
+    return GamePaths::inFolder(careerFolder, GamePath::known(u"Patrols_0.cfg"));
+}
+QString careersFile(const QString &careerFolder)
+{
+    return GamePaths::inFolder(careerFolder, GamePath::known(u"careers.cfg"));
+}
 QString recordSection(const QString &prefix, int k)
 {
     return prefix + (k <= 9 ? QStringLiteral("00") : QStringLiteral("0")) + QString::number(k);
@@ -109,8 +120,9 @@ QString patrolSection(int k) { return recordSection(QStringLiteral("PATROL "), k
 QString careerSection(int k) { return recordSection(QStringLiteral("CAREER "), k); }
 QString crewFile(const QString &careerFolder, int record, Mode mode, const QString &extension)
 {
-    return careerFolder + QStringLiteral("/Crew_Career_") + QString::number(record) +
-           (mode == Mode::BeforePatrol ? QStringLiteral("0") : QString()) + extension;
+    const QString name = QStringLiteral("Crew_Career_") + QString::number(record) +
+                         (mode == Mode::BeforePatrol ? QStringLiteral("0") : QString()) + extension;
+    return GamePaths::inFolder(careerFolder, GamePath::known(name));
 }
 QString crewSection(int member) { return QStringLiteral("CREW_MEMBER_") + QString::number(member); }
 } // namespace Career

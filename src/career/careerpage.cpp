@@ -81,7 +81,7 @@ void CareerPage::load()
 
 std::optional<Careers::Mode> CareerPage::mode() const { return GameFiles::Career::modeAt(m_ui->Combo21->listIndex()); }
 
-QString CareerPage::careerFolder() const { return m_careersFolder + m_ui->Combo15->text(); }
+QString CareerPage::careerFolder() const { return GamePaths::inFolder(m_careersFolder, m_ui->Combo15->text()); }
 
 void CareerPage::enableRecordButtons(bool enabled)
 {

@@ -1,5 +1,6 @@
 #include "demodata.h"
 
+#include "actions/gamefiles.h"
 #include "profile/codepage.h"
 #include "storage/gamepaths.h"
 #include "profile/profilesession.h"
@@ -232,16 +233,18 @@ QString writeCareer(const QString &dir, const QString &name, int patrols, int re
         addSection(careers, QStringLiteral("CAREER ") + suffix);
         addKey(careers, QStringLiteral("Renown"), QString::number(renown + 400 * k));
     }
-    const QString base = dir + u'/' + name + u'/';
-    QString err = writeFile(base + QStringLiteral("careers.cfg"), crlf(careers));
+    // The files as the editor names them, so the demo is what it reads.
+    namespace C = GameFiles::Career;
+    const QString career = GamePaths::inFolder(dir, GamePath::known(name));
+    QString err = writeFile(C::careersFile(career), crlf(careers));
     if (err.isEmpty())
-        err = writeFile(base + QStringLiteral("patrols.cfg"), crlf(done));
+        err = writeFile(C::patrolsFile(career), crlf(done));
     if (err.isEmpty())
-        err = writeFile(base + QStringLiteral("Patrols_0.cfg"), crlf(before));
+        err = writeFile(C::patrols0File(career), crlf(before));
     for (int k = 0; k <= patrols && err.isEmpty(); ++k) {
-        err = writeFile(base + QStringLiteral("Crew_Career_%1.cfg").arg(k), crewCfg(20 + k));
+        err = writeFile(C::crewFile(career, k, C::Mode::AfterPatrol, C::crewExtension), crewCfg(20 + k));
         if (err.isEmpty())
-            err = writeFile(base + QStringLiteral("Crew_Career_") + QString::number(k) + QStringLiteral("0.cfg"), crewCfg(20 + k));
+            err = writeFile(C::crewFile(career, k, C::Mode::BeforePatrol, C::crewExtension), crewCfg(20 + k));
     }
     return err;
 }
@@ -264,12 +267,12 @@ QString writeGameFolder(const QString &gameDir, const QString &careersDir)
                                   block.size());
             bytes += content;
             if (isDefault) {
-                const QString err = writeFile(gameDir + u'/' + QLatin1String(block.target), content);
+                const QString err = writeFile(GamePaths::inFolder(gameDir, GamePath::known(QString::fromLatin1(block.target))), content);
                 if (!err.isEmpty())
                     return err;
             }
         }
-        const QString err = writeFile(gameDir + u'/' + QLatin1String(pack.path), bytes);
+        const QString err = writeFile(GamePaths::inFolder(gameDir, GamePath::known(QString::fromLatin1(pack.path))), bytes);
         if (!err.isEmpty())
             return err;
     }

@@ -13,6 +13,7 @@
 #include "host/command.h"
 #include "host/virtualstorefolders.h"
 #include "profile/codepage.h"
+#include "storage/gamepaths.h"
 
 #include <QDir>
 
@@ -208,7 +209,7 @@ int crew(const Call &call)
         call.error(QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
         return 1;
     }
-    const QString career = action.careersFolder() + name;
+    const QString career = GamePaths::inFolder(action.careersFolder(), name);
     if (call.words[0] == QLatin1String("invincible"))
         return action.finish(Crew::makeInvincible(action.edit(), career, record, mode),
                              Done::crewInvincible.text());

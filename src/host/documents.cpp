@@ -100,10 +100,7 @@ QString careersFolder(const QString &gameDir, const QString &careersDir)
             return QString();
         folder = GamePaths::resolve(docs, careersBelowDocuments);
     }
-    folder = QDir::toNativeSeparators(QDir(folder).absolutePath());
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    return folder;
+    return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
 QStringList listCareers(const QString &careersFolder)

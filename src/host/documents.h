@@ -13,8 +13,9 @@ QString documentsFolder(const QString &gameDir);
 // (the library's steamapps/compatdata); empty for any other game folder.
 QString steamPrefixes(const QString &gameDir);
 
-// The careers folder, ending with a separator: --careers-dir, or the documents
-// folder followed by Saltmere\data\cfg\Careers. Empty when there is none.
+// The careers folder, absolute and with "/" separators like any other folder:
+// --careers-dir, or the documents folder followed by Saltmere/data/cfg/Careers.
+// Empty when there is none.
 QString careersFolder(const QString &gameDir, const QString &careersDir);
 
 // The career folders: plain, visible sub-folders, no files or links.

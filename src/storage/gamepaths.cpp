@@ -3,6 +3,53 @@
 #include <QDir>
 #include <QFileInfo>
 
+std::optional<GamePath> GamePath::checked(QStringView text, QString *why)
+{
+    auto refuse = [why](const QString &reason) -> std::optional<GamePath> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    if (text.isEmpty())
+        return refuse(QStringLiteral("路径是空的"));
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return refuse(QStringLiteral("路径含有控制字符"));
+    if (text.contains(u'\\'))
+        return refuse(QStringLiteral("路径含有反斜杠"));
+    if (text.contains(u':'))
+        return refuse(QStringLiteral("路径含有盘符或冒号"));
+    if (text.startsWith(u'/'))
+        return refuse(QStringLiteral("路径是绝对路径"));
+    for (const QStringView segment : text.split(u'/')) {
+        if (segment.isEmpty())
+            return refuse(QStringLiteral("路径含有空的一段"));
+        if (segment == u"." || segment == u"..")
+            return refuse(QStringLiteral("路径含有 . 或 .."));
+    }
+    return GamePath(text.toString());
+}
+
+GamePath GamePath::known(QStringView text)
+{
+    QString path = text.toString();
+    path.replace(u'\\', u'/');
+    if (path.startsWith(QLatin1String("./")))
+        path.remove(0, 2);
+    QString why;
+    const auto checkedPath = checked(path, &why);
+    if (!checkedPath)
+        qFatal("GamePath::known: %s: %s", qUtf8Printable(text.toString()), qUtf8Printable(why));
+    return *checkedPath;
+}
+
+std::optional<GamePath> GamePath::child(QStringView name) const
+{
+    if (name.contains(u'/'))
+        return std::nullopt;
+    return checked(m_text + u'/' + name.toString());
+}
+
 namespace GamePaths {
 
 namespace {
@@ -30,14 +77,11 @@ QString resolve(const QString &baseDir, const QString &path)
 
     bool onDisk = true;
     const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    auto join = [](const QString &folder, const QString &name) {
-        return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + u'/' + name;
-    };
     // A path that is there as written is its own answer where names are
     // matched as written: one look instead of one for each folder on the way.
     if (!caseInsensitive && !parts.isEmpty() && !parts.contains(QLatin1String(".")) &&
         !parts.contains(QLatin1String(".."))) {
-        const QString whole = join(current, parts.join(u'/'));
+        const QString whole = inFolder(current, parts.join(u'/'));
         if (QFileInfo::exists(whole))
             return whole;
     }
@@ -48,7 +92,7 @@ QString resolve(const QString &baseDir, const QString &path)
         if (part == QLatin1String("..")) {
             next = QFileInfo(current).path();
         } else {
-            const QString joined = join(current, part);
+            const QString joined = inFolder(current, part);
             next = joined;
             // Where names match without regard to case anyway (Windows), the
             // name as it is on disk is still looked up: one file, one name.
@@ -74,6 +118,16 @@ QString resolve(const QString &baseDir, const QString &path)
     }
     return current;
 }
+
+QString inFolder(const QString &folder, const QString &name)
+{
+    // Only a root ("/", "C:/") keeps its separator after cleaning.
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + u'/' + name;
+}
+
+QString resolve(const QString &folder, const GamePath &path) { return resolve(folder, path.text()); }
+
+QString inFolder(const QString &folder, const GamePath &path) { return inFolder(folder, path.text()); }
 
 bool fileExists(const QString &baseDir, const QString &path) { return isPlainFile(resolve(baseDir, path)); }
 

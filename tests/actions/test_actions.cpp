@@ -98,7 +98,7 @@ class TestActions : public QObject {
     QString backupRoot() const { return m_dir.filePath("backups"); }
     BackupStore store(const QDateTime &start = QDateTime::currentDateTime()) const
     {
-        return BackupStore(game(), careers() + "/", backupRoot(), start);
+        return BackupStore(game(), careers(), backupRoot(), start);
     }
     // Backups and journals of this test's own, as the commands below get them.
     StorageFolders folders() const { return StorageFolders(m_dir.filePath("data")); }
@@ -106,7 +106,7 @@ class TestActions : public QObject {
     // The store the command line uses, in this test's data folder.
     BackupStore commandStore(const QDateTime &start = QDateTime::currentDateTime()) const
     {
-        return BackupStore(game(), careers() + "/", m_dir.filePath("data/backups"), start);
+        return BackupStore(game(), careers(), m_dir.filePath("data/backups"), start);
     }
     // Every file of the test's folder but the program's own data.
     QMap<QString, QByteArray> outsideData() const
@@ -946,7 +946,7 @@ private slots:
             QVERIFY(FatigueSwitch::switchOff(e));
             QVERIFY(e.end());
         } else {
-            QCOMPARE(recoverInterruptedChanges(folders(), game(), careers() + "/", VirtualStore()), QStringList());
+            QCOMPARE(recoverInterruptedChanges(folders(), game(), careers(), VirtualStore()), QStringList());
         }
         StorageFaults::setHook(nullptr);
         QVERIFY(!watch.removed.isEmpty());

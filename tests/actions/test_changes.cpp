@@ -44,7 +44,7 @@ class TestChanges : public QObject {
     QString cfg() const { return game() + "/data/Cfg/basic.cfg"; }
     BackupStore store(const QDateTime &start) const
     {
-        return BackupStore(game(), careers() + "/", m_dir.filePath("backups"), start);
+        return BackupStore(game(), careers(), m_dir.filePath("backups"), start);
     }
     // One run of the editor: the writes of one action, saved.
     bool runWrites(const QList<Write> &writes, const QDateTime &start)

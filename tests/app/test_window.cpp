@@ -416,7 +416,7 @@ void TestWindow::careerListing()
     QCOMPARE(Game::entries(w->page<CareerPage>()->ui()->Combo15), (QStringList{"Alpha", "王海"}));
     QCOMPARE(w->page<CareerPage>()->ui()->Combo15->listIndex(), -1);
     QVERIFY(!w->page<CareerPage>()->ui()->Combo15->isEnabled());
-    QVERIFY(w->careersFolder().endsWith(QDir::separator()));
+    QCOMPARE(w->careersFolder(), QDir::cleanPath(careers)); // a plain folder, joined by name
     QVERIFY(w->page<CareerPage>()->ui()->Combo15->toolTip().contains(QDir::toNativeSeparators(careers)));
 
     // Where nothing is found, the list says where it looked.

@@ -25,7 +25,7 @@ QStringList keptFiles(const QString &folder)
 bool keepAndChange(const Game &game, const QStringList &relative)
 {
     {
-        BackupStore store(game.dir(), game.careersDir() + "/", programFolders().backups());
+        BackupStore store(game.dir(), game.careersDir(), programFolders().backups());
         for (const QString &file : relative)
             if (!Fixtures::writeFile(game.dir() + "/" + file, Fixtures::cfg({"[CREW_SKILL]", "Max_Level=2"})) ||
                 store.keepCurrent(game.dir() + "/" + file).failed())

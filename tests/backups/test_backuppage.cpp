@@ -114,7 +114,7 @@ void TestBackupPage::changeListUndoAndUndoTheUndo()
     QCOMPARE(game.boxes.shown.size(), 1);
     QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
     QCOMPARE(game.cfg(), changed);
-    QCOMPARE(BackupStore(game.dir(), game.careersDir() + "/", programFolders().backups()).runs().size(), 1);
+    QCOMPARE(BackupStore(game.dir(), game.careersDir(), programFolders().backups()).runs().size(), 1);
 
     // OK: the file is back as it was before the change.
     game.boxes.shown.clear();

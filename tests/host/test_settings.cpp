@@ -4,6 +4,7 @@
 #include "host/arguments.h"
 #include "host/commandline.h"
 #include "host/documents.h"
+#include "storage/gamepaths.h"
 #include "host/gamefolder.h"
 #include "support/fixtures.h"
 #include "career/careerpage.h"
@@ -46,9 +47,8 @@ void TestSettings::documentsFolderInsideWinePrefix()
     const QString known = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVERIFY(QDir().mkpath(known));
     QCOMPARE(Documents::documentsFolder(game), known);
-    QCOMPARE(Documents::careersFolder(game, QString()),
-             QDir::toNativeSeparators(known + "/Saltmere/data/cfg/Careers/"));
-    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), QDir::toNativeSeparators(dir.filePath("mine") + "/"));
+    QCOMPARE(Documents::careersFolder(game, QString()), known + "/Saltmere/data/cfg/Careers");
+    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), dir.filePath("mine"));
     return;
 #endif
     // No documents folder in the prefix yet.
@@ -60,7 +60,7 @@ void TestSettings::documentsFolderInsideWinePrefix()
     QVERIFY(QDir().mkpath(prefix + "/users/steamuser/Documents/SALTMERE/Data/CFG/careers/Hans"));
     QCOMPARE(Documents::documentsFolder(game), prefix + "/users/steamuser/Documents");
     const QString careers = Documents::careersFolder(game, QString());
-    QCOMPARE(careers, prefix + "/users/steamuser/Documents/SALTMERE/Data/CFG/careers/");
+    QCOMPARE(careers, prefix + "/users/steamuser/Documents/SALTMERE/Data/CFG/careers");
     QCOMPARE(Documents::listCareers(careers), QStringList{"Hans"});
 
     // Outside a prefix: the desktop's documents folder.
@@ -68,9 +68,14 @@ void TestSettings::documentsFolderInsideWinePrefix()
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVERIFY(QDir().mkpath(docs));
     QCOMPARE(Documents::documentsFolder(dir.filePath("plain")), docs);
-    QCOMPARE(Documents::careersFolder(dir.filePath("plain"), QString()), docs + "/Saltmere/data/cfg/Careers/");
-    // --careers-dir wins.
-    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), dir.filePath("mine") + "/");
+    QCOMPARE(Documents::careersFolder(dir.filePath("plain"), QString()), docs + "/Saltmere/data/cfg/Careers");
+    // --careers-dir wins, a plain folder however it was written, so that a
+    // career's name joins it with one separator.
+    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), dir.filePath("mine"));
+    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine") + "//"), dir.filePath("mine"));
+    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine/./x/..")), dir.filePath("mine"));
+    QCOMPARE(GamePaths::inFolder(Documents::careersFolder(game, dir.filePath("mine") + "/"), "王海"),
+             dir.filePath("mine/王海"));
 }
 
 // Proton keeps a Steam game in steamapps/common and its documents in one of
@@ -108,9 +113,9 @@ void TestSettings::documentsFolderOfASteamGame()
     QCOMPARE(Documents::documentsFolder(game), prefix("3000") + "/Documents");
     QCOMPARE(Documents::listCareers(Documents::careersFolder(game, QString())), QStringList{"Otto"});
     QVERIFY(touch(careersOf("2000"), 10));
-    QCOMPARE(Documents::careersFolder(game, QString()), careersOf("2000") + "/");
+    QCOMPARE(Documents::careersFolder(game, QString()), careersOf("2000"));
     // --careers-dir still wins.
-    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), dir.filePath("mine") + "/");
+    QCOMPARE(Documents::careersFolder(game, dir.filePath("mine")), dir.filePath("mine"));
 
     // Where nothing is found, the list says where it looked, Steam included.
     QVERIFY(QDir(steamapps + "/compatdata").removeRecursively());

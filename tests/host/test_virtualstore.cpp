@@ -278,7 +278,7 @@ private slots:
         const QStringList beside = QDir(QFileInfo(used).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         const QString backupsRoot = place.data + QStringLiteral("/backups");
 
-        BackupStore backups(place.gameDir, place.careers + u'/', backupsRoot);
+        BackupStore backups(place.gameDir, place.careers, backupsRoot);
         backups.setVirtualStore(place.store);
         {
             GameEdit edit(ProfileSession(place.gameDir, gbk, StorageFolders(place.data), place.store));
@@ -292,7 +292,7 @@ private slots:
             QCOMPARE(Fixtures::readFile(original), originalBytes);
 
         // Kept as the game's file, from the bytes the game read.
-        BackupStore later(place.gameDir, place.careers + u'/', backupsRoot);
+        BackupStore later(place.gameDir, place.careers, backupsRoot);
         later.setVirtualStore(place.store);
         const QList<BackupStore::Run> runs = later.runs();
         QCOMPARE(runs.size(), 1);
@@ -352,7 +352,7 @@ private slots:
         int code = 0;
         QVERIFY(SysFile::writeNew(stale, "left by a crash", copy, &code));
 
-        const QStringList problems = recoverInterruptedChanges(folders, place.gameDir, place.careers + u'/',
+        const QStringList problems = recoverInterruptedChanges(folders, place.gameDir, place.careers,
                                                                withStore ? place.store : VirtualStore());
         QCOMPARE(problems, QStringList());
         QCOMPARE(Fixtures::readFile(copy), withStore ? QByteArray("new basic.cfg") : QByteArray("the copy"));
@@ -451,7 +451,7 @@ private slots:
         }
         QCOMPARE(Fixtures::readFile(original), originalBytes);
 
-        BackupStore backups(place.gameDir, place.careers + u'/', programFolders().backups());
+        BackupStore backups(place.gameDir, place.careers, programFolders().backups());
         backups.setVirtualStore(place.store);
         const QList<BackupStore::Run> runs = backups.runs();
         QVERIFY(!runs.isEmpty());

@@ -53,6 +53,9 @@ private slots:
     void unreadableOrMalformedFileIsNotOverwritten();
     void pathsResolveWithoutRegardToCase();
     void existenceTest();
+    void gamePathsStayInsideTheirFolder_data();
+    void gamePathsStayInsideTheirFolder();
+    void gamePathsJoinAndResolve();
     void saveKeepsModeAndOwner();
     void concurrentSavesLoseNothing();
     void aLockedFileMakesTheSecondWriterWait();
@@ -499,6 +502,61 @@ void TestProfile::existenceTest()
     QVERIFY(!GamePaths::fileExists(dir.path(), "./data/cfg/.hidden.cfg"));
     QVERIFY(!GamePaths::fileExists(dir.path(), "./data/cfg/folder.cfg"));
     QVERIFY(!GamePaths::fileExists(dir.path(), "./data/cfg/missing.cfg"));
+}
+
+void TestProfile::gamePathsStayInsideTheirFolder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal"); // empty: a path inside the folder
+    QTest::newRow("a file") << "data/Cfg/basic.cfg" << "";
+    QTest::newRow("a name") << "王海" << "";
+    QTest::newRow("a dotted name") << "..x/.hidden" << "";
+    QTest::newRow("empty") << "" << "路径是空的";
+    QTest::newRow("a control character") << "data/x\r" << "路径含有控制字符";
+    QTest::newRow("a backslash") << "data\\..\\x" << "路径含有反斜杠";
+    QTest::newRow("a drive") << "C:/x" << "路径含有盘符或冒号";
+    QTest::newRow("absolute") << "/x" << "路径是绝对路径";
+    QTest::newRow("an empty part") << "data//x" << "路径含有空的一段";
+    QTest::newRow("a trailing separator") << "data/" << "路径含有空的一段";
+    QTest::newRow("a dot") << "./data" << "路径含有 . 或 ..";
+    QTest::newRow("a parent") << "data/../../x" << "路径含有 . 或 ..";
+    QTest::newRow("only a parent") << ".." << "路径含有 . 或 ..";
+}
+
+void TestProfile::gamePathsStayInsideTheirFolder()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QString why;
+    const std::optional<GamePath> path = GamePath::checked(text, &why);
+    QCOMPARE(path.has_value(), refusal.isEmpty());
+    QCOMPARE(why, refusal);
+    if (path)
+        QCOMPARE(path->text(), text);
+    // One more name below a path is checked the same way.
+    const std::optional<GamePath> below = GamePath::known(u"data").child(text);
+    QCOMPARE(below.has_value(), refusal.isEmpty() && !text.contains('/'));
+}
+
+void TestProfile::gamePathsJoinAndResolve()
+{
+    // The table's spelling, the game's own, is one path.
+    QVERIFY(GamePath::known(u".\\data\\Cfg\\basic.cfg") == GamePath::known(u"./data/Cfg/basic.cfg"));
+    QCOMPARE(GamePath::known(u"./data/Cfg/basic.cfg").text(), QString("data/Cfg/basic.cfg"));
+    QCOMPARE(GamePath::known(u"data").child(u"王海")->text(), QString("data/王海"));
+
+    // A folder joins a path with one separator, a root's own included.
+    const GamePath crew = GamePath::known(u"王海/Crew_Career_1.cfg");
+    QCOMPARE(GamePaths::inFolder("/home/p/Careers", crew), QString("/home/p/Careers/王海/Crew_Career_1.cfg"));
+    QCOMPARE(GamePaths::inFolder("/", crew), QString("/王海/Crew_Career_1.cfg"));
+    QCOMPARE(GamePaths::inFolder("C:/", crew), QString("C:/王海/Crew_Career_1.cfg"));
+
+    // Resolved, the path names the file as it is on disk.
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("DATA/CFG/Basic.cfg"), "x"));
+    QCOMPARE(GamePaths::resolve(dir.path(), GamePath::known(u"./data/Cfg/basic.cfg")),
+             dir.filePath("DATA/CFG/Basic.cfg"));
+    QCOMPARE(GamePaths::resolve(dir.path(), GamePath::known(u"data/Cfg/New.cfg")), dir.filePath("DATA/CFG/New.cfg"));
 }
 
 // The ini command, for the Windows test of a held file below.

@@ -186,7 +186,7 @@ private slots:
         e.lockFolders({game(), careers()}, QStringLiteral("测试"));
         QVERIFY(FatigueSwitch::switchOff(e));
         QVERIFY(e.end());
-        QCOMPARE(recoverInterruptedChanges(folders(), game(), careers() + "/", VirtualStore()), QStringList()); // the next start
+        QCOMPARE(recoverInterruptedChanges(folders(), game(), careers(), VirtualStore()), QStringList()); // the next start
 
         QVERIFY(Fixtures::readFile(cfg).contains("; from the interrupted change"));
         QCOMPARE(Fixtures::readFile(sim), newSim);

@@ -110,7 +110,7 @@ class TestStorage : public QObject {
     // Every run listed has every listed copy, of its listed size.
     QString brokenBackups() const
     {
-        const BackupStore store(game(), careers() + "/", data() + "/backups");
+        const BackupStore store(game(), careers(), data() + "/backups");
         QStringList broken;
         for (const BackupStore::Run &r : store.runs())
             for (const BackupStore::Entry &e : r.files)
