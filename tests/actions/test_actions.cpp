@@ -14,6 +14,7 @@
 #include "storage/journal.h"
 #include "storage/sysfile.h"
 #include "support/fixtures.h"
+#include "support/program.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -145,13 +146,7 @@ class TestActions : public QObject {
     // program built with it.
     void start(QProcess &p, const QStringList &args, const QString &fault = QString()) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!fault.isEmpty())
-            env.insert("SALTMERE_TEST_FAULT", fault);
-        env.insert("SALTMERE_DATA_DIR", folders().data()); // backups, journals and locks of this test's own
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(game());
-        p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
+        Fixtures::startEdit(p, args, fault, folders().data(), game());
     }
     // The locks folder the commands above use.
     QString locks() const { return folders().locks(); }

@@ -4,6 +4,7 @@
 #include "demo/demodata.h"
 #include "storage/folders.h"
 #include "support/fixtures.h"
+#include "support/program.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -62,15 +63,7 @@ class TestCommands : public QObject {
     // program built with it.
     Run run(const QStringList &args, const QString &fault = QString()) const
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!fault.isEmpty())
-            env.insert("SALTMERE_TEST_FAULT", fault);
-        env.insert("SALTMERE_DATA_DIR", folders().data()); // backups, journals and locks of this test's own
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(game());
-        p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
-        return Fixtures::finish(p);
+        return Fixtures::runEdit(args, fault, folders().data(), game());
     }
 
 private slots:

@@ -13,6 +13,7 @@
 #include "storage/journal.h"
 #include "storage/sysfile.h"
 #include "support/fixtures.h"
+#include "support/program.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -36,15 +37,7 @@ class TestJournal : public QObject {
     // program built with it.
     Run run(const QStringList &args, const QString &fault = QString()) const
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!fault.isEmpty())
-            env.insert("SALTMERE_TEST_FAULT", fault);
-        env.insert("SALTMERE_DATA_DIR", folders().data());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(game());
-        p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
-        return Fixtures::finish(p);
+        return Fixtures::runEdit(args, fault, folders().data(), game());
     }
 
 private slots:

@@ -7,6 +7,7 @@
 #include "storage/journal.h"
 #include "storage/sysfile.h"
 #include "support/fixtures.h"
+#include "support/program.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -57,15 +58,7 @@ class TestStorage : public QObject {
 
     Run run(const QStringList &args, const QString &fault = QString()) const
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!fault.isEmpty())
-            env.insert("SALTMERE_TEST_FAULT", fault);
-        env.insert("SALTMERE_DATA_DIR", data());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(game());
-        p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
-        return Fixtures::finish(p);
+        return Fixtures::runEdit(args, fault, data(), game());
     }
 
     // Any start of the program finishes or drops what a crash left.

@@ -1,0 +1,31 @@
+#pragma once
+
+// The program as the command tests start it: in the game folder, with its
+// backups, journals and locks in the test's own data folder, and, given a
+// fault for the storage test hook (support/faulthook.h), its build with the
+// hook. Needs SALTMERE_EDIT and SALTMERE_EDIT_FAULTY (tests/CMakeLists.txt).
+
+#include "support/fixtures.h"
+
+#include <QProcess>
+
+namespace Fixtures {
+inline void startEdit(QProcess &p, const QStringList &args, const QString &fault, const QString &dataDir,
+                      const QString &workingDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!fault.isEmpty())
+        env.insert("SALTMERE_TEST_FAULT", fault);
+    env.insert("SALTMERE_DATA_DIR", dataDir);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workingDir);
+    p.start(fault.isEmpty() ? QStringLiteral(SALTMERE_EDIT) : QStringLiteral(SALTMERE_EDIT_FAULTY), args);
+}
+
+inline Run runEdit(const QStringList &args, const QString &fault, const QString &dataDir, const QString &workingDir)
+{
+    QProcess p;
+    startEdit(p, args, fault, dataDir, workingDir);
+    return finish(p);
+}
+} // namespace Fixtures
