@@ -23,16 +23,6 @@
 using namespace Fixtures;
 
 namespace {
-using Fixtures::Run;
-
-Run runIni(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
-    return Fixtures::finish(p);
-}
-
 #ifdef Q_OS_UNIX
 struct stat statOf(const QString &path)
 {

@@ -6,6 +6,7 @@
 #include "profile/profilesession.h"
 #include "support/faulthook.h"
 #include "support/fixtures.h"
+#include "support/program.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -559,20 +560,6 @@ void TestProfile::gamePathsJoinAndResolve()
     QCOMPARE(GamePaths::resolve(dir.path(), GamePath::known(u"data/Cfg/New.cfg")), dir.filePath("DATA/CFG/New.cfg"));
 }
 
-// The ini command, for the Windows test of a held file below.
-#ifdef Q_OS_WIN
-namespace {
-using Fixtures::Run;
-Run runIni(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
-    return Fixtures::finish(p);
-}
-
-} // namespace
-#endif
 
 #ifdef Q_OS_UNIX
 namespace {

@@ -3,13 +3,24 @@
 // The program as the command tests start it: in the game folder, with its
 // backups, journals and locks in the test's own data folder, and, given a
 // fault for the storage test hook (support/faulthook.h), its build with the
-// hook. Needs SALTMERE_EDIT and SALTMERE_EDIT_FAULTY (tests/CMakeLists.txt).
+// hook. Needs SALTMERE_EDIT, and SALTMERE_EDIT_FAULTY for a fault
+// (tests/CMakeLists.txt).
 
 #include "support/fixtures.h"
 
 #include <QProcess>
 
 namespace Fixtures {
+// The ini command, in `dir`.
+inline Run runIni(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
+    return finish(p);
+}
+
+#ifdef SALTMERE_EDIT_FAULTY
 inline void startEdit(QProcess &p, const QStringList &args, const QString &fault, const QString &dataDir,
                       const QString &workingDir)
 {
@@ -28,4 +39,5 @@ inline Run runEdit(const QStringList &args, const QString &fault, const QString 
     startEdit(p, args, fault, dataDir, workingDir);
     return finish(p);
 }
+#endif
 } // namespace Fixtures
