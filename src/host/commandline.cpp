@@ -43,6 +43,10 @@ void print(std::FILE *to, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    // At once, also into a pipe: Windows's C library keeps what fwrite gives
+    // a pipe until its buffer fills or the program ends, and a script (or the
+    // writer this one waits for) must read "等它完成" while it waits.
+    std::fflush(to);
 }
 
 const Command *find(const QString &name)

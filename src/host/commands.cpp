@@ -146,7 +146,7 @@ public:
     GameEdit &edit() { return *m_edit; }
     BackupStore &backups() { return *m_backups; }
     const CodePage &codePage() const { return *m_codePage; }
-    // Ends with a separator; empty when there is none.
+    // Empty when there is none.
     const QString &careersFolder() const { return m_careersFolder; }
 
     // The change made and confirmed by the disk: the window's message for

@@ -306,7 +306,7 @@ private slots:
             err += p.readAllStandardError();
             const auto after = outside(Fixtures::snapshot(m_dir.path()));
             if (letGo) {
-                QCOMPARE(p.exitCode(), 0);
+                QVERIFY2(p.exitCode() == 0, err.constData());
                 for (const QString &file : changed)
                     QVERIFY2(after.value(file) != before.value(file), qPrintable(file));
                 continue;
