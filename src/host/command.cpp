@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-namespace {
-void print(std::FILE *to, const QString &text)
+void printText(std::FILE *to, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
@@ -12,21 +11,20 @@ void print(std::FILE *to, const QString &text)
     // writer this one waits for) must read "等它完成" while it waits.
     std::fflush(to);
 }
-} // namespace
 
 void Call::error(const QString &text) const
 {
-    print(stderr, QStringLiteral("saltmere-edit %1: %2\n").arg(command, text));
+    printText(stderr, QStringLiteral("saltmere-edit %1: %2\n").arg(command, text));
 }
 
 int Call::usageError(const QString &text) const
 {
     error(text);
-    print(stderr, QStringLiteral("请运行 saltmere-edit %1 --help 查看用法\n").arg(command));
+    printText(stderr, QStringLiteral("请运行 saltmere-edit %1 --help 查看用法\n").arg(command));
     return 2;
 }
 
-void Call::done(const QString &text) const { print(stdout, text + u'\n'); }
+void Call::done(const QString &text) const { printText(stdout, text + u'\n'); }
 
 QString Verb::synopsis() const
 {

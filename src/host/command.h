@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+
 // What a command line is made of: a command (the window's, or one of the
 // editor's commands for scripts) has its name, its forms (verbs) and its
 // options. The help, the usage errors and the dispatch are made from these
@@ -64,6 +66,9 @@ struct Command {
     // options come only before the first of them.
     bool textArguments = false;
 };
+
+// Text as UTF-8, at once.
+void printText(std::FILE *to, const QString &text);
 
 // The options several commands share.
 namespace Options {

@@ -39,16 +39,6 @@ Command window()
     return c;
 }
 
-void print(std::FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    // At once, also into a pipe: Windows's C library keeps what fwrite gives
-    // a pipe until its buffer fills or the program ends, and a script (or the
-    // writer this one waits for) must read "等它完成" while it waits.
-    std::fflush(to);
-}
-
 const Command *find(const QString &name)
 {
     for (const Command &c : CommandLine::commands())
@@ -336,7 +326,7 @@ bool strayWord(const QString &a)
 int usageError(const QString &command, const QString &text)
 {
     const QString who = command.isEmpty() ? QStringLiteral("saltmere-edit") : QStringLiteral("saltmere-edit ") + command;
-    print(stderr, QStringLiteral("%1: %2\n请运行 %1 --help 查看用法\n").arg(who, text));
+    printText(stderr, QStringLiteral("%1: %2\n请运行 %1 --help 查看用法\n").arg(who, text));
     return 2;
 }
 
@@ -346,7 +336,7 @@ int runCommand(const Command &c, const QStringList &arguments)
     if (!p.error.isEmpty())
         return usageError(c.name, p.error);
     if (p.help) {
-        print(stdout, commandHelp(c));
+        printText(stdout, commandHelp(c));
         return 0;
     }
     Call call;
@@ -428,7 +418,7 @@ Outcome run(const QStringList &arguments)
         return Outcome{settings, 0};
     useParentConsole();
     if (!text.isEmpty()) {
-        ::print(stdout, text);
+        printText(stdout, text);
         return Outcome{std::nullopt, 0};
     }
     return Outcome{std::nullopt, usageError(QString(), error)};
