@@ -26,16 +26,15 @@ namespace {
 } // namespace
 
 Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &boxes, QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings), m_folders(programFolders()),
-      m_backups(std::make_unique<BackupStore>(settings.gameDir,
-                                              Documents::careersFolder(settings.gameDir, settings.careersDir),
-                                              m_folders.backups())),
+    : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings),
+      CareersFolder(Documents::careersFolder(settings.gameDir, settings.careersDir)), m_folders(programFolders()),
+      m_backups(std::make_unique<BackupStore>(settings.gameDir, CareersFolder, m_folders.backups())),
       m_workspace(ProfileSession(settings.gameDir, codePage, m_folders, settings.virtualStore), boxes, this)
 {
     m_backups->setVirtualStore(settings.virtualStore);
     m_workspace.edit().setBackups(m_backups.get());
     m_workspace.edit().lockFolders(
-        {settings.gameDir, Documents::careersFolder(settings.gameDir, settings.careersDir)},
+        {settings.gameDir, CareersFolder},
         QStringLiteral("主窗口"));
     // Before the forms: the first look-up of the form's 宋体 is remembered,
     // and without the stand-ins it finds a font of other widths.
@@ -46,7 +45,7 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     // inside the tab widget, each page's controls take the window's font as
     // they are made: a page made on its own would lay its texts out in the
     // desktop's font first, and again once in the window.
-    const PageContext context{m_workspace, m_settings, [this] { return TimerTicks; }, m_pages};
+    const PageContext context{m_workspace, m_settings, CareersFolder, [this] { return TimerTicks; }, m_pages};
     QWidget *const tabs = m_ui->SSTab1;
     m_pages = {
         new BoatPage(context, tabs),
@@ -94,7 +93,6 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
 
 Form1::~Form1() = default;
 
-QString Form1::careersFolder() const { return page<CareerPage>()->careersFolder(); }
 
 void Form1::Form_Load()
 {

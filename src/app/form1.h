@@ -31,7 +31,7 @@ public:
     Workspace &workspace() { return m_workspace; }
     QTimer *Timer1() const { return m_timer; }
 
-    QString careersFolder() const;
+    QString careersFolder() const { return CareersFolder; }
     qint32 timerTicks() const { return TimerTicks; }
 
     // The page of that class, as the window made it.
@@ -50,6 +50,8 @@ private:
 
     std::unique_ptr<Ui::Form1> m_ui;
     Settings m_settings;
+    // Found once, for the backups, the lock and the pages alike.
+    const QString CareersFolder;
     StorageFolders m_folders; // journals, locks and backups: made once for the window
     std::unique_ptr<BackupStore> m_backups;
     Workspace m_workspace;

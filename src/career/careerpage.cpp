@@ -46,7 +46,7 @@ QString fieldName(const RecordField &field)
 
 CareerPage::CareerPage(const PageContext &context, QWidget *parent)
     : Page(parent), m_ui(std::make_unique<Ui::CareerPage>()), m_ws(context.ws),
-      m_settings(context.settings)
+      m_settings(context.settings), m_careersFolder(context.careersFolder)
 {
     m_ui->setupUi(this);
     Workspace &ws = m_ws;
@@ -62,7 +62,6 @@ CareerPage::~CareerPage() = default;
 
 void CareerPage::load()
 {
-    m_careersFolder = Documents::careersFolder(m_settings.gameDir, m_settings.careersDir);
     for (const QString &career : Documents::listCareers(m_careersFolder))
         m_ui->Combo15->addEntry(career);
     // An empty list says where it looked, so that the player can give the

@@ -23,7 +23,7 @@ public:
     ~CareerPage() override;
 
     Ui::CareerPage *ui() const { return m_ui.get(); }
-    // Where the career folders are, found at load.
+    // Where the career folders are, as the window found them.
     QString careersFolder() const { return m_careersFolder; }
 
     // Lists the careers of the careers folder, and says where it looked.

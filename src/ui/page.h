@@ -13,6 +13,8 @@ class Page;
 struct PageContext {
     Workspace &ws;
     const Settings &settings;
+    // Where the career folders are, found once by the window.
+    const QString &careersFolder;
     // Seconds since the window loaded (Timer1); some messages wait for 3.
     std::function<qint32()> timerTicks;
     // The window's pages, filled once all are made: for the rare handler
