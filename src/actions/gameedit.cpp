@@ -216,6 +216,7 @@ bool GameEdit::end()
         m_backups->changeSucceeded();
     m_lock.release();
     m_failure.reset();
+    m_words.clear();
     return saved;
 }
 

@@ -90,6 +90,17 @@ public:
     void setBackups(BackupStore *backups) { m_backups = backups; }
     BackupStore *backups() const { return m_backups; }
 
+    // What this action does, in the player's words ("关闭船员疲劳"): the
+    // name of its history entry. The first words of an action stand; a
+    // handler that another one sets off adds nothing to them. Forgotten at
+    // end().
+    void describe(const QString &words)
+    {
+        if (m_words.isEmpty())
+            m_words = words;
+    }
+    const QString &words() const { return m_words; }
+
     // Told of a failure when it happens.
     std::function<void(const Error &)> onFailure;
     // Told of every value stored, also one that leaves the file as it was.
@@ -111,4 +122,5 @@ private:
     BackupStore *m_backups = nullptr;
     std::optional<Error> m_readOnly;
     std::optional<Error> m_failure; // the action's failure: nothing more happens until end()
+    QString m_words;
 };
