@@ -68,6 +68,11 @@ unpack_qt() {
     echo "Qt for Windows: $dir/$name.tar.xz could not be unpacked; building it here"
     return 1
   fi
+  # qmake's host paths are relative to the prefix and to /usr: made again
+  # for this prefix, whose depth may differ.
+  perl -pi -e "s{^HostPrefix=.*}{HostPrefix=$(realpath -m --relative-to="$prefix" /usr)};
+               s{^HostData=.*}{HostData=$(realpath -m --relative-to=/usr "$prefix")}" \
+    "$unpack/$name/bin/target_qt.conf"
   rm -rf "$prefix"
   mv "$unpack/$name" "$prefix"
   rmdir "$unpack"
@@ -187,6 +192,10 @@ make_zip() {
   version=$(sed -n 's/^project(SaltmereEdit VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
   local name="saltmere-edit-$version-windows-x64"
   local stage="$build/$name"
+  if [ ! -f "$build/src/saltmere-edit.exe" ] || [ ! -f "$prefix/.complete" ]; then
+    echo "No Windows build to pack yet: run bash scripts/build-windows.sh first (Qt for Windows, the editor, its tests, then this zip)." >&2
+    return 3
+  fi
   rm -rf "$stage" "$build/$name.zip"
   mkdir -p "$stage/platforms" "$stage/translations"
   cp "$build/src/saltmere-edit.exe" "$stage/"
@@ -195,7 +204,7 @@ make_zip() {
   for dll in $(mingw_runtime); do cp "$dll" "$stage/"; done
   # Qt's own texts in Chinese: the same files Debian ships.
   cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
-  cp "$root/share/windows/README.txt" "$stage/说明.txt"
+  sed "s/@VERSION@/$version/g" "$root/share/windows/README.txt" > "$stage/说明.txt"
   # Debug symbols stay in the build folder; the player gets a third of the size.
   find "$stage" \( -name '*.dll' -o -name '*.exe' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
   (cd "$build" && zip -qr "$name.zip" "$name" && sha256sum "$name.zip" > SHA256SUMS)
