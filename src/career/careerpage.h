@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,8 +36,19 @@ public:
     void Command4_Click();
     void Command9_Click();
     void Command10_Click();
+    // The player points at the careers folder; one that holds careers and is
+    // not the one in use is remembered for this game folder.
+    void chooseCareersFolder_Click();
     // Shows what the files now hold for the record on screen.
     void reload() override;
+
+    // Asks for a folder, starting at `start`; the folder dialog unless set.
+    std::function<QString(const QString &start)> chooseFolder;
+
+signals:
+    // A careers folder was chosen and remembered. The backups and the lock
+    // were set up for the one in use: the window starts again on the new one.
+    void careersFolderChosen(const QString &folder);
 
 private:
     // 0: in base after a completed patrol; 1: before the next one; -1: neither.
