@@ -149,10 +149,25 @@ bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mod
     if (!required(edit, crew, QStringLiteral("船员文件")))
         return false;
     // The backup keeps the crew as it was before the first press. One that
-    // could not be put back is no backup: the crew is kept anew before it
-    // changes (the unusable file goes into the run's backups).
-    if (!usableBackupThere(edit, backup) && !edit.copyFile(crew, backup))
-        return false;
+    // could not be put back is no backup: the crew is kept anew (the
+    // unusable file goes into the run's backups), in one change with the
+    // crew's own, so that a failure leaves neither.
+    std::optional<QByteArray> before;
+    if (!usableBackupThere(edit, backup)) {
+        if (edit.failed())
+            return false;
+        auto read = edit.content(crew);
+        if (!read) {
+            if (!edit.failed())
+                edit.fail(read.error().as(Error::Kind::Read));
+            return false;
+        }
+        before = std::move(*read);
+        if (!before) {
+            edit.fail(Error{Error::Kind::MissingFile, edit.resolve(crew), QStringLiteral("船员文件")});
+            return false;
+        }
+    }
     // One name, rewritten member by member: a new string for each of a
     // thousand members cost a fifth of the click.
     QString section = C::crewSection(0);
@@ -174,6 +189,8 @@ bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mod
         if (!edit.set(section, hitPoints, invincible, crew))
             return false;
     }
+    if (before && !edit.failed())
+        return edit.replaceFiles({{backup, *before}});
     return !edit.failed();
 }
 

@@ -981,7 +981,7 @@ private slots:
         }
         const QStringList where{"--careers-dir", careers()};
         const Run made = run(QStringList{"crew", "invincible", career, "1"} + where);
-        QCOMPARE(made.code, 0);
+        QVERIFY2(made.code == 0, made.err.constData());
         QVERIFY(Fixtures::readFile(crew).contains("HitPoints=999999"));
         QVERIFY(!QFileInfo(backup).isSymLink());
         QCOMPARE(Fixtures::readFile(backup), original);

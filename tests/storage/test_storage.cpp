@@ -169,8 +169,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("setup");
         QTest::addColumn<QStringList>("args");
-        // Files written whole as a step of their own before the change: the
-        // crew's backup copy, kept before the crew changes.
+        // Files written whole as a step of their own before the change (none
+        // now: the crew's backup copy goes in one change with the crew).
         QTest::addColumn<QStringList>("first");
         const QStringList none;
         const QStringList where{"--careers-dir", careers()};
@@ -180,8 +180,7 @@ private slots:
         QTest::newRow("replace armour raise VIIC")
             << none << QStringList{"replace", "armour", "raise", "VIIC"} << none;
         QTest::newRow("restore-default") << QStringList{"fatigue", "off"} << QStringList{"restore-default"} << none;
-        QTest::newRow("crew invincible") << none << QStringList{"crew", "invincible", "王海", "1"} + where
-                                         << QStringList{"careers:王海/Crew_Career_0.caa"};
+        QTest::newRow("crew invincible") << none << QStringList{"crew", "invincible", "王海", "1"} + where << none;
         QTest::newRow("crew restore") << QStringList{"crew", "invincible", "王海", "1"} + where
                                       << QStringList{"crew", "restore", "王海", "1"} + where << none;
         QTest::newRow("backups restore RUN") << QStringList{"replace", "torpedo", "raise"}
