@@ -37,12 +37,16 @@ public:
     void Command10_Click();
     // Shows what the files now hold for the record on screen.
     void reload() override;
+    // The files of the record on screen.
+    QStringList shownFiles() const override;
 
 private:
     // 0: in base after a completed patrol; 1: before the next one; -1: neither.
     std::optional<Careers::Mode> mode() const;
     QString careerFolder() const;
     void enableRecordButtons(bool enabled);
+    // What a button did to the record on screen, in the player's words.
+    QString recordWords(const QString &what) const;
 
     std::unique_ptr<Ui::CareerPage> m_ui;
     Workspace &m_ws;
