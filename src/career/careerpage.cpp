@@ -116,6 +116,13 @@ std::optional<Careers::Mode> CareerPage::mode() const { return GameFiles::Career
 
 QString CareerPage::careerFolder() const { return GamePaths::inFolder(m_careersFolder, m_ui->Combo15->text()); }
 
+QString CareerPage::recordWords(const QString &what) const
+{
+    // Joined, not filled in: a career's name is the player's own text.
+    return m_ui->Combo15->text() + QStringLiteral(" 第 ") + QString::number(m_ui->List2->listIndex() + 1) +
+           QStringLiteral(" 次巡逻：") + what;
+}
+
 void CareerPage::enableRecordButtons(bool enabled)
 {
     for (QPushButton *button : {m_ui->Command4, m_ui->Command9, m_ui->Command10})
@@ -167,6 +174,17 @@ void CareerPage::reload()
     m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), *m);
 }
 
+QStringList CareerPage::shownFiles() const
+{
+    const auto m = mode();
+    if (!m || m_ui->List2->listIndex() < 0)
+        return {};
+    namespace C = GameFiles::Career;
+    const QString career = careerFolder();
+    return *m == Careers::Mode::BeforePatrol ? QStringList{C::patrols0File(career)}
+                                             : QStringList{C::patrolsFile(career), C::careersFile(career)};
+}
+
 void CareerPage::Command4_Click()
 {
     Careers::Record record;
@@ -215,6 +233,7 @@ void CareerPage::Command4_Click()
             return;
         }
     }
+    m_ws.edit().describe(recordWords(QStringLiteral("声望与勋章")));
     if (Careers::saveRecord(m_ws.edit(), careerFolder(), *m, k, record) && m_ws.edit().save()) {
         m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), *m);
         m_ws.MsgBox(QStringLiteral("存档修改成功！"), QStringLiteral("恭喜"));
@@ -223,6 +242,7 @@ void CareerPage::Command4_Click()
 
 void CareerPage::Command9_Click()
 {
+    m_ws.edit().describe(recordWords(QStringLiteral("船员无敌")));
     if (const auto m = mode(); m && !Crew::makeInvincible(m_ws.edit(), careerFolder(), m_ui->List2->listIndex(), *m))
         return;
     m_ws.MsgBox(Done::crewInvincible.text(), Done::crewInvincible.caption());
@@ -255,6 +275,7 @@ void CareerPage::Command10_Click()
             m_ws.MsgBox(QStringLiteral("以放弃"), QStringLiteral("修改器"));
             return;
         }
+        m_ws.edit().describe(recordWords(QStringLiteral("还原船员")));
         if (!Crew::restore(m_ws.edit(), careerFolder(), record, *m))
             return;
     }

@@ -41,6 +41,8 @@ public:
     void chooseCareersFolder_Click();
     // Shows what the files now hold for the record on screen.
     void reload() override;
+    // The files of the record on screen.
+    QStringList shownFiles() const override;
 
     // Asks for a folder, starting at `start`; the folder dialog unless set.
     std::function<QString(const QString &start)> chooseFolder;
@@ -55,6 +57,8 @@ private:
     std::optional<Careers::Mode> mode() const;
     QString careerFolder() const;
     void enableRecordButtons(bool enabled);
+    // What a button did to the record on screen, in the player's words.
+    QString recordWords(const QString &what) const;
 
     std::unique_ptr<Ui::CareerPage> m_ui;
     Workspace &m_ws;
