@@ -21,23 +21,7 @@
 #include <cstdio>
 
 namespace {
-// A field of a line: no tab, line break or backslash of its own.
-QByteArray field(const QString &text)
-{
-    QByteArray out;
-    const QByteArray bytes = text.toUtf8();
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+using ChangeList::field;
 
 // `backups diff`: the change list, a line a change. A file that cannot be
 // compared is named on the error output, and the exit status says so.
