@@ -316,6 +316,8 @@ Read read(const QByteArray &bytes, const CodePage &codePage)
             const int index = texts[2].toInt(&ok);
             if (!ok || index < 0 || size_t(index) >= pack->blocks.size())
                 return refuse(number, QStringLiteral("数据包 %1 没有第 %2 块").arg(texts[1], texts[2]));
+            if (ChangeList::isProfile(file))
+                return refuse(number, QStringLiteral("配置文件只按键修改，不整个替换"));
             if (cleanPack(pack->blocks[size_t(index)].target).compare(file, Qt::CaseInsensitive) != 0)
                 return refuse(number, QStringLiteral("数据包 %1 的第 %2 块不是 %3").arg(texts[1], texts[2], file));
             const QString id = fileId(*area, file);
@@ -458,26 +460,62 @@ bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const 
     if (plan.refused())
         return false;
     edit.describe(QStringLiteral("应用修改文件：%1").arg(name));
-    std::map<const Pack *, std::vector<PackBlock>> blocks;
-    for (const Item &item : plan.items)
-        if (item.isBlock && item.state == S::Write) {
-            const Pack *pack = packNamed(item.block.pack);
-            blocks[pack].push_back(pack->blocks[size_t(item.block.block)]);
-        }
-    // Whole files first: a replacement saves what the action changed before it.
-    for (const auto &[pack, list] : blocks)
-        if (!edit.replaceFromPack(QString::fromLatin1(pack->path), list))
+    // Every file made whole in memory first, then all written as one
+    // change: a kill or a failure leaves all of them as they were, or all
+    // as applied.
+    std::vector<std::pair<QString, std::optional<QByteArray>>> files;
+    for (const Item &item : plan.items) {
+        if (!item.isBlock || item.state != S::Write)
+            continue;
+        const Pack *pack = packNamed(item.block.pack);
+        const PackBlock &block = pack->blocks[size_t(item.block.block)];
+        const QString packPath = edit.resolve(QString::fromLatin1(pack->path));
+        auto bytes = readFileBlock(packPath, block.offset, block.lastByte);
+        if (!bytes) {
+            edit.fail(bytes.error().as(Error::Kind::Read));
             return false;
+        }
+        files.emplace_back(editPath(item.block.area, item.block.file, careersFolder), std::move(bytes).value());
+    }
+    std::vector<std::pair<QString, ProfileDocument>> docs; // in the order of their first line
+    QHash<QString, size_t> docAt;
     for (qsizetype i = 0; i < plan.items.size(); ++i) {
         const Item &item = plan.items[i];
         const bool write = item.state == S::Write || (item.state == S::Conflict && takeMine.value(i));
         if (item.isBlock || !write)
             continue;
-        if (!edit.set(item.key.section, item.key.key, *item.key.now,
-                      editPath(item.key.area, item.key.file, careersFolder)))
+        const QString path = editPath(item.key.area, item.key.file, careersFolder);
+        auto at = docAt.constFind(path);
+        if (at == docAt.constEnd()) {
+            auto content = edit.content(path);
+            if (!content) {
+                edit.fail(content.error());
+                return false;
+            }
+            at = docAt.insert(path, docs.size());
+            docs.emplace_back(path, *content ? ProfileDocument::parse(**content, edit.codePage())
+                                             : ProfileDocument(edit.codePage()));
+        }
+        ProfileDocument &doc = docs[*at].second;
+        if (auto stored = doc.setValue(item.key.section, item.key.key, *item.key.now); stored.failed()) {
+            Error e = stored.error();
+            e.kind = Error::Kind::Modify;
+            e.file = edit.resolve(path);
+            edit.fail(e);
             return false;
+        }
     }
-    return !edit.failed();
+    for (auto &[path, doc] : docs)
+        files.emplace_back(path, doc.serialize());
+    for (const auto &[path, bytes] : files) {
+        const QString folder = QFileInfo(edit.resolve(path)).path();
+        if (!QFileInfo(folder).isDir()) {
+            edit.fail(Error{Error::Kind::MissingFolder, folder,
+                            QStringLiteral("文件夹不在，%1 没有写入").arg(QFileInfo(path).fileName())});
+            return false;
+        }
+    }
+    return files.empty() || edit.replaceFiles(files);
 }
 
 QString valueText(const std::optional<QString> &value)

@@ -338,6 +338,95 @@ private slots:
         QVERIFY(read.message().startsWith(QStringLiteral("第 %1 行：").arg(line)));
     }
 
+    // Scripts: a conflict without a settling option is exit 1 and the list,
+    // with nothing written; --dry-run writes nothing; each option settles.
+    void scriptConflicts_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("conflictValue"); // ForeTube01 after the run
+        QTest::newRow("no option") << QStringList() << 1 << false << "1";
+        QTest::newRow("take mine") << QStringList{"--take-mine"} << 0 << true << "8";
+        QTest::newRow("keep theirs") << QStringList{"--keep-theirs"} << 0 << true << "1";
+        QTest::newRow("dry run") << QStringList{"--dry-run", "--take-mine"} << 0 << false << "1";
+        QTest::newRow("dry run with a conflict") << QStringList{"--dry-run"} << 1 << false << "1";
+    }
+    void scriptConflicts()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, code);
+        QFETCH(bool, written);
+        QFETCH(QString, conflictValue);
+        QVERIFY(freshGames());
+        const QString file = m_dir.filePath("mine.txt");
+        QVERIFY(Fixtures::writeFile(file, header() +
+                                              "key\tgame\tdata/Cfg/basic.cfg\tSUBMARINE_AMMO0\tForeTube01\t5\t8\n"
+                                              "key\tgame\tdata/Cfg/basic.cfg\tGLOBAL\tVersion\t1.03\t2.0\n"
+                                              "key\tcareers\t" + crewFile.toUtf8() +
+                                              "\tCREW_MEMBER_1\tHitPoints\t101\t999\n"));
+        const Folders before = snapshot("b");
+        const Fixtures::Run r = run("b", QStringList{"changes", "apply", file} + options);
+        QVERIFY2(r.code == code, r.err.constData());
+        const QString out = QString::fromUtf8(r.out);
+        QVERIFY2(out.contains("conflict\tgame:data/Cfg/basic.cfg [SUBMARINE_AMMO0] ForeTube01：5 → 8，现在是 1"),
+                 r.out.constData());
+        QVERIFY(out.contains("write\tgame:data/Cfg/basic.cfg [GLOBAL] Version：1.03 → 2.0"));
+        if (!written) {
+            QCOMPARE(snapshot("b"), before);
+            return;
+        }
+        const ProfileDocument cfg = ProfileDocument::parse(Fixtures::readFile(game("b") + u'/' + basicCfg), gbk);
+        QCOMPARE(cfg.value("SUBMARINE_AMMO0", "ForeTube01"), std::optional<QString>(conflictValue));
+        QCOMPARE(cfg.value("GLOBAL", "Version"), std::optional<QString>("2.0"));
+        const ProfileDocument crew = ProfileDocument::parse(Fixtures::readFile(crewPath("b")), gbk);
+        QCOMPARE(crew.value("CREW_MEMBER_1", "HitPoints"), std::optional<QString>("999"));
+    }
+
+    // A bad change file by script: exit 1, its line and why, nothing written.
+    void scriptRefusesABadFile()
+    {
+        QVERIFY(freshGames());
+        const QString file = m_dir.filePath("bad.txt");
+        QVERIFY(Fixtures::writeFile(file, header() + "key\tgame\tdata/Cfg/basic.cfg\tGLOBAL\tVersion\t1.03\t2.0\n"
+                                                     "key\tgame\t../x.cfg\tA\tB\t1\t2\n"));
+        const Folders before = snapshot("b");
+        const Fixtures::Run r = run("b", {"changes", "apply", file});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(QString::fromUtf8(r.err).contains("第 7 行：文件路径“../x.cfg”指向游戏目录之外"), r.err.constData());
+        QCOMPARE(snapshot("b"), before);
+    }
+
+    // An apply killed at each of its file calls: after the next start every
+    // file is wholly as before or wholly as applied, all of them together.
+    void killedAtEveryFileCall()
+    {
+        QVERIFY(freshGames());
+        const QString file = m_dir.filePath("mine.txt");
+        const QByteArray mine = ChangeFile::write(exported());
+        QVERIFY(Fixtures::writeFile(file, mine));
+        const Folders before = snapshot("b");
+        const Fixtures::Run counted = run("b", {"changes", "apply", file}, "count");
+        QVERIFY2(counted.code == 0, counted.err.constData());
+        const Folders after = snapshot("b");
+        QVERIFY(after != before);
+        const QRegularExpression callsLine("file calls: (\\d+)");
+        const auto match = callsLine.match(QString::fromUtf8(counted.err));
+        QVERIFY(match.hasMatch());
+        const int calls = match.captured(1).toInt();
+        QVERIFY(calls > 5);
+        for (int n = 1; n <= calls; ++n) {
+            // Game "b" alone made again, with the program's data (journal, locks).
+            QVERIFY(QDir(m_dir.filePath("b")).removeRecursively() && QDir(m_dir.filePath("data")).removeRecursively());
+            QVERIFY(makeGame("b"));
+            const Fixtures::Run killed = run("b", {"changes", "apply", file}, QStringLiteral("crash:%1").arg(n));
+            QVERIFY2(killed.code == 86, qPrintable(QStringLiteral("call %1: %2").arg(n).arg(killed.code)));
+            QCOMPARE(run("b", {"fatigue", "status"}).code, 0); // any start finishes what the kill left
+            const Folders now = snapshot("b");
+            QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("killed at call %1").arg(n)));
+        }
+    }
+
     // A file of 1 GB is refused by its size, never read into memory.
     void hugeFileRefusedUnread()
     {
