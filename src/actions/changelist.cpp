@@ -28,11 +28,40 @@ QString folded(QString out)
     return out;
 }
 
-bool isProfile(const BackupStore::Entry &e)
+// The pack whose block for this game file holds these bytes, if any.
+QString packHolding(const QString &gameDir, const QString &relative, const QByteArray &bytes)
 {
-    const QString suffix = QFileInfo(e.relative).suffix();
+    for (const Pack &pack : PackLayout::packs()) {
+        for (const PackBlock &block : pack.blocks) {
+            const QString target = QDir::cleanPath(QString::fromLatin1(block.target));
+            if (target.compare(relative, Qt::CaseInsensitive) != 0 || block.size() != bytes.size())
+                continue;
+            const auto held = readFileBlock(GamePaths::resolve(gameDir, QString::fromLatin1(pack.path)), block.offset,
+                                            block.lastByte);
+            if (held && *held == bytes)
+                return QFileInfo(QString::fromLatin1(pack.path)).fileName();
+        }
+    }
+    return QString();
+}
+} // namespace
+
+bool isProfile(const QString &relative)
+{
+    const QString suffix = QFileInfo(relative).suffix();
     return suffix.compare(QLatin1String("cfg"), Qt::CaseInsensitive) == 0 ||
            suffix.compare(QLatin1String("caa"), Qt::CaseInsensitive) == 0;
+}
+
+QString keyId(const QString &section, const QString &key)
+{
+    // One string built and folded in place: a key's id costs one allocation.
+    QString out;
+    out.reserve(section.size() + 1 + key.size());
+    out += section;
+    out += u'\n';
+    out += key;
+    return folded(std::move(out));
 }
 
 QList<Change> compareProfiles(const QByteArray &before, const QByteArray &now, const CodePage &codePage)
@@ -42,15 +71,7 @@ QList<Change> compareProfiles(const QByteArray &before, const QByteArray &now, c
     const Entries current = ProfileDocument::parse(now, codePage).entries();
     QHash<QString, qsizetype> oldAt;
     oldAt.reserve(qsizetype(old.size()));
-    // One string built and folded in place: a key's id costs one allocation.
-    auto id = [](const ProfileDocument::Entry &e) {
-        QString out;
-        out.reserve(e.section.size() + 1 + e.key.size());
-        out += e.section;
-        out += u'\n';
-        out += e.key;
-        return folded(std::move(out));
-    };
+    auto id = [](const ProfileDocument::Entry &e) { return keyId(e.section, e.key); };
     for (qsizetype i = 0; i < qsizetype(old.size()); ++i)
         oldAt.insert(id(old[size_t(i)]), i);
     QList<Change> changes;
@@ -73,23 +94,45 @@ QList<Change> compareProfiles(const QByteArray &before, const QByteArray &now, c
     return changes;
 }
 
-// The pack whose block for this game file holds these bytes, if any.
-QString packHolding(const QString &gameDir, const QString &relative, const QByteArray &bytes)
+QByteArray field(const QString &text)
 {
-    for (const Pack &pack : PackLayout::packs()) {
-        for (const PackBlock &block : pack.blocks) {
-            const QString target = QDir::cleanPath(QString::fromLatin1(block.target));
-            if (target.compare(relative, Qt::CaseInsensitive) != 0 || block.size() != bytes.size())
-                continue;
-            const auto held = readFileBlock(GamePaths::resolve(gameDir, QString::fromLatin1(pack.path)), block.offset,
-                                            block.lastByte);
-            if (held && *held == bytes)
-                return QFileInfo(QString::fromLatin1(pack.path)).fileName();
+    QByteArray out;
+    const QByteArray bytes = text.toUtf8();
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
         }
     }
-    return QString();
+    return out;
 }
-} // namespace
+
+std::optional<QString> unfield(QByteArrayView bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i == bytes.size())
+            return std::nullopt;
+        switch (bytes[i]) {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: return std::nullopt;
+        }
+    }
+    return QString::fromUtf8(out);
+}
 
 QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run, const QString &gameDir,
                           const CodePage &codePage)
@@ -140,7 +183,7 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
             file.changes.append({Change::Kind::NewFile, {}, {}, QString(), QString::number(now->size())});
         } else if (before && !now) {
             file.changes.append({Change::Kind::DeletedFile, {}, {}, QString::number(before->size()), QString()});
-        } else if (before && now && isProfile(e)) {
+        } else if (before && now && isProfile(e.relative)) {
             file.changes = compareProfiles(*before, *now, codePage);
         } else if (before && now) {
             file.nowAsBefore = *before == *now;

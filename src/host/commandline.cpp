@@ -5,6 +5,8 @@
 #include "host/commands.h"
 #include "host/inicli.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -301,7 +303,9 @@ Parsed parse(const Command &c, const QStringList &args)
     qsizetype required = 0;
     for (const QString &n : names)
         required += n.startsWith(u'[') ? 0 : 1;
-    const bool repeats = !names.isEmpty() && names.last().contains(QLatin1String("..."));
+    // "ID... FILE": a name that repeats takes what the names after it leave.
+    const bool repeats =
+        std::any_of(names.begin(), names.end(), [](const QString &n) { return n.contains(QLatin1String("...")); });
     if (positional.size() < required) {
         p.error = QStringLiteral("缺少参数：%1").arg(names[positional.size()]);
     } else if (!repeats && positional.size() > names.size()) {

@@ -2,6 +2,7 @@
 #include "actions/told.h"
 
 #include "actions/backups.h"
+#include "actions/changefile.h"
 #include "actions/changelist.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
@@ -16,28 +17,13 @@
 #include "storage/gamepaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-// A field of a line: no tab, line break or backslash of its own.
-QByteArray field(const QString &text)
-{
-    QByteArray out;
-    const QByteArray bytes = text.toUtf8();
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+using ChangeList::field;
 
 // `backups diff`: the change list, a line a change. A file that cannot be
 // compared is named on the error output, and the exit status says so.
@@ -328,6 +314,73 @@ int backupsDiff(const Call &call)
     chosen.files = *named;
     return printChanges(call, action.backups(), chosen, call.settings.gameDir, action.codePage());
 }
+// The word a script reads first on a line of `changes apply`.
+const char *stateWord(ChangeFile::Item::State state)
+{
+    using S = ChangeFile::Item::State;
+    switch (state) {
+    case S::Write: return "write";
+    case S::Already: return "same";
+    case S::Conflict: return "conflict";
+    case S::Skipped: return "skip";
+    case S::Refused: return "refused";
+    }
+    return "";
+}
+
+int changesApply(const Call &call)
+{
+    using S = ChangeFile::Item::State;
+    const bool dryRun = call.options.contains(QStringLiteral("dry-run"));
+    const bool takeMine = call.options.contains(QStringLiteral("take-mine"));
+    const bool keepTheirs = call.options.contains(QStringLiteral("keep-theirs"));
+    if (takeMine && keepTheirs)
+        return call.usageError(QStringLiteral("--take-mine 和 --keep-theirs 只能选一个"));
+    const QString &path = call.arguments[0];
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    const ChangeFile::Read read = ChangeFile::readFile(path, action.codePage());
+    if (!read.changes) {
+        call.error(QStringLiteral("%1 不能应用：%2").arg(QDir::toNativeSeparators(path), read.message()));
+        return 1;
+    }
+    if (!action.edit().hold()) // planned and written under one lock
+        return 1;
+    const ChangeFile::Plan plan = ChangeFile::plan(action.edit(), *read.changes, action.careersFolder());
+    if (!plan.failure.isEmpty()) {
+        call.error(plan.failure);
+        return 1;
+    }
+    QString out;
+    for (const ChangeFile::Item &item : plan.items) {
+        out += QString::fromLatin1(stateWord(item.state)) + u'\t' + ChangeFile::describe(item);
+        if (!item.reason.isEmpty())
+            out += QStringLiteral("（%1）").arg(item.reason);
+        out += u'\n';
+    }
+    printText(stdout, out);
+    if (plan.refused()) {
+        call.error(QStringLiteral("%1 不能应用：有 %2 处在这里无法做到，什么都没有写入")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(plan.count(S::Refused)));
+        return 1;
+    }
+    const int conflicts = plan.count(S::Conflict);
+    if (conflicts > 0 && !takeMine && !keepTheirs) {
+        call.error(QStringLiteral("有 %1 处冲突：文件现在的值既不是记录的旧值也不是新值。"
+                                  "用 --take-mine 写入修改文件里的值，或用 --keep-theirs 保留现在的值；什么都没有写入")
+                       .arg(conflicts));
+        return 1;
+    }
+    if (dryRun)
+        return 0;
+    const QList<bool> mine(plan.items.size(), takeMine);
+    const int written = plan.count(S::Write) + (takeMine ? conflicts : 0);
+    return action.finish(
+        ChangeFile::apply(action.edit(), plan, mine, action.careersFolder(), QFileInfo(path).fileName()),
+        QStringLiteral("已应用修改文件 %1：%2 处修改已写入").arg(QFileInfo(path).fileName()).arg(written));
+}
 } // namespace
 
 QList<Command> actionCommands()
@@ -374,5 +427,18 @@ QList<Command> actionCommands()
            QStringLiteral("每处修改一行，以制表符分隔：区域、文件、节、键、旧值、新值。整个文件（替换、新建、删除）"
                           "没有节和键，旧值和新值是大小或 \"absent\"；新加的键没有旧值，删掉的键没有新值。字段里的"
                           "制表符、反斜杠和换行写作 \\t、\\\\ 和 \\n（回车写作 \\r）。")}}},
+        {QStringLiteral("changes"),
+         {{{{"apply"}}, {QStringLiteral("FILE")},
+           QStringLiteral("把修改文件里的修改应用到这个游戏目录，作为一次修改：文件现在是记录的旧值的键写入新值，"
+                          "已经是新值的不动，其余的是冲突"),
+           changesApply}},
+         options + QList<Option>{
+                       {QStringLiteral("dry-run"), {}, QStringLiteral("只列出会做什么，什么都不写。")},
+                       {QStringLiteral("take-mine"), {}, QStringLiteral("冲突的键写入修改文件里的值。")},
+                       {QStringLiteral("keep-theirs"), {}, QStringLiteral("冲突的键保留文件现在的值。")}},
+         {{QStringLiteral("changes apply FILE"),
+           QStringLiteral("每处修改一行：write（会写入）、same（已经是新值）、conflict（冲突）、skip（跳过）或 "
+                          "refused（在这里无法做到），制表符，然后是这处修改。有冲突而没有给出 --take-mine 或 "
+                          "--keep-theirs、或者有 refused 时，退出码为 1，什么都不写。")}}},
     };
 }
