@@ -363,6 +363,7 @@ Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByte
         return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code), code};
     if (auto saved = saveFileAtomically(path, stored); saved.failed())
         return saved.error();
+    m_written += stored.size();
     return sha;
 }
 
@@ -488,6 +489,7 @@ void BackupStore::recordAfter(QList<Entry> &files) const
 void BackupStore::reset()
 {
     m_id = 0;
+    m_written = 0;
     m_mark.clear();
     m_kind = Kind::Change;
     m_takes.clear();
@@ -496,11 +498,13 @@ void BackupStore::reset()
     m_protected.clear();
 }
 
-void BackupStore::recoverAbandoned(const QString &entries) const
+qint64 BackupStore::recoverAbandoned(const QString &entries) const
 {
+    qint64 largest = 0;
     for (const FolderEntry &f : ::entries(entries)) {
         qint64 owner = 0;
         const qint64 id = listNumber(f.name, &owner);
+        largest = std::max(largest, id);
         if (f.link || f.folder || !id || !owner || !ownerGone(owner))
             continue;
         ListState state = ListState::Read;
@@ -529,6 +533,7 @@ void BackupStore::recoverAbandoned(const QString &entries) const
         }
         SysFile::remove(f.path, &code);
     }
+    return largest;
 }
 
 Result<void> BackupStore::prepareEntry()
@@ -544,12 +549,9 @@ Result<void> BackupStore::prepareEntry()
         return cannotMake(SysFile::probe(m_folder) == SysFile::Kind::Folder ? folder : m_folder, code);
     if (SysFile::isLink(folder) || SysFile::isLink(m_folder))
         return Error{Error::Kind::Write, folder, QStringLiteral("备份文件夹是一个链接，不予写入")};
-    recoverAbandoned(folder);
-    // Under the game lock: no other writer numbers an entry meanwhile.
-    qint64 largest = 0;
-    for (const FolderEntry &f : entries(folder))
-        largest = std::max(largest, listNumber(f.name));
-    m_id = largest + 1;
+    // Under the game lock: no other writer numbers an entry meanwhile. An
+    // abandoned entry that goes keeps its number from being given again.
+    m_id = recoverAbandoned(folder) + 1;
     m_time = QDateTime::currentMSecsSinceEpoch() + m_clockOffset;
     // The mark first, then the list: a list whose mark is there and whose
     // process is gone is an action that did not finish.
@@ -631,7 +633,9 @@ void BackupStore::prune()
     for (const FolderEntry &f : entries(m_folder))
         if (f.folder && !f.link && parseRunName(f.name, false))
             ++listed;
-    const bool tooBig = sizeOf(m_folder) > m_keepBytes;
+    // The size is walked every tenth entry, or after one that added much:
+    // a walk of every object on every click would cost more than the click.
+    const bool tooBig = (m_id % 10 == 0 || m_written > m_keepBytes / 100) && sizeOf(m_folder) > m_keepBytes;
     if (listed <= m_keepEntries && !tooBig) {
         // The objects of failed or abandoned actions, now and then.
         if (m_id % 50 != 0)
@@ -1089,9 +1093,8 @@ bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry>
         store.protect(e.run);
     if (!files.isEmpty()) {
         const qint64 id = entryNumber(files[0].run);
-        edit.describe(QStringLiteral("恢复：%1 的 %2 个文件")
-                          .arg(id ? QStringLiteral("第 %1 步").arg(id) : files[0].run)
-                          .arg(files.size()));
+        edit.describe(id ? QStringLiteral("恢复：第 %1 步的 %2 个文件").arg(id).arg(files.size())
+                         : QStringLiteral("恢复：%1 的 %2 个文件").arg(files[0].run).arg(files.size()));
     }
     return edit.replaceFiles(changes);
 }

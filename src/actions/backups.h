@@ -188,7 +188,9 @@ private:
     Result<QByteArray> storeObject(const QByteArray &bytes, const QByteArray &base) const;
     Result<QByteArray> readObject(const QByteArray &sha, int depth) const;
     void recordAfter(QList<Entry> &files) const;
-    void recoverAbandoned(const QString &entries) const;
+    // Finishes or drops the entries of processes that are gone; the largest
+    // number in the folder.
+    qint64 recoverAbandoned(const QString &entries) const;
     void reset();
     void prune();
     QString entriesFolder() const { return m_folder + QStringLiteral("/entries"); }
@@ -208,6 +210,7 @@ private:
     Kind m_kind = Kind::Change;
     QStringList m_takes;
     qint64 m_lastEntry = 0;
+    mutable qint64 m_written = 0; // bytes of objects the open entry added
     QList<Entry> m_entries;
     QSet<QString> m_kept;
     QSet<QString> m_protected;

@@ -577,10 +577,11 @@ private slots:
             QVERIFY(!oldRun(future.addSecs(n).toString("yyyy-MM-dd HH-mm-ss"), "old").isEmpty());
         BackupStore backups = commandStore(future.addYears(1));
         backups.setLimits(entries, bytes);
-        for (int n = 0; n < 8; ++n)
+        // Ten: the size is looked at every tenth entry at least.
+        for (int n = 0; n < 10; ++n)
             makeRun(backups, n);
         QStringList newest;
-        for (int n = 8; n > 8 - kept; --n)
+        for (int n = 10; n > 10 - kept; --n)
             newest << QString::number(n);
         QCOMPARE(names(backups.runs()), newest);
         // A change that changes nothing leaves nothing and prunes nothing.
