@@ -209,11 +209,11 @@ bool GameEdit::end()
 {
     const bool saved = save();
     m_session.reset();
-    // Only a change that went through may cost the oldest backups: pruned,
-    // and what it left recorded, under the game's lock, while no other
-    // writer is putting a run back or changing the files.
-    if (saved && m_backups)
-        m_backups->changeSucceeded();
+    // The action's entry is closed under the game's lock, while no other
+    // writer is putting an entry back or changing the files: what it left
+    // recorded, and only a change that went through may cost the oldest.
+    if (m_backups)
+        m_backups->finish(saved, m_words);
     m_lock.release();
     m_failure.reset();
     m_words.clear();

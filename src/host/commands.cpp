@@ -7,6 +7,7 @@
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
+#include "actions/history.h"
 #include "actions/replacements.h"
 #include "host/documents.h"
 #include "host/gamefolder.h"
@@ -139,8 +140,12 @@ public:
     // it, and 0. Nothing is said to have succeeded that did not.
     int finish(bool done, const QString &success)
     {
+        // A verb whose action did not name itself: the script's words.
+        m_edit->describe(QStringLiteral("脚本：") + (QStringList{m_call.command} + m_call.words).join(u' '));
         if (done && m_edit->end()) {
             m_call.done(success);
+            if (const qint64 entry = m_backups->lastEntry())
+                m_call.done(QStringLiteral("已记录为第 %1 步").arg(entry));
             return 0;
         }
         return m_changedAnyway ? 3 : 1;
@@ -381,6 +386,64 @@ int changesApply(const Call &call)
         ChangeFile::apply(action.edit(), plan, mine, action.careersFolder(), QFileInfo(path).fileName()),
         QStringLiteral("已应用修改文件 %1：%2 处修改已写入").arg(QFileInfo(path).fileName()).arg(written));
 }
+
+int historyList(const Call &call)
+{
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    QByteArray out;
+    for (const BackupStore::Run &run : action.backups().runs()) {
+        QStringList files;
+        for (const BackupStore::Entry &e : run.files)
+            files << e.label();
+        QString words = run.shownWords();
+        if (!run.damaged.isEmpty())
+            words += QStringLiteral("（清单已损坏）");
+        out += field(run.name) + '\t' + field(run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) + '\t' +
+               field(words) + '\t' + field(files.join(QStringLiteral(", "))) + '\n';
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return 0;
+}
+
+// An undo or a redo: read and checked under the lock, written only when no
+// file was changed since (or when forced).
+int historyStep(const Call &call)
+{
+    const bool undo = call.words[0] == QLatin1String("undo");
+    const QString to = call.options.value(QStringLiteral("to"));
+    if (!undo && call.options.contains(QStringLiteral("to")))
+        return call.usageError(QStringLiteral("--to 只能用于 history undo"));
+    if (undo && call.options.contains(QStringLiteral("to")) && to.isEmpty())
+        return call.usageError(QStringLiteral("--to 需要一步的编号，例如 --to 12"));
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    if (!action.edit().hold())
+        return 1;
+    auto plan = undo ? History::planUndo(action.backups(), action.codePage(), to)
+                     : History::planRedo(action.backups(), action.codePage());
+    if (!plan) {
+        call.error(plan.error().reason);
+        return 1;
+    }
+    if (!plan->conflicts.isEmpty() && !call.options.contains(QStringLiteral("force"))) {
+        call.error(QStringLiteral("这些文件在那之后又被修改过，没有做任何修改（用 --force 仍然%1）：")
+                       .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做")));
+        for (const History::Conflict &c : plan->conflicts) {
+            call.error(c.keys.isEmpty() ? c.label : c.label + QStringLiteral("："));
+            for (const QString &key : c.keys)
+                call.error(QStringLiteral("    ") + key);
+        }
+        (void)action.edit().end();
+        return 1;
+    }
+    const bool done = History::carryOut(action.edit(), action.backups(), *plan);
+    return action.finish(done, QStringLiteral("已%1“%2”")
+                                   .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做"),
+                                        plan->words.mid(3)));
+}
 } // namespace
 
 QList<Command> actionCommands()
@@ -440,5 +503,22 @@ QList<Command> actionCommands()
            QStringLiteral("每处修改一行：write（会写入）、same（已经是新值）、conflict（冲突）、skip（跳过）或 "
                           "refused（在这里无法做到），制表符，然后是这处修改。有冲突而没有给出 --take-mine 或 "
                           "--keep-theirs、或者有 refused 时，退出码为 1，什么都不写。")}}},
+        {QStringLiteral("history"),
+         {{{{"list"}}, {}, QStringLiteral("修改的历史，每一步一行，最新的在前"), historyList},
+          {{{"diff"}}, {QStringLiteral("ID"), file},
+           QStringLiteral("第 ID 步之后改了什么：与现在的文件比较（或者只比较给出的几个），格式同 backups diff"),
+           backupsDiff},
+          {{{"undo"}}, {},
+           QStringLiteral("撤销最近一步还没有撤销的修改；--to ID：撤销从最近一步到第 ID 步的全部修改，作为一步"),
+           historyStep},
+          {{{"redo"}}, {}, QStringLiteral("重做最近一次撤销"), historyStep}},
+         options + QList<Option>{{QStringLiteral("to"), QStringLiteral("ID"), QStringLiteral("撤销到第 ID 步之前（history undo）")},
+                                 {QStringLiteral("force"), QString(),
+                                  QStringLiteral("文件在那之后又被修改过时仍然撤销或重做，覆盖那些修改")}},
+         {{QStringLiteral("history list"),
+           QStringLiteral("每一步一行，以制表符分隔：编号、时间（yyyy-MM-dd HH:mm:ss）、做了什么、文件（以“, ”分隔）。"
+                          "编号写作 12 或 #12；旧版本的备份以它的名字为编号。")},
+          {QStringLiteral("history undo|redo"),
+           QStringLiteral("要放回的文件在那之后又被修改过时，什么也不写，退出状态为 1，并在错误输出上列出文件和不同的键。")}}},
     };
 }

@@ -100,23 +100,37 @@ class TestStorage : public QObject {
         return found;
     }
 
-    // Every run listed has every listed copy, of its listed size.
+    // Every entry listed has every file it lists, before and after as
+    // recorded (size and SHA-1, checked by the reader).
     QString brokenBackups() const
     {
         const BackupStore store(game(), careers(), data() + "/backups");
         QStringList broken;
         for (const BackupStore::Run &r : store.runs())
-            for (const BackupStore::Entry &e : r.files)
-                if (e.existed && QFileInfo(e.copy).size() != e.size)
+            for (const BackupStore::Entry &e : r.files) {
+                const auto before = store.keptBytes(e, BackupStore::Side::Before);
+                if (!before || (*before ? before->value().size() : 0) != (e.existed ? e.size : 0))
                     broken << r.name + ": " + e.label();
+                if (!e.afterObject.isEmpty() && !store.keptBytes(e, BackupStore::Side::After))
+                    broken << r.name + ": " + e.label() + " (after)";
+            }
         return broken.join(", ");
     }
 
     void setUpRow(const QStringList &setup, QStringList *args)
     {
         fresh();
-        if (!setup.isEmpty())
-            QCOMPARE(run(setup).code, 0);
+        // Several commands are joined by "&&".
+        QStringList command;
+        for (const QString &word : setup + QStringList{"&&"}) {
+            if (word != "&&") {
+                command << word;
+                continue;
+            }
+            if (!command.isEmpty())
+                QCOMPARE(run(command).code, 0);
+            command.clear();
+        }
         for (QString &a : *args)
             if (a == "RUN")
                 a = newestRun();
@@ -186,6 +200,10 @@ private slots:
         QTest::newRow("backups restore RUN") << QStringList{"replace", "torpedo", "raise"}
                                              << QStringList{"backups", "restore", "RUN"} + where << none;
         QTest::newRow("fatigue off") << none << QStringList{"fatigue", "off"} << none;
+        QTest::newRow("history undo") << QStringList{"replace", "torpedo", "raise"} << QStringList{"history", "undo"}
+                                      << none;
+        QTest::newRow("history redo") << QStringList{"replace", "torpedo", "raise", "&&", "history", "undo"}
+                                      << QStringList{"history", "redo"} << none;
     }
 
     void killOrFailAtEveryFileCall()
