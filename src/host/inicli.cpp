@@ -41,8 +41,8 @@ bool below(const QString &path, const QString &folder)
 
 // The game whose folder or careers folder holds `path` (a file's path as
 // resolved): the nearest folder above it that holds a game, else the game
-// the settings name when `path` is in its careers folder. Nothing for any
-// other file.
+// the settings name (a game folder: no other folder's journals are read)
+// when `path` is in its careers folder. Nothing for any other file.
 std::optional<Settings> gameOf(const Settings &settings, const QString &path, bool *inCareers)
 {
     for (QString folder = QFileInfo(path).path();;) {
@@ -57,6 +57,8 @@ std::optional<Settings> gameOf(const Settings &settings, const QString &path, bo
             break;
         folder = up;
     }
+    if (!GameFolder::holdsGame(settings.gameDir))
+        return std::nullopt;
     const QString careers = Documents::careersFolder(settings.gameDir, settings.careersDir);
     if (below(path, careers)) {
         *inCareers = true;

@@ -188,8 +188,6 @@ private slots:
                                              << QStringList{"backups", "restore", "RUN"} + where << none;
         QTest::newRow("fatigue off") << none << QStringList{"fatigue", "off"} << none;
         QTest::newRow("ini set") << none << QStringList{"ini", "set", "data/Cfg/basic.cfg", "S", "k", "1"} << none;
-        QTest::newRow("ini set, a career's file")
-            << none << QStringList{"ini", "set", careers() + "/王海/Crew_Career_1.cfg", "S", "k", "1"} << none;
     }
 
     void killOrFailAtEveryFileCall()
