@@ -4,6 +4,7 @@
 // the script commands made for it (saltmere-edit-faulty).
 #include "actions/backups.h"
 #include "demo/demodata.h"
+#include "storage/gamelock.h"
 #include "storage/journal.h"
 #include "storage/sysfile.h"
 #include "support/fixtures.h"
@@ -504,6 +505,15 @@ private slots:
         // A game's file: kept first, as a change of that game.
         QCOMPARE(run({"ini", "set", "data/Cfg/basic.cfg", "S", "k", "1"}).code, 0);
         QCOMPARE(run({"backups", "list"}).out.count('\n'), 1);
+        // And under the game's lock: another writer holding it keeps it out.
+        GameLock::Refusal refusal;
+        const auto held = GameLock::take(StorageFolders(data()).locks(), {game()}, "another", &refusal);
+        QVERIFY(held);
+        const QByteArray cfg = Fixtures::readFile(game() + "/data/Cfg/basic.cfg");
+        const Run busy = run({"ini", "set", "data/Cfg/basic.cfg", "S", "k", "2"});
+        QCOMPARE(busy.code, 1);
+        QVERIFY2(busy.err.contains("另一个修改器正在修改"), busy.err.constData());
+        QCOMPARE(Fixtures::readFile(game() + "/data/Cfg/basic.cfg"), cfg);
     }
 
     // A journal not wholly in the program's own form is never carried out:
