@@ -55,7 +55,8 @@ Error lockRefused(const GameLock::Refusal &refusal)
     }
     return {Error::Kind::Other, refusal.lockFile,
             QStringLiteral("无法使用锁文件 %1，所以没有做任何修改：%2")
-                .arg(QDir::toNativeSeparators(refusal.lockFile), SysFile::reason(refusal.code)),
+                .arg(QDir::toNativeSeparators(refusal.lockFile),
+                     refusal.reason.isEmpty() ? SysFile::reason(refusal.code) : refusal.reason),
             refusal.code};
 }
 
@@ -87,7 +88,13 @@ bool GameEdit::hold()
     // left for the next start, it would be carried out over this action's
     // own change. Journals that are not to be trusted are left for the start,
     // which tells the player.
-    Journal::recover(m_session.folders(), m_lockFolders, nullptr);
+    QStringList unfinished;
+    Journal::recover(m_session.folders(), m_lockFolders, nullptr, &unfinished);
+    if (!unfinished.isEmpty()) {
+        m_lock.release();
+        fail(Error{Error::Kind::Other, m_lockFolders.value(0), unfinished.join(u' ')});
+        return false;
+    }
     return true;
 }
 

@@ -36,7 +36,12 @@ std::optional<QList<BackupStore::Entry>> filesNamed(const Call &call, const Back
     if (labels.isEmpty())
         return run.files;
     QList<BackupStore::Entry> files;
+    QStringList seen;
     for (const QString &label : labels) {
+        // A file named twice is one file, put back once and counted once.
+        if (seen.contains(label))
+            continue;
+        seen << label;
         const auto it = std::find_if(run.files.begin(), run.files.end(),
                                      [&](const BackupStore::Entry &e) { return e.label() == label; });
         if (it == run.files.end()) {
@@ -108,18 +113,25 @@ public:
                                  holder ? QStringLiteral("（%1）").arg(holder->describe()) : QString()));
         };
         std::optional<GameLock::Refusal> busy;
-        for (const QString &problem :
-             recoverInterruptedChanges(folders, s.gameDir, m_careersFolder, s.virtualStore, &busy, waiting))
+        bool unfinished = false;
+        for (const QString &problem : recoverInterruptedChanges(folders, s.gameDir, m_careersFolder, s.virtualStore,
+                                                                &busy, waiting, &unfinished))
             m_call.error(problem);
         if (busy) {
             m_call.error(failureMessage(lockRefused(*busy), QStringLiteral(" ")));
             return 1;
         }
+        if (unfinished)
+            return 1;
         m_codePage = CodePage::byName(s.codePage);
         m_edit.emplace(ProfileSession(s.gameDir, *m_codePage, folders, s.virtualStore));
         m_backups.emplace(s.gameDir, m_careersFolder, folders.backups());
         m_backups->setVirtualStore(s.virtualStore);
         m_edit->setBackups(&*m_backups);
+        // Where the window only shows, a command writes nothing either: a
+        // folder without write bits is the player's mark also for root.
+        if (const auto refused = GameFolder::unwritable(s.gameDir, m_careersFolder, s.virtualStore); !refused.isEmpty())
+            m_edit->setReadOnly(Error{Error::Kind::ReadOnly, refused.first().folder, refused.first().reason});
         m_edit->onFailure = [this](const Error &failure) {
             m_changedAnyway = m_changedAnyway || failure.unconfirmed();
             m_call.error(failureMessage(failure, QStringLiteral(" ")));
@@ -445,6 +457,15 @@ int historyStep(const Call &call)
                                         plan->words.mid(3)));
 }
 } // namespace
+
+int inGameSession(const Call &call, bool needsGame,
+                  const std::function<int(GameEdit &edit, const std::function<int(bool done, const QString &success)> &finish)> &body)
+{
+    Action action(call);
+    if (const auto status = action.open(needsGame))
+        return *status;
+    return body(action.edit(), [&action](bool done, const QString &success) { return action.finish(done, success); });
+}
 
 QList<Command> actionCommands()
 {
