@@ -120,6 +120,11 @@ QStringList listCareers(const QString &careersFolder)
     const QDir dir(GamePaths::resolve(QString(), careersFolder));
     for (const QFileInfo &entry :
          dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase)) {
+        // A name in bytes that are no text here (a GBK name on Linux) is
+        // read with replacement characters, which name no folder: such a
+        // career cannot be taken as it is, and is not offered.
+        if (entry.fileName().contains(QChar::ReplacementCharacter) && !QFileInfo::exists(entry.filePath()))
+            continue;
         if (!entry.isHidden())
             out << entry.fileName();
     }

@@ -472,6 +472,25 @@ private slots:
         QCOMPARE(journals(), QStringList());
     }
 
+    // A journal's new file changed since it was written (by another
+    // program) is not put in its target's place.
+    void aNewFileChangedSinceIsNotPutInPlace()
+    {
+        const QStringList change{"replace", "torpedo", "raise"};
+        afterCleanRun(change);
+        const Files before = state(played());
+        QCOMPARE(run(change, "crash:1:rename:" + library()).code, 86);
+        const QStringList pending = QDir(library()).entryList({".torpedo.*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(pending.size(), 2);
+        QVERIFY(Fixtures::writeFile(library() + pending.last(), "hostile"));
+        const Run r = recover();
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("与日志记录的不同"), r.err.constData());
+        for (const char *name : {"torpedo.zon", "torpedo.sim"})
+            QCOMPARE(Fixtures::readFile(library() + name), before.value(QStringLiteral("game:data/Library/") + name));
+        QCOMPARE(journals().size(), 1);
+    }
+
     // One game folder reached by two spellings (a link, as a Linux desktop's
     // Steam folder is; another case on Windows) is one game: a change
     // crashed under one is finished under the other, not taken apart.
@@ -557,6 +576,13 @@ private slots:
         QTest::newRow("another program's temporary file") << file << journalText({{"evil", zon}}) << zon << true;
         QTest::newRow("a folder") << file << journalText({{"-", library().chopped(1)}}) << zon << true;
         QTest::newRow("not named as a journal") << "notes.journal" << good << zon << true;
+        const QByteArray line = tag.toLatin1() + '\t' + zon.toUtf8().toPercentEncoding("/");
+        QTest::newRow("a new file's record cut short")
+            << file << "saltmere-journal 3\n" + line + "\t7\t" + QByteArray(39, 'a') + "\nend\n" << zon << true;
+        QTest::newRow("a new file without its record")
+            << file << "saltmere-journal 3\n" + line + "\nend\n" << zon << true;
+        QTest::newRow("a record of a negative size")
+            << file << "saltmere-journal 3\n" + line + "\t-1\t" + QByteArray(40, 'a') + "\nend\n" << zon << true;
         QTest::newRow("outside the folders")
             << file << journalText({{tag, m_dir.filePath("elsewhere/torpedo.zon")}})
             << m_dir.filePath("elsewhere/torpedo.zon") << false;
