@@ -68,9 +68,10 @@ unpack_qt() {
     echo "Qt for Windows: $dir/$name.tar.xz could not be unpacked; building it here"
     return 1
   fi
-  # qmake's host paths are relative to the prefix and to /usr: made again
-  # for this prefix, whose depth may differ.
-  perl -pi -e "s{^HostPrefix=.*}{HostPrefix=$(realpath -m --relative-to="$prefix" /usr)};
+  # qmake's host paths are relative: the host Qt (/usr) to this file's
+  # folder, the host data to /usr. Made again for this prefix, whose depth
+  # may differ from the builder's.
+  perl -pi -e "s{^HostPrefix=.*}{HostPrefix=$(realpath -m --relative-to="$prefix/bin" /usr)};
                s{^HostData=.*}{HostData=$(realpath -m --relative-to=/usr "$prefix")}" \
     "$unpack/$name/bin/target_qt.conf"
   rm -rf "$prefix"
