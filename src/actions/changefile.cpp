@@ -400,6 +400,10 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
         if (!held) {
             item.state = S::Refused;
             item.reason = QStringLiteral("这里的数据包 %1 里没有这个文件的版本").arg(b.pack);
+        } else if (const QString folder = QFileInfo(edit.resolve(editPath(b.area, b.file, careersFolder))).path();
+                   !QFileInfo(folder).isDir()) {
+            item.state = S::Refused;
+            item.reason = QStringLiteral("这里没有文件夹 %1").arg(QDir::toNativeSeparators(folder));
         } else {
             const QString path = editPath(b.area, b.file, careersFolder);
             std::optional<QByteArray> now;
@@ -426,6 +430,12 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
             }
         }
         const QString path = editPath(k.area, k.file, careersFolder);
+        if (const QString folder = QFileInfo(edit.resolve(path)).path(); !QFileInfo(folder).isDir()) {
+            item.state = S::Refused;
+            item.reason = QStringLiteral("这里没有文件夹 %1").arg(QDir::toNativeSeparators(folder));
+            p.items << item;
+            continue;
+        }
         auto doc = docs.find(path);
         if (doc == docs.end()) {
             auto content = edit.content(path);

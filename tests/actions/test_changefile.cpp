@@ -263,6 +263,8 @@ private slots:
         QTest::newRow("a pack not here") << QByteArray("block\tgame\tdata/Submarine/NSS_Uboat7c/NSS_Uboat7c.zon\tUboatD.dat\t")
                                                 + QByteArray::number(*GameFiles::Packs::blockOf(GameFiles::Boat::VIIC)) + "\n"
                                          << "这里的数据包 UboatD.dat 里没有这个文件的版本";
+        QTest::newRow("a folder not here") << QByteArray("key\tgame\tdata/Nowhere/x.cfg\tA\tB\tabsent\t2\n")
+                                           << "这里没有文件夹 " + QDir::toNativeSeparators(game("b") + "/data/Nowhere");
     }
     void refusedHereWritesNothing()
     {
