@@ -10,12 +10,14 @@
 #include "actions/changefile.h"
 #include "actions/changelist.h"
 #include "actions/gamefiles.h"
+#include "actions/history.h"
 #include "demo/demodata.h"
 #include "profile/codepage.h"
 #include "profile/profiledocument.h"
 #include "replace/blockcopy.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -236,7 +238,7 @@ struct ChangedRun {
     }
 };
 
-// The floor: every file and its kept copy read and parsed once.
+// The floor: every file and its kept version read and parsed once.
 void BM_ChangeListFloor(benchmark::State &state)
 {
     ChangedRun fx;
@@ -244,13 +246,14 @@ void BM_ChangeListFloor(benchmark::State &state)
     size_t entries = 0;
     for (auto _ : state) {
         for (const BackupStore::Entry &e : run.files) {
-            for (const QString &path : {e.copy, e.original}) {
-                const auto bytes = readWholeFile(path, qint64(1) << 31);
-                if (!bytes)
-                    state.SkipWithError("read failed");
-                else
-                    entries += ProfileDocument::parse(*bytes, gbk()).entries().size();
+            const auto kept = fx.store->keptBytes(e, BackupStore::Side::Before);
+            const auto now = readWholeFile(e.original, qint64(1) << 31);
+            if (!kept || !*kept || !now) {
+                state.SkipWithError("read failed");
+                continue;
             }
+            entries += ProfileDocument::parse(**kept, gbk()).entries().size();
+            entries += ProfileDocument::parse(*now, gbk()).entries().size();
         }
     }
     benchmark::DoNotOptimize(entries);
@@ -309,6 +312,107 @@ void BM_ApplyChanges(benchmark::State &state)
 
 } // namespace
 
+// The history: a click with its entry, an undo of a basic.cfg entry, the
+// store after 500 clicks on a 100 KB basic.cfg, the list of 1,000 entries.
+struct History100K {
+    QByteArray cfg = ChangedRun::profile(DemoData::basicCfg(), 100 * 1024, false);
+    Fixture fx{QString(GameFiles::basicCfg).mid(2), cfg};
+    QString backups = fx.dir.filePath(QStringLiteral("backups"));
+    BackupStore store{fx.dir.path(), QString(), backups};
+    StorageFolders folders{fx.dir.filePath(QStringLiteral("data"))};
+
+    // One click of the fatigue switch, as the window makes it.
+    bool click(int n)
+    {
+        GameEdit edit{ProfileSession(fx.dir.path(), gbk(), folders)};
+        edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
+        edit.setBackups(&store);
+        const bool done = n % 2 ? FatigueSwitch::restoreDefault(edit) : FatigueSwitch::switchOff(edit);
+        return edit.end() && done;
+    }
+    bool step(bool undo)
+    {
+        GameEdit edit{ProfileSession(fx.dir.path(), gbk(), folders)};
+        edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
+        edit.setBackups(&store);
+        if (!edit.hold())
+            return false;
+        auto plan = undo ? History::planUndo(store, gbk()) : History::planRedo(store, gbk());
+        const bool done = plan && History::carryOut(edit, store, *plan);
+        return edit.end() && done;
+    }
+};
+
+qint64 folderSize(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void BM_FatigueClickWithHistory(benchmark::State &state)
+{
+    History100K h;
+    int n = 0;
+    for (auto _ : state)
+        if (!h.click(n++))
+            state.SkipWithError("the click failed");
+}
+
+void BM_UndoBasicCfg(benchmark::State &state)
+{
+    History100K h;
+    if (!h.click(0))
+        state.SkipWithError("the click failed");
+    for (auto _ : state) {
+        if (!h.step(true))
+            state.SkipWithError("the undo failed");
+        state.PauseTiming();
+        if (!h.step(false))
+            state.SkipWithError("the redo failed");
+        state.ResumeTiming();
+    }
+}
+
+void BM_HistoryOf500Clicks(benchmark::State &state)
+{
+    for (auto _ : state) {
+        History100K h;
+        for (int n = 0; n < 500; ++n)
+            if (!h.click(n))
+                state.SkipWithError("the click failed");
+        state.counters["store_bytes"] = double(folderSize(h.backups));
+        state.counters["entries"] = double(h.store.runs().size());
+    }
+}
+
+void BM_HistoryList1000(benchmark::State &state)
+{
+    History100K h;
+    for (int n = 0; n < 1000; ++n)
+        if (!h.click(n))
+            state.SkipWithError("the click failed");
+    for (auto _ : state) {
+        QByteArray out;
+        for (const BackupStore::Run &run : h.store.runs()) {
+            QStringList files;
+            for (const BackupStore::Entry &e : run.files)
+                files << e.label();
+            out += run.name.toUtf8() + '\t' + run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + '\t' +
+                   run.shownWords().toUtf8() + '\t' + files.join(QStringLiteral(", ")).toUtf8() + '\n';
+        }
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+BENCHMARK(BM_FatigueClickWithHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoBasicCfg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryOf500Clicks)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HistoryList1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeListFloor)->Unit(benchmark::kMillisecond);

@@ -104,6 +104,7 @@ QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, Mode mode)
 
 bool saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, int k, const Record &record)
 {
+    edit.describe(QStringLiteral("%1 第 %2 次巡逻：修改记录").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(k + 1));
     for (const FieldKey &f : fields()) {
         const Place at = place(careerFolder, mode, k, f.field);
         if (!edit.set(at.section, at.key, record.*f.field, at.file))
@@ -144,15 +145,31 @@ bool required(GameEdit &edit, const QString &file, const QString &what)
 
 bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
+    edit.describe(QStringLiteral("%1 第 %2 次巡逻：船员无敌").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(record + 1));
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
     if (!required(edit, crew, QStringLiteral("船员文件")))
         return false;
     // The backup keeps the crew as it was before the first press. One that
-    // could not be put back is no backup: the crew is kept anew before it
-    // changes (the unusable file goes into the run's backups).
-    if (!usableBackupThere(edit, backup) && !edit.copyFile(crew, backup))
-        return false;
+    // could not be put back is no backup: the crew is kept anew (the
+    // unusable file goes into the run's backups), in one change with the
+    // crew's own, so that a failure leaves neither.
+    std::optional<QByteArray> before;
+    if (!usableBackupThere(edit, backup)) {
+        if (edit.failed())
+            return false;
+        auto read = edit.content(crew);
+        if (!read) {
+            if (!edit.failed())
+                edit.fail(read.error().as(Error::Kind::Read));
+            return false;
+        }
+        before = std::move(*read);
+        if (!before) {
+            edit.fail(Error{Error::Kind::MissingFile, edit.resolve(crew), QStringLiteral("船员文件")});
+            return false;
+        }
+    }
     // One name, rewritten member by member: a new string for each of a
     // thousand members cost a fifth of the click.
     QString section = C::crewSection(0);
@@ -174,6 +191,8 @@ bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mod
         if (!edit.set(section, hitPoints, invincible, crew))
             return false;
     }
+    if (before && !edit.failed())
+        return edit.replaceFiles({{backup, *before}});
     return !edit.failed();
 }
 
@@ -251,6 +270,7 @@ Backup backup(GameEdit &edit, const QString &careerFolder, int record, Mode mode
 
 bool restore(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
+    edit.describe(QStringLiteral("%1 第 %2 次巡逻：恢复船员").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(record + 1));
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
     if (!required(edit, backup, QStringLiteral("船员备份")))

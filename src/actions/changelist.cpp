@@ -154,13 +154,14 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
         file.changedSince = !e.after && keptLater.contains(e.label());
         std::optional<QByteArray> before, now;
         if (e.existed) {
-            auto read = readWholeFile(e.copy, maxFileSize);
+            auto read = store.keptBytes(e, BackupStore::Side::Before);
             if (!read) {
-                file.error = QStringLiteral("备份 %1：%2").arg(QDir::toNativeSeparators(e.copy), read.error().reason);
+                file.error = QStringLiteral("备份 %1：%2")
+                                 .arg(QDir::toNativeSeparators(read.error().file), read.error().reason);
                 out << file;
                 continue;
             }
-            before = std::move(read).value();
+            before = *std::move(read);
         }
         if (e.original.isEmpty()) {
             file.error = QStringLiteral("找不到它所在的文件夹");
@@ -179,23 +180,30 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
         // What the run left against what is there now: the game's writes too.
         if (e.after && *e.after != BackupStore::stampOf(now))
             file.changedSince = true;
-        if (!before && now) {
-            file.changes.append({Change::Kind::NewFile, {}, {}, QString(), QString::number(now->size())});
-        } else if (before && !now) {
-            file.changes.append({Change::Kind::DeletedFile, {}, {}, QString::number(before->size()), QString()});
-        } else if (before && now && isProfile(e.relative)) {
-            file.changes = compareProfiles(*before, *now, codePage);
-        } else if (before && now) {
+        file.changes = between(e, before, now, codePage);
+        if (before && now && !isProfile(e.relative)) {
             file.nowAsBefore = *before == *now;
             if (e.area == BackupArea::Game)
                 file.nowFromPack = packHolding(gameDir, e.relative, *now);
-            if (!file.nowAsBefore)
-                file.changes.append({Change::Kind::Replaced, {}, {}, QString::number(before->size()),
-                                     QString::number(now->size())});
         }
         out << file;
     }
     return out;
+}
+
+QList<Change> between(const BackupStore::Entry &e, const std::optional<QByteArray> &before,
+                      const std::optional<QByteArray> &now, const CodePage &codePage)
+{
+    QList<Change> changes;
+    if (!before && now)
+        changes.append({Change::Kind::NewFile, {}, {}, QString(), QString::number(now->size())});
+    else if (before && !now)
+        changes.append({Change::Kind::DeletedFile, {}, {}, QString::number(before->size()), QString()});
+    else if (before && now && isProfile(e.relative))
+        changes = compareProfiles(*before, *now, codePage);
+    else if (before && now && *before != *now)
+        changes.append({Change::Kind::Replaced, {}, {}, QString::number(before->size()), QString::number(now->size())});
+    return changes;
 }
 
 QString describe(const FileChanges &file, const Change &change)

@@ -45,6 +45,11 @@ struct FileChanges {
 QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run, const QString &gameDir,
                           const CodePage &codePage);
 
+// What differs from `before` to `now` (nothing: no file): keys of a profile
+// file, else the whole file.
+QList<Change> between(const BackupStore::Entry &e, const std::optional<QByteArray> &before,
+                      const std::optional<QByteArray> &now, const CodePage &codePage);
+
 // A change in the player's words: "[SUBMARINE_AMMO3] ForeTube00：2 → 5",
 // "新增键", "删除键", "新文件", "文件已删除", "整个文件已替换".
 QString describe(const FileChanges &file, const Change &change);

@@ -209,11 +209,11 @@ bool GameEdit::end()
 {
     const bool saved = save();
     m_session.reset();
-    // Only a change that went through may cost the oldest backups: pruned,
-    // and what it left recorded, under the game's lock, while no other
-    // writer is putting a run back or changing the files.
-    if (saved && m_backups)
-        m_backups->changeSucceeded();
+    // The action's entry is closed under the game's lock, while no other
+    // writer is putting an entry back or changing the files: what it left
+    // recorded, and only a change that went through may cost the oldest.
+    if (m_backups)
+        m_backups->finish(saved, m_words);
     m_lock.release();
     m_failure.reset();
     m_words.clear();
@@ -274,7 +274,7 @@ bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock>
 
 bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files)
 {
-    if (!writable() || !hold() || !save())
+    if (m_failure || !writable() || !hold())
         return false;
     std::vector<FileReplacement> resolved;
     QStringList paths;
@@ -287,6 +287,13 @@ bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<Q
     // on one of them, below, would wait for this very action.
     for (const auto &[file, bytes] : files)
         m_session.forget(file);
+    // The action's other changes go in the same change: a copy kept beside a
+    // file must not stay behind alone when the file's own change fails.
+    if (m_backups) {
+        for (const auto &[path, before] : m_session.changedFiles())
+            if (!keepBeforeChange(path, &before))
+                return false;
+    }
     // Each file replaced is locked as a profile file's save locks it, and
     // read under that lock for its backup and for the undo: a program that
     // changes one of them by itself (the ini command) comes before this
@@ -301,8 +308,11 @@ bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<Q
     for (const size_t i : order) {
         FileReplacement &r = resolved[i];
         if (!read.contains(r.path) && SysFile::probe(r.path) == SysFile::Kind::Regular) {
+            // A link is replaced, not what it leads to: that file is not
+            // locked (this action may hold it already), only read.
             FileLock lock;
-            auto bytes = readAndLock(r.path, qint64(1) << 31, &lock, m_session.folders());
+            auto bytes = SysFile::isLink(r.path) ? readWholeFile(r.path, qint64(1) << 31)
+                                                 : readAndLock(r.path, qint64(1) << 31, &lock, m_session.folders());
             if (!bytes) {
                 fail(bytes.error().as(Error::Kind::Write));
                 return false;
@@ -315,7 +325,7 @@ bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<Q
     for (const FileReplacement &r : resolved)
         if (!keepBeforeChange(r.path, read.contains(r.path) ? &r.before : nullptr))
             return false;
-    if (auto replaced = replaceFilesAtomically(resolved, m_session.folders()); replaced.failed()) {
+    if (auto replaced = m_session.commit(std::move(resolved)); replaced.failed()) {
         fail(replaced.error().as(Error::Kind::Write));
         return false;
     }

@@ -75,9 +75,10 @@ public:
     QString fileName(const QString &file);
     // The content of a file, or nothing when it cannot be read (a failure).
     std::optional<QByteArray> readFile(const QString &file, qint64 maxSize = qint64(1) << 30);
-    // Replaces files whole as one change (nothing: the file is removed),
-    // after saving what the action has changed so far; later reads see the
-    // new content.
+    // Replaces files whole (nothing: the file is removed) as one change
+    // together with what the action has changed so far and not saved: all of
+    // it is on disk afterwards, or none of it. Later reads see the new
+    // content; a file replaced whole loses the action's unsaved changes.
     bool replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files);
     // Writes blocks of a pack as the whole of their target files, as one
     // change: every block is read and every target folder found first.

@@ -3,6 +3,7 @@
 #include "actions/gamefiles.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "career/careerpage.h"
 #include "host/arguments.h"
 #include "host/gamefolder.h"
 #include "host/virtualstorefolders.h"
@@ -133,6 +134,16 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
         main->Form_Load();
         main->show();
         GameFolder::remember(settings.gameDir);
+        // The backups and the lock cover the careers folder the window
+        // started with: a new one takes a new start.
+        QObject::connect(main->page<CareerPage>(), &CareerPage::careersFolderChosen, main,
+                         [main, settings](const QString &folder) {
+                             Settings again = settings;
+                             again.careersDir = folder;
+                             if (QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                                         restartArguments(again, again.gameDir)))
+                                 main->close();
+                         });
         if (!offerWayOut(main, settings, boxes))
             tellOfCopies(main, settings, boxes);
         return main;

@@ -33,6 +33,7 @@ void EquipmentPanel::Combo13_Click() { ui->Command3->setEnabled(true); }
 
 void EquipmentPanel::Command3_Click()
 {
+    m_ws.edit().describe(QStringLiteral("%1 出现在 %2 年").arg(ui->Combo12->text(), ui->Combo13->text()));
     if (EquipmentDates::setYear(m_ws.edit(), ui->Combo12->listIndex(), ui->Combo13->text()))
         m_ws.MsgBox(QStringLiteral("修改成功"), QStringLiteral("注意"));
 }

@@ -80,6 +80,14 @@ void TorpedoPanel::Combo2_Click()
     P4(count(Loadout::count(edit, BoatIndex, External)));
 }
 
+QString TorpedoPanel::shownPeriod() const { return ui->Combo1->text() + u' ' + ui->Combo2->text(); }
+
+QString TorpedoPanel::groupTitle(GroupId id) const
+{
+    const QGroupBox *const frames[] = {ui->Frame1, ui->Frame2, ui->Frame3, ui->Frame11};
+    return frames[id]->title();
+}
+
 void TorpedoPanel::slotChosen(GroupId id)
 {
     const Group &group = m_groups[id];
@@ -97,6 +105,9 @@ void TorpedoPanel::typeChosen(GroupId id)
         m_ws.MsgBox(QStringLiteral("请先选择潜艇"), QStringLiteral("错误"));
         return;
     }
+    const QString before = zyulei(Loadout::slotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot));
+    m_ws.edit().describe(QStringLiteral("%1 %2 %3：").arg(shownPeriod(), groupTitle(id)).arg(slot + 1) +
+                         (before.isEmpty() ? QString() : before + QStringLiteral(" → ")) + group.typeList->text());
     Loadout::setSlotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot, group.typeList->listIndex());
 }
 
@@ -113,6 +124,7 @@ void TorpedoPanel::Combo18_Click() { typeChosen(External); }
 void TorpedoPanel::countChosen(GroupId id, DropDown *countList, const QString &wording)
 {
     const qint32 n = countList->listIndex() + 1;
+    m_ws.edit().describe(QStringLiteral("%1 %2数量：%3").arg(shownPeriod(), groupTitle(id), countList->text()));
     if (Loadout::setCount(m_ws.edit(), BoatIndex, PeriodIndex, id, countList->text(), n))
         fillSlotList(m_groups[id].slotList, wording, n);
 }

@@ -58,6 +58,10 @@ private:
     void typeChosen(GroupId id);
     void countChosen(GroupId id, DropDown *countList, const QString &wording);
     static qint32 count(const QString &value);
+    // The boat type and period on screen, and a group's title: the words of
+    // what a choice wrote.
+    QString shownPeriod() const;
+    QString groupTitle(GroupId id) const;
 
     Ui::BoatPage *ui;
     Workspace &m_ws;

@@ -7,6 +7,7 @@
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
+#include "actions/history.h"
 #include "actions/replacements.h"
 #include "host/documents.h"
 #include "host/gamefolder.h"
@@ -16,7 +17,9 @@
 #include "profile/codepage.h"
 #include "storage/gamepaths.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -139,8 +142,12 @@ public:
     // it, and 0. Nothing is said to have succeeded that did not.
     int finish(bool done, const QString &success)
     {
+        // A verb whose action did not name itself: the script's words.
+        m_edit->describe(QStringLiteral("脚本：") + (QStringList{m_call.command} + m_call.words).join(u' '));
         if (done && m_edit->end()) {
             m_call.done(success);
+            if (const qint64 entry = m_backups->lastEntry())
+                m_call.done(QStringLiteral("已记录为第 %1 步").arg(entry));
             return 0;
         }
         return m_changedAnyway ? 3 : 1;
@@ -328,6 +335,71 @@ const char *stateWord(ChangeFile::Item::State state)
     return "";
 }
 
+// The entries named (and with --since, that one and every later one) saved
+// as one change file.
+int changesExport(const Call &call)
+{
+    const QString path = call.arguments.last();
+    const QStringList ids = call.arguments.mid(0, call.arguments.size() - 1);
+    const bool since = call.options.contains(QStringLiteral("since"));
+    if (ids.isEmpty() && !since)
+        return call.usageError(QStringLiteral("缺少参数：ID（或者 --since ID）"));
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    const BackupStore &store = action.backups();
+    QList<BackupStore::Run> entries;
+    QSet<QString> taken;
+    auto add = [&](const BackupStore::Run &run) {
+        if (!taken.contains(run.name)) {
+            taken.insert(run.name);
+            entries << run;
+        }
+    };
+    for (const QString &id : ids) {
+        auto run = store.run(id);
+        if (!run) {
+            call.error(run.error().reason);
+            return 1;
+        }
+        add(*run);
+    }
+    if (since) {
+        auto first = store.run(call.options.value(QStringLiteral("since")));
+        if (!first) {
+            call.error(first.error().reason);
+            return 1;
+        }
+        for (const BackupStore::Run &run : store.runs())
+            if (run.id >= first->id && (run.id != 0 || run.name == first->name))
+                add(run);
+    }
+    auto steps = ChangeFile::stepsOf(store, entries);
+    if (!steps) {
+        call.error(steps.error().reason);
+        return 1;
+    }
+    ChangeFile::Collected collected = ChangeFile::collect(*steps, call.settings.gameDir, action.codePage());
+    for (const QString &line : collected.left)
+        call.error(line);
+    if (collected.changes.isEmpty()) {
+        call.error(QStringLiteral("这些步骤里没有可以导出的修改，没有写文件"));
+        return 1;
+    }
+    collected.changes.program = QStringLiteral(SALTMERE_VERSION);
+    collected.changes.game = QFileInfo(QDir::cleanPath(QDir(call.settings.gameDir).absolutePath())).fileName();
+    collected.changes.time = QDateTime::currentDateTime();
+    if (auto saved = saveFileAtomically(path, ChangeFile::write(collected.changes)); saved.failed()) {
+        call.error(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), saved.error().reason));
+        return 1;
+    }
+    call.done(QStringLiteral("已导出 %1 个键和 %2 个文件到 %3")
+                  .arg(collected.changes.keys.size())
+                  .arg(collected.changes.blocks.size())
+                  .arg(QDir::toNativeSeparators(path)));
+    return 0;
+}
+
 int changesApply(const Call &call)
 {
     using S = ChangeFile::Item::State;
@@ -381,6 +453,64 @@ int changesApply(const Call &call)
         ChangeFile::apply(action.edit(), plan, mine, action.careersFolder(), QFileInfo(path).fileName()),
         QStringLiteral("已应用修改文件 %1：%2 处修改已写入").arg(QFileInfo(path).fileName()).arg(written));
 }
+
+int historyList(const Call &call)
+{
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    QByteArray out;
+    for (const BackupStore::Run &run : action.backups().runs()) {
+        QStringList files;
+        for (const BackupStore::Entry &e : run.files)
+            files << e.label();
+        QString words = run.shownWords();
+        if (!run.damaged.isEmpty())
+            words += QStringLiteral("（清单已损坏）");
+        out += field(run.name) + '\t' + field(run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) + '\t' +
+               field(words) + '\t' + field(files.join(QStringLiteral(", "))) + '\n';
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return 0;
+}
+
+// An undo or a redo: read and checked under the lock, written only when no
+// file was changed since (or when forced).
+int historyStep(const Call &call)
+{
+    const bool undo = call.words[0] == QLatin1String("undo");
+    const QString to = call.options.value(QStringLiteral("to"));
+    if (!undo && call.options.contains(QStringLiteral("to")))
+        return call.usageError(QStringLiteral("--to 只能用于 history undo"));
+    if (undo && call.options.contains(QStringLiteral("to")) && to.isEmpty())
+        return call.usageError(QStringLiteral("--to 需要一步的编号，例如 --to 12"));
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    if (!action.edit().hold())
+        return 1;
+    auto plan = undo ? History::planUndo(action.backups(), action.codePage(), to)
+                     : History::planRedo(action.backups(), action.codePage());
+    if (!plan) {
+        call.error(plan.error().reason);
+        return 1;
+    }
+    if (!plan->conflicts.isEmpty() && !call.options.contains(QStringLiteral("force"))) {
+        call.error(QStringLiteral("这些文件在那之后又被修改过，没有做任何修改（用 --force 仍然%1）：")
+                       .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做")));
+        for (const History::Conflict &c : plan->conflicts) {
+            call.error(c.keys.isEmpty() ? c.label : c.label + QStringLiteral("："));
+            for (const QString &key : c.keys)
+                call.error(QStringLiteral("    ") + key);
+        }
+        (void)action.edit().end();
+        return 1;
+    }
+    const bool done = History::carryOut(action.edit(), action.backups(), *plan);
+    return action.finish(done, QStringLiteral("已%1“%2”")
+                                   .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做"),
+                                        plan->words.mid(3)));
+}
 } // namespace
 
 QList<Command> actionCommands()
@@ -428,17 +558,39 @@ QList<Command> actionCommands()
                           "没有节和键，旧值和新值是大小或 \"absent\"；新加的键没有旧值，删掉的键没有新值。字段里的"
                           "制表符、反斜杠和换行写作 \\t、\\\\ 和 \\n（回车写作 \\r）。")}}},
         {QStringLiteral("changes"),
-         {{{{"apply"}}, {QStringLiteral("FILE")},
+         {{{{"export"}}, {QStringLiteral("[ID...]"), QStringLiteral("FILE")},
+           QStringLiteral("把历史里的这几步（或者 --since ID 起的每一步）的修改存成一个修改文件 FILE，"
+                          "可以应用到别的游戏目录"),
+           changesExport},
+          {{{"apply"}}, {QStringLiteral("FILE")},
            QStringLiteral("把修改文件里的修改应用到这个游戏目录，作为一次修改：文件现在是记录的旧值的键写入新值，"
                           "已经是新值的不动，其余的是冲突"),
            changesApply}},
          options + QList<Option>{
-                       {QStringLiteral("dry-run"), {}, QStringLiteral("只列出会做什么，什么都不写。")},
-                       {QStringLiteral("take-mine"), {}, QStringLiteral("冲突的键写入修改文件里的值。")},
-                       {QStringLiteral("keep-theirs"), {}, QStringLiteral("冲突的键保留文件现在的值。")}},
+                       {QStringLiteral("since"), QStringLiteral("ID"), QStringLiteral("导出：这一步和它之后的每一步。")},
+                       {QStringLiteral("dry-run"), {}, QStringLiteral("应用：只列出会做什么，什么都不写。")},
+                       {QStringLiteral("take-mine"), {}, QStringLiteral("应用：冲突的键写入修改文件里的值。")},
+                       {QStringLiteral("keep-theirs"), {}, QStringLiteral("应用：冲突的键保留文件现在的值。")}},
          {{QStringLiteral("changes apply FILE"),
            QStringLiteral("每处修改一行：write（会写入）、same（已经是新值）、conflict（冲突）、skip（跳过）或 "
                           "refused（在这里无法做到），制表符，然后是这处修改。有冲突而没有给出 --take-mine 或 "
                           "--keep-theirs、或者有 refused 时，退出码为 1，什么都不写。")}}},
+        {QStringLiteral("history"),
+         {{{{"list"}}, {}, QStringLiteral("修改的历史，每一步一行，最新的在前"), historyList},
+          {{{"diff"}}, {QStringLiteral("ID"), file},
+           QStringLiteral("第 ID 步之后改了什么：与现在的文件比较（或者只比较给出的几个），格式同 backups diff"),
+           backupsDiff},
+          {{{"undo"}}, {},
+           QStringLiteral("撤销最近一步还没有撤销的修改；--to ID：撤销从最近一步到第 ID 步的全部修改，作为一步"),
+           historyStep},
+          {{{"redo"}}, {}, QStringLiteral("重做最近一次撤销"), historyStep}},
+         options + QList<Option>{{QStringLiteral("to"), QStringLiteral("ID"), QStringLiteral("撤销到第 ID 步之前（history undo）")},
+                                 {QStringLiteral("force"), QString(),
+                                  QStringLiteral("文件在那之后又被修改过时仍然撤销或重做，覆盖那些修改")}},
+         {{QStringLiteral("history list"),
+           QStringLiteral("每一步一行，以制表符分隔：编号、时间（yyyy-MM-dd HH:mm:ss）、做了什么、文件（以“, ”分隔）。"
+                          "编号写作 12 或 #12；旧版本的备份以它的名字为编号。")},
+          {QStringLiteral("history undo|redo"),
+           QStringLiteral("要放回的文件在那之后又被修改过时，什么也不写，退出状态为 1，并在错误输出上列出文件和不同的键。")}}},
     };
 }

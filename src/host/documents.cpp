@@ -1,5 +1,6 @@
 #include "documents.h"
 
+#include "host/settings.h"
 #include "storage/gamepaths.h"
 
 #include <QDateTime>
@@ -94,14 +95,22 @@ QString documentsFolder(const QString &gameDir)
 QString careersFolder(const QString &gameDir, const QString &careersDir)
 {
     QString folder = careersDir;
+    // The folder the player chose in the window, while it is there.
+    if (folder.isEmpty()) {
+        const QString chosen = Settings::rememberedCareersFolder(gameDir);
+        if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
+            folder = chosen;
+    }
     if (folder.isEmpty()) {
         const QString docs = documentsFolder(gameDir);
         if (docs.isEmpty())
             return QString();
-        folder = GamePaths::resolve(docs, careersBelowDocuments);
+        folder = careersInDocuments(docs);
     }
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
+
+QString careersInDocuments(const QString &documents) { return GamePaths::resolve(documents, careersBelowDocuments); }
 
 QStringList listCareers(const QString &careersFolder)
 {

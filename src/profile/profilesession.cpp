@@ -159,7 +159,7 @@ std::vector<std::pair<QString, std::optional<QByteArray>>> ProfileSession::chang
     return out;
 }
 
-Result<void> ProfileSession::commit()
+Result<void> ProfileSession::commit(std::vector<FileReplacement> whole)
 {
     std::vector<FileReplacement> changed;
     std::vector<Entry *> entries;
@@ -169,6 +169,8 @@ Result<void> ProfileSession::commit()
         changed.push_back({e.path, e.doc->serialize(), e.onDisk()});
         entries.push_back(&e);
     }
+    for (FileReplacement &w : whole)
+        changed.push_back(std::move(w));
     if (changed.empty())
         return {};
     if (auto replaced = replaceFilesAtomically(changed, m_folders); replaced.failed())

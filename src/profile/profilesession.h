@@ -57,9 +57,10 @@ public:
     std::vector<std::pair<QString, std::optional<QByteArray>>> changedFiles() const;
     const CodePage &codePage() const { return m_codePage; }
     const StorageFolders &folders() const { return m_folders; }
-    // Writes every changed file, as one change: on a failure every file keeps
-    // its old content.
-    Result<void> commit();
+    // Writes every changed file, and `whole` (files replaced whole, which
+    // the session does not hold), as one change: on a failure every file
+    // keeps its old content.
+    Result<void> commit(std::vector<FileReplacement> whole = {});
     void reset();
 
 private:

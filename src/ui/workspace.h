@@ -31,8 +31,20 @@ public:
     // Told of every value a handler stores, also one that leaves the file as
     // it was; for tests that follow what a click wrote.
     std::function<void(const QString &section, const QString &key, const QString &value)> &onWrite = m_edit.onWrite;
-    // Told when an action has replaced files whole, once it is over.
+    // Told when files changed behind the pages: an action replaced them
+    // whole, or another program wrote them (filesChanged()).
     std::function<void()> onFilesChanged;
+    // Told of the words of every action that has some, as it ends.
+    std::function<void(const QString &words)> onDescribed;
+    // Told whenever the outermost action is over, the files on disk as the
+    // window left them.
+    std::function<void()> onActionEnded;
+
+    // An action is under way: a handler runs, or waits in its message box.
+    bool busy() const { return m_depth > 0; }
+    // Files changed on disk behind the pages: they show them anew, as one
+    // action of their own that writes nothing.
+    void filesChanged();
 
     class Scope {
     public:

@@ -425,32 +425,34 @@ void TestCommands::successIsTold_data()
     const QStringList none;
     const QStringList where{"--careers-dir", "../我的生涯"}; // relative to the game folder
     const QStringList off{"fatigue", "off"};
-    const QString run = R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)";
-    QTest::newRow("fatigue off") << none << off << "" << 0 << "恭喜你现在船员不会疲劳了\n";
-    QTest::newRow("fatigue on") << off << QStringList{"fatigue", "on"} << "" << 0 << "已经恢复默认的疲劳度\n";
+    const QString run = R"(\d+)";
+    // Every verb that writes names its history entry after its success.
+    const QString entry = "已记录为第 \\d+ 步\n";
+    QTest::newRow("fatigue off") << none << off << "" << 0 << "恭喜你现在船员不会疲劳了\n" + entry;
+    QTest::newRow("fatigue on") << off << QStringList{"fatigue", "on"} << "" << 0 << "已经恢复默认的疲劳度\n" + entry;
     QTest::newRow("fatigue status") << off << QStringList{"fatigue", "status"} << "" << 0 << "off\n";
     QTest::newRow("crew invincible") << none << QStringList{"crew", "invincible", "王海", "1"} + where << "" << 0
-                                     << "船员无敌只代表累计轻微伤害不会死亡\n";
+                                     << "船员无敌只代表累计轻微伤害不会死亡\n" + entry;
     QTest::newRow("crew restore") << QStringList{"crew", "invincible", "王海", "1"} + where
-                                  << QStringList{"crew", "restore", "王海", "1"} + where << "" << 0 << "已经恢复原始数据\n";
+                                  << QStringList{"crew", "restore", "王海", "1"} + where << "" << 0 << "已经恢复原始数据\n" + entry;
     QTest::newRow("armour raise") << none << QStringList{"replace", "armour", "raise", "VIIC"} << "" << 0
-                                  << "装甲已经加强\n";
+                                  << "装甲已经加强\n" + entry;
     QTest::newRow("armour restore") << none << QStringList{"replace", "armour", "restore", "viic"} << "" << 0
-                                    << "已经恢复默认装甲\n";
-    QTest::newRow("speed raise") << none << QStringList{"replace", "speed", "raise", "XXI"} << "" << 0 << "修改成功\n";
+                                    << "已经恢复默认装甲\n" + entry;
+    QTest::newRow("speed raise") << none << QStringList{"replace", "speed", "raise", "XXI"} << "" << 0 << "修改成功\n" + entry;
     QTest::newRow("speed restore") << none << QStringList{"replace", "speed", "restore", "XXI"} << "" << 0
-                                   << "恢复成功\n";
+                                   << "恢复成功\n" + entry;
     QTest::newRow("torpedo raise") << none << QStringList{"replace", "torpedo", "raise"} << "" << 0
-                                   << "鱼雷威力已加强，请小心使用鱼雷\n";
+                                   << "鱼雷威力已加强，请小心使用鱼雷\n" + entry;
     QTest::newRow("torpedo restore") << none << QStringList{"replace", "torpedo", "restore"} << "" << 0
-                                     << "已经恢复鱼雷威力\n";
+                                     << "已经恢复鱼雷威力\n" + entry;
     QTest::newRow("restore-default") << off << QStringList{"restore-default"} << "" << 0
-                                     << "已经恢复默认的Basic.cfg文件\n";
+                                     << "已经恢复默认的Basic.cfg文件\n" + entry;
     QTest::newRow("backups list") << off << QStringList{"backups", "list"} << "" << 0 << run + "\t1\n";
     QTest::newRow("backups list RUN") << off << QStringList{"backups", "list", "RUN"} << "" << 0
                                       << R"(game:data/Cfg/basic\.cfg\t\d+\n)";
     QTest::newRow("backups restore") << off << QStringList{"backups", "restore", "RUN"} << "" << 0
-                                     << "已经恢复 1 个文件\n";
+                                     << "已经恢复 1 个文件\n" + entry;
     QTest::newRow("backups diff") << off << QStringList{"backups", "diff", "RUN"} << "" << 0
                                   << R"((game\tdata/Cfg/basic\.cfg\t[^\t\n]*\t[^\t\n]*\t[^\t\n]*\t[^\t\n]*\n)+)";
     QTest::newRow("ini set") << none << QStringList{"ini", "set", "data/Cfg/basic.cfg", "新的", "名字", "甲"} << ""

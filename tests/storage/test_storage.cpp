@@ -100,23 +100,37 @@ class TestStorage : public QObject {
         return found;
     }
 
-    // Every run listed has every listed copy, of its listed size.
+    // Every entry listed has every file it lists, before and after as
+    // recorded (size and SHA-1, checked by the reader).
     QString brokenBackups() const
     {
         const BackupStore store(game(), careers(), data() + "/backups");
         QStringList broken;
         for (const BackupStore::Run &r : store.runs())
-            for (const BackupStore::Entry &e : r.files)
-                if (e.existed && QFileInfo(e.copy).size() != e.size)
+            for (const BackupStore::Entry &e : r.files) {
+                const auto before = store.keptBytes(e, BackupStore::Side::Before);
+                if (!before || (*before ? before->value().size() : 0) != (e.existed ? e.size : 0))
                     broken << r.name + ": " + e.label();
+                if (!e.afterObject.isEmpty() && !store.keptBytes(e, BackupStore::Side::After))
+                    broken << r.name + ": " + e.label() + " (after)";
+            }
         return broken.join(", ");
     }
 
     void setUpRow(const QStringList &setup, QStringList *args)
     {
         fresh();
-        if (!setup.isEmpty())
-            QCOMPARE(run(setup).code, 0);
+        // Several commands are joined by "&&".
+        QStringList command;
+        for (const QString &word : setup + QStringList{"&&"}) {
+            if (word != "&&") {
+                command << word;
+                continue;
+            }
+            if (!command.isEmpty())
+                QCOMPARE(run(command).code, 0);
+            command.clear();
+        }
         for (QString &a : *args)
             if (a == "RUN")
                 a = newestRun();
@@ -169,8 +183,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("setup");
         QTest::addColumn<QStringList>("args");
-        // Files written whole as a step of their own before the change: the
-        // crew's backup copy, kept before the crew changes.
+        // Files written whole as a step of their own before the change (none
+        // now: the crew's backup copy goes in one change with the crew).
         QTest::addColumn<QStringList>("first");
         const QStringList none;
         const QStringList where{"--careers-dir", careers()};
@@ -180,13 +194,16 @@ private slots:
         QTest::newRow("replace armour raise VIIC")
             << none << QStringList{"replace", "armour", "raise", "VIIC"} << none;
         QTest::newRow("restore-default") << QStringList{"fatigue", "off"} << QStringList{"restore-default"} << none;
-        QTest::newRow("crew invincible") << none << QStringList{"crew", "invincible", "王海", "1"} + where
-                                         << QStringList{"careers:王海/Crew_Career_0.caa"};
+        QTest::newRow("crew invincible") << none << QStringList{"crew", "invincible", "王海", "1"} + where << none;
         QTest::newRow("crew restore") << QStringList{"crew", "invincible", "王海", "1"} + where
                                       << QStringList{"crew", "restore", "王海", "1"} + where << none;
         QTest::newRow("backups restore RUN") << QStringList{"replace", "torpedo", "raise"}
                                              << QStringList{"backups", "restore", "RUN"} + where << none;
         QTest::newRow("fatigue off") << none << QStringList{"fatigue", "off"} << none;
+        QTest::newRow("history undo") << QStringList{"replace", "torpedo", "raise"} << QStringList{"history", "undo"}
+                                      << none;
+        QTest::newRow("history redo") << QStringList{"replace", "torpedo", "raise", "&&", "history", "undo"}
+                                      << QStringList{"history", "redo"} << none;
     }
 
     void killOrFailAtEveryFileCall()
