@@ -65,6 +65,20 @@ bool CarryChanges::exportSteps(const QList<ChangeFile::Step> &steps, const QStri
     return true;
 }
 
+bool CarryChanges::exportEntries(const BackupStore &store, const QList<BackupStore::Run> &entries)
+{
+    if (entries.isEmpty()) {
+        m_ws.MsgBox(QStringLiteral("还没有可以导出的修改"), QStringLiteral("修改器"));
+        return false;
+    }
+    const auto steps = ChangeFile::stepsOf(store, entries);
+    if (!steps) {
+        m_ws.MsgBox(QStringLiteral("无法导出：\r%1").arg(steps.error().reason), QStringLiteral("错误"));
+        return false;
+    }
+    return exportSteps(*steps, store.gameDir());
+}
+
 bool CarryChanges::applyFile(const QString &careersFolder)
 {
     using S = ChangeFile::Item::State;

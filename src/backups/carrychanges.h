@@ -27,6 +27,8 @@ public:
     // Saves these entries' changes (oldest first) as a change file; false
     // when nothing was saved (cancelled, nothing to carry, a failure: told).
     bool exportSteps(const QList<ChangeFile::Step> &steps, const QString &gameDir);
+    // The same for entries of the history, read from `store` first.
+    bool exportEntries(const BackupStore &store, const QList<BackupStore::Run> &entries);
     // Asks for a change file and applies it within the current action.
     bool applyFile(const QString &careersFolder);
 

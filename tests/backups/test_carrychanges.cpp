@@ -1,13 +1,17 @@
 // The window's flows for change files: exported through the dialog of what
 // it carries, applied with each conflict ticked or not.
+#include "backups/backuppage.h"
 #include "backups/carrychanges.h"
 #include "backups/changesdialog.h"
 #include "demo/demodata.h"
 #include "profile/profiledocument.h"
 #include "storage/folders.h"
 #include "support/fixtures.h"
+#include "support/player.h"
 #include "ui/workspace.h"
+#include "ui_backuppage.h"
 #include "ui_changesdialog.h"
+#include "ui_weaponspage.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -175,6 +179,36 @@ private slots:
         QCOMPARE(read.changes->steps, (QStringList{"鱼雷", "别的文件"}));
         QCOMPARE(read.changes->game, QString("game"));
         QVERIFY2(boxes.takePrompts().value(0).startsWith("已导出 2 个键和 0 个文件到"), "the success box");
+    }
+
+    // The history tab's two buttons: a click's entry exported, the file put
+    // back as it was, the change file applied as one new entry.
+    void buttonsOnTheHistoryTab()
+    {
+        Game game(Fixtures::cfg({"[FATIGUE_COEF]", "SpecificFactor60=-0.0000003"}));
+        const QByteArray original = game.cfg();
+        Form1 *w = game.open();
+        QVERIFY(game.click(w->page<WeaponsPage>()->ui()->Check1));
+        const QByteArray changed = game.cfg();
+        QVERIFY(changed != original);
+        BackupPage *page = w->page<BackupPage>();
+        const QString file = m_dir.filePath("mine.txt");
+        page->carry().saveFileName = [file](const QString &) { return file; };
+        page->carry().openFileName = [file] { return file; };
+        page->carry().confirm = [](ChangesDialog &) { return true; };
+        QVERIFY(game.click(page->ui()->exportChanges));
+        QVERIFY2(Fixtures::readFile(file).contains("\tFATIGUE_COEF\tSpecificFactor60\t-0.0000003\t"),
+                 Fixtures::readFile(file).constData());
+
+        QVERIFY(Fixtures::writeFile(game.cfgPath(), original));
+        const int entries = page->ui()->runList->topLevelItemCount();
+        game.boxes.shown.clear();
+        QVERIFY(game.click(page->ui()->applyChanges));
+        QCOMPARE(game.cfg(), changed);
+        QCOMPARE(page->ui()->runList->topLevelItemCount(), entries + 1);
+        QVERIFY(!game.boxes.shown.isEmpty());
+        QVERIFY2(game.boxes.shown.last().prompt.startsWith("已应用修改文件 mine.txt"),
+                 qPrintable(game.boxes.shown.last().prompt));
     }
 };
 
