@@ -444,7 +444,8 @@ private slots:
     }
 
     // An apply killed at each of its file calls: after the next start every
-    // file is wholly as before or wholly as applied, all of them together.
+    // file is wholly as before or wholly as applied, all of them together,
+    // and the history holds its entry exactly when it landed.
     void killedAtEveryFileCall()
     {
         QVERIFY(freshGames());
@@ -470,6 +471,13 @@ private slots:
             QCOMPARE(run("b", {"fatigue", "status"}).code, 0); // any start finishes what the kill left
             const Folders now = snapshot("b");
             QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("killed at call %1").arg(n)));
+            // The history agrees once the next change has looked at what the
+            // kill left: the apply's entry when it landed, none when not.
+            QCOMPARE(run("b", {"fatigue", "off"}).code, 0);
+            const Fixtures::Run list = run("b", {"history", "list"});
+            const bool landed = now == after;
+            QVERIFY2(list.out.count('\n') == (landed ? 2 : 1),
+                     qPrintable(QStringLiteral("killed at call %1: %2").arg(n).arg(QString::fromUtf8(list.out))));
         }
     }
 
