@@ -7,6 +7,7 @@
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
+#include "actions/changefile.h"
 #include "actions/changelist.h"
 #include "actions/gamefiles.h"
 #include "actions/history.h"
@@ -274,6 +275,41 @@ void BM_ChangeList(benchmark::State &state)
     state.counters["changes"] = benchmark::Counter(double(changes), benchmark::Counter::kAvgIterations);
 }
 
+// A friend's change file of 1,500 keys applied to a 100 KB basic.cfg that
+// holds every recorded old value: read, checked, planned, written as one
+// change. Its floor is BM_ApplyFloor: the same file read and saved once.
+QByteArray basicCfg100k() { return ChangedRun::profile(DemoData::basicCfg(), 100 * 1024, false); }
+
+void BM_ApplyFloor(benchmark::State &state) { floor(state, basicCfg100k()); }
+
+void BM_ApplyChanges(benchmark::State &state)
+{
+    const QByteArray bytes = basicCfg100k();
+    Fixture fx(QString(GameFiles::basicCfg).mid(2), bytes);
+    ChangeFile::Changes changes;
+    for (const ProfileDocument::Entry &e : ProfileDocument::parse(bytes, gbk()).entries()) {
+        if (!e.section.startsWith(QLatin1String("BENCH_")))
+            continue;
+        changes.keys.append({BackupArea::Game, QStringLiteral("data/Cfg/basic.cfg"), e.section, e.key, e.value,
+                             e.value + QStringLiteral("1"), 0});
+        if (changes.keys.size() == 1500)
+            break;
+    }
+    if (changes.keys.size() != 1500)
+        std::abort();
+    const QByteArray text = ChangeFile::write(changes);
+    qsizetype written = 0;
+    click(state, fx, [&](GameEdit &edit) {
+        const ChangeFile::Read read = ChangeFile::read(text, gbk());
+        if (!read.changes)
+            return false;
+        const ChangeFile::Plan plan = ChangeFile::plan(edit, *read.changes, QString());
+        written += plan.count(ChangeFile::Item::State::Write);
+        return ChangeFile::apply(edit, plan, {}, QString(), QStringLiteral("bench.txt"));
+    });
+    state.counters["keys"] = benchmark::Counter(double(written), benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
 // The history: a click with its entry, an undo of a basic.cfg entry, the
@@ -377,6 +413,8 @@ BENCHMARK(BM_FatigueClickWithHistory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoBasicCfg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryOf500Clicks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HistoryList1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeListFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockFloor)->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <map>
 
 namespace ChangeFile {
@@ -186,6 +187,35 @@ Collected collect(const QList<Step> &steps, const QString &gameDir, const CodePa
             out.left << QStringLiteral("%1：整个文件被替换成了不是任何数据包里的版本，无法带走").arg(label);
     }
     return out;
+}
+
+Result<QList<Step>> stepsOf(const BackupStore &store, QList<BackupStore::Run> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const BackupStore::Run &a, const BackupStore::Run &b) { return a.id < b.id; });
+    QList<Step> steps;
+    for (const BackupStore::Run &run : entries) {
+        if (run.id == 0)
+            return Error{Error::Kind::Other, run.folder,
+                         QStringLiteral("%1 是旧版本留下的备份，没有记录修改之后的样子，不能导出").arg(run.shownName())};
+        Step step{run.shownWords(), {}};
+        for (const BackupStore::Entry &e : run.files) {
+            FileVersions f{e.area, e.relative, std::nullopt, std::nullopt};
+            for (const auto &[side, into] : {std::pair{BackupStore::Side::Before, &f.before},
+                                             std::pair{BackupStore::Side::After, &f.after}}) {
+                auto bytes = store.keptBytes(e, side);
+                if (!bytes) {
+                    Error error = bytes.error();
+                    error.reason = QStringLiteral("%1 的 %2：%3").arg(run.shownName(), e.label(), error.reason);
+                    return error;
+                }
+                *into = *std::move(bytes);
+            }
+            step.files << f;
+        }
+        steps << step;
+    }
+    return steps;
 }
 
 QByteArray write(const Changes &changes)
@@ -400,6 +430,10 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
         if (!held) {
             item.state = S::Refused;
             item.reason = QStringLiteral("这里的数据包 %1 里没有这个文件的版本").arg(b.pack);
+        } else if (const QString folder = QFileInfo(edit.resolve(editPath(b.area, b.file, careersFolder))).path();
+                   !QFileInfo(folder).isDir()) {
+            item.state = S::Refused;
+            item.reason = QStringLiteral("这里没有文件夹 %1").arg(QDir::toNativeSeparators(folder));
         } else {
             const QString path = editPath(b.area, b.file, careersFolder);
             std::optional<QByteArray> now;
@@ -426,6 +460,12 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
             }
         }
         const QString path = editPath(k.area, k.file, careersFolder);
+        if (const QString folder = QFileInfo(edit.resolve(path)).path(); !QFileInfo(folder).isDir()) {
+            item.state = S::Refused;
+            item.reason = QStringLiteral("这里没有文件夹 %1").arg(QDir::toNativeSeparators(folder));
+            p.items << item;
+            continue;
+        }
         auto doc = docs.find(path);
         if (doc == docs.end()) {
             auto content = edit.content(path);

@@ -2,6 +2,7 @@
 
 #include "actions/backups.h"
 #include "profile/codepage.h"
+#include "storage/result.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -79,6 +80,11 @@ struct Collected {
 // appears once, from its first old value to its last new value; a key that
 // ends as it began does not appear. `gameDir`: where the packs lie.
 Collected collect(const QList<Step> &steps, const QString &gameDir, const CodePage &codePage);
+
+// The entries' files before and after, as the history kept them: the steps
+// for collect(), oldest first whatever the order given. An error naming the
+// entry when one of them cannot be read (an older run has no after).
+Result<QList<Step>> stepsOf(const BackupStore &store, QList<BackupStore::Run> entries);
 
 QByteArray write(const Changes &changes);
 

@@ -2,6 +2,7 @@
 #include "actions/told.h"
 
 #include "actions/changelist.h"
+#include "app/form1.h"
 #include "ui/workspace.h"
 #include "ui_backuppage.h"
 
@@ -107,6 +108,7 @@ BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent) : Pag
     setObjectName(QStringLiteral("SSTab1Page4"));
     setWindowTitle(QStringLiteral("备份"));
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    m_carry = std::make_unique<CarryChanges>(ws, this);
 }
 
 Ui::BackupPage *BackupPage::ui()
@@ -144,6 +146,8 @@ void BackupPage::build()
     ws.on(m_ui->restoreRun, &QPushButton::clicked, this, &BackupPage::restoreRun_Click);
     ws.on(m_ui->openFolder, &QPushButton::clicked, this, &BackupPage::openFolder_Click);
     ws.on(m_ui->undoLast, &QPushButton::clicked, this, &BackupPage::undoLast_Click);
+    ws.on(m_ui->exportChanges, &QPushButton::clicked, this, &BackupPage::exportChanges_Click);
+    ws.on(m_ui->applyChanges, &QPushButton::clicked, this, &BackupPage::applyChanges_Click);
     // A key's line can be copied, from the keyboard or the list's menu.
     auto *copy = new QAction(QStringLiteral("复制"), m_ui->changeList);
     copy->setShortcut(QKeySequence::Copy);
@@ -304,4 +308,23 @@ void BackupPage::openFolder_Click()
     if (!openUrl(QUrl::fromLocalFile(m_store.folder())))
         m_ws.MsgBox(QStringLiteral("无法打开备份文件夹：\r%1").arg(QDir::toNativeSeparators(m_store.folder())),
                     QStringLiteral("错误"));
+}
+
+void BackupPage::exportChanges_Click()
+{
+    QList<BackupStore::Run> entries = m_store.runs(); // newest first
+    if (const auto chosen = chosenRun()) {
+        const auto at = std::find_if(entries.begin(), entries.end(),
+                                     [&](const BackupStore::Run &r) { return r.name == chosen->name; });
+        if (at != entries.end())
+            entries.erase(at + 1, entries.end());
+    }
+    m_carry->exportEntries(m_store, entries);
+}
+
+void BackupPage::applyChanges_Click()
+{
+    const auto *main = qobject_cast<const Form1 *>(window());
+    if (m_carry->applyFile(main ? main->careersFolder() : QString()))
+        reload();
 }

@@ -2,6 +2,7 @@
 
 #include "actions/backups.h"
 
+#include "backups/carrychanges.h"
 #include "ui/page.h"
 
 #include <QUrl>
@@ -33,6 +34,12 @@ public:
     // Puts the newest run back, after the same question as any restore.
     void undoLast_Click();
     void openFolder_Click();
+    // The chosen entry and every later one (all, when none is chosen) saved
+    // as a change file; a change file applied to this game.
+    void exportChanges_Click();
+    void applyChanges_Click();
+    // The two flows, whose file dialogs tests answer.
+    CarryChanges &carry() { return *m_carry; }
 
     // How a folder is opened in the file manager; tests look instead.
     std::function<bool(const QUrl &)> openUrl;
@@ -55,6 +62,7 @@ private:
     std::optional<BackupStore::Run> chosenRun() const;
 
     std::unique_ptr<Ui::BackupPage> m_ui; // none until the tab is first shown
+    std::unique_ptr<CarryChanges> m_carry;
     BackupStore &m_store;
     Workspace &m_ws;
 };

@@ -17,7 +17,9 @@
 #include "profile/codepage.h"
 #include "storage/gamepaths.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -345,6 +347,71 @@ const char *stateWord(ChangeFile::Item::State state)
     return "";
 }
 
+// The entries named (and with --since, that one and every later one) saved
+// as one change file.
+int changesExport(const Call &call)
+{
+    const QString path = call.arguments.last();
+    const QStringList ids = call.arguments.mid(0, call.arguments.size() - 1);
+    const bool since = call.options.contains(QStringLiteral("since"));
+    if (ids.isEmpty() && !since)
+        return call.usageError(QStringLiteral("缺少参数：ID（或者 --since ID）"));
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    const BackupStore &store = action.backups();
+    QList<BackupStore::Run> entries;
+    QSet<QString> taken;
+    auto add = [&](const BackupStore::Run &run) {
+        if (!taken.contains(run.name)) {
+            taken.insert(run.name);
+            entries << run;
+        }
+    };
+    for (const QString &id : ids) {
+        auto run = store.run(id);
+        if (!run) {
+            call.error(run.error().reason);
+            return 1;
+        }
+        add(*run);
+    }
+    if (since) {
+        auto first = store.run(call.options.value(QStringLiteral("since")));
+        if (!first) {
+            call.error(first.error().reason);
+            return 1;
+        }
+        for (const BackupStore::Run &run : store.runs())
+            if (run.id >= first->id && (run.id != 0 || run.name == first->name))
+                add(run);
+    }
+    auto steps = ChangeFile::stepsOf(store, entries);
+    if (!steps) {
+        call.error(steps.error().reason);
+        return 1;
+    }
+    ChangeFile::Collected collected = ChangeFile::collect(*steps, call.settings.gameDir, action.codePage());
+    for (const QString &line : collected.left)
+        call.error(line);
+    if (collected.changes.isEmpty()) {
+        call.error(QStringLiteral("这些步骤里没有可以导出的修改，没有写文件"));
+        return 1;
+    }
+    collected.changes.program = QStringLiteral(SALTMERE_VERSION);
+    collected.changes.game = QFileInfo(QDir::cleanPath(QDir(call.settings.gameDir).absolutePath())).fileName();
+    collected.changes.time = QDateTime::currentDateTime();
+    if (auto saved = saveFileAtomically(path, ChangeFile::write(collected.changes)); saved.failed()) {
+        call.error(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), saved.error().reason));
+        return 1;
+    }
+    call.done(QStringLiteral("已导出 %1 个键和 %2 个文件到 %3")
+                  .arg(collected.changes.keys.size())
+                  .arg(collected.changes.blocks.size())
+                  .arg(QDir::toNativeSeparators(path)));
+    return 0;
+}
+
 int changesApply(const Call &call)
 {
     using S = ChangeFile::Item::State;
@@ -512,14 +579,19 @@ QList<Command> actionCommands()
                           "没有节和键，旧值和新值是大小或 \"absent\"；新加的键没有旧值，删掉的键没有新值。字段里的"
                           "制表符、反斜杠和换行写作 \\t、\\\\ 和 \\n（回车写作 \\r）。")}}},
         {QStringLiteral("changes"),
-         {{{{"apply"}}, {QStringLiteral("FILE")},
+         {{{{"export"}}, {QStringLiteral("[ID...]"), QStringLiteral("FILE")},
+           QStringLiteral("把历史里的这几步（或者 --since ID 起的每一步）的修改存成一个修改文件 FILE，"
+                          "可以应用到别的游戏目录"),
+           changesExport},
+          {{{"apply"}}, {QStringLiteral("FILE")},
            QStringLiteral("把修改文件里的修改应用到这个游戏目录，作为一次修改：文件现在是记录的旧值的键写入新值，"
                           "已经是新值的不动，其余的是冲突"),
            changesApply}},
          options + QList<Option>{
-                       {QStringLiteral("dry-run"), {}, QStringLiteral("只列出会做什么，什么都不写。")},
-                       {QStringLiteral("take-mine"), {}, QStringLiteral("冲突的键写入修改文件里的值。")},
-                       {QStringLiteral("keep-theirs"), {}, QStringLiteral("冲突的键保留文件现在的值。")}},
+                       {QStringLiteral("since"), QStringLiteral("ID"), QStringLiteral("导出：这一步和它之后的每一步。")},
+                       {QStringLiteral("dry-run"), {}, QStringLiteral("应用：只列出会做什么，什么都不写。")},
+                       {QStringLiteral("take-mine"), {}, QStringLiteral("应用：冲突的键写入修改文件里的值。")},
+                       {QStringLiteral("keep-theirs"), {}, QStringLiteral("应用：冲突的键保留文件现在的值。")}},
          {{QStringLiteral("changes apply FILE"),
            QStringLiteral("每处修改一行：write（会写入）、same（已经是新值）、conflict（冲突）、skip（跳过）或 "
                           "refused（在这里无法做到），制表符，然后是这处修改。有冲突而没有给出 --take-mine 或 "

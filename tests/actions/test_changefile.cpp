@@ -263,6 +263,8 @@ private slots:
         QTest::newRow("a pack not here") << QByteArray("block\tgame\tdata/Submarine/NSS_Uboat7c/NSS_Uboat7c.zon\tUboatD.dat\t")
                                                 + QByteArray::number(*GameFiles::Packs::blockOf(GameFiles::Boat::VIIC)) + "\n"
                                          << "这里的数据包 UboatD.dat 里没有这个文件的版本";
+        QTest::newRow("a folder not here") << QByteArray("key\tgame\tdata/Nowhere/x.cfg\tA\tB\tabsent\t2\n")
+                                           << "这里没有文件夹 " + QDir::toNativeSeparators(game("b") + "/data/Nowhere");
     }
     void refusedHereWritesNothing()
     {
@@ -383,6 +385,50 @@ private slots:
         QCOMPARE(crew.value("CREW_MEMBER_1", "HitPoints"), std::optional<QString>("999"));
     }
 
+    // Through the history: entries made by the program on one game,
+    // exported by number, applied to a fresh game: its files as the first
+    // game's, a crew backup that the first game made anew equal key by key.
+    void exportedFromTheHistory()
+    {
+        QVERIFY(freshGames());
+        for (const QStringList &action : {QStringList{"fatigue", "off"}, QStringList{"replace", "armour", "raise", "VIIC"},
+                                          QStringList{"crew", "invincible", QString::fromUtf8("王海"), "1"}})
+            QCOMPARE(run("a", action).code, 0);
+        const QString file = m_dir.filePath("mine.txt");
+        const Fixtures::Run exported = run("a", {"changes", "export", "--since", "1", file});
+        QVERIFY2(exported.code == 0, exported.err.constData());
+        QVERIFY2(QString::fromUtf8(exported.out).contains("已导出"), exported.out.constData());
+        const QByteArray text = Fixtures::readFile(file);
+        QVERIFY(text.contains("# step 关闭船员疲劳\n# step VIIC 装甲加强\n"));
+        QVERIFY(text.contains("\tUboatD.dat\t3\n"));
+        const Fixtures::Run applied = run("b", {"changes", "apply", file});
+        QVERIFY2(applied.code == 0, applied.err.constData());
+        const Folders a = snapshot("a"), b = snapshot("b");
+        QCOMPARE(b.keys(), a.keys());
+        for (const QString &path : a.keys()) {
+            if (path.endsWith(".caa")) {
+                const auto keysOf = [](const QByteArray &bytes) {
+                    QStringList out;
+                    for (const ProfileDocument::Entry &e : ProfileDocument::parse(bytes, gbk).entries())
+                        out << e.section + u'/' + e.key + u'=' + e.value;
+                    return out;
+                };
+                QCOMPARE(keysOf(b.value(path)), keysOf(a.value(path)));
+                continue;
+            }
+            QVERIFY2(b.value(path) == a.value(path), qPrintable(path));
+        }
+        // One entry: the whole file taken back by one undo.
+        const Fixtures::Run list = run("b", {"history", "list"});
+        QCOMPARE(list.out.count('\n'), 1);
+        QVERIFY2(QString::fromUtf8(list.out).contains("应用修改文件：mine.txt"), list.out.constData());
+
+        // Only the second entry; an entry that is not there.
+        QCOMPARE(run("a", {"changes", "export", "2", file}).code, 0);
+        QVERIFY(!Fixtures::readFile(file).contains("key\t"));
+        QCOMPARE(run("a", {"changes", "export", "9", file}).code, 1);
+    }
+
     // A bad change file by script: exit 1, its line and why, nothing written.
     void scriptRefusesABadFile()
     {
@@ -398,7 +444,8 @@ private slots:
     }
 
     // An apply killed at each of its file calls: after the next start every
-    // file is wholly as before or wholly as applied, all of them together.
+    // file is wholly as before or wholly as applied, all of them together,
+    // and the history holds its entry exactly when it landed.
     void killedAtEveryFileCall()
     {
         QVERIFY(freshGames());
@@ -424,6 +471,13 @@ private slots:
             QCOMPARE(run("b", {"fatigue", "status"}).code, 0); // any start finishes what the kill left
             const Folders now = snapshot("b");
             QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("killed at call %1").arg(n)));
+            // The history agrees once the next change has looked at what the
+            // kill left: the apply's entry when it landed, none when not.
+            QCOMPARE(run("b", {"fatigue", "off"}).code, 0);
+            const Fixtures::Run list = run("b", {"history", "list"});
+            const bool landed = now == after;
+            QVERIFY2(list.out.count('\n') == (landed ? 2 : 1),
+                     qPrintable(QStringLiteral("killed at call %1: %2").arg(n).arg(QString::fromUtf8(list.out))));
         }
     }
 
