@@ -1,10 +1,13 @@
 #include "actions/basecfg.h"
 #include "actions/career.h"
+#include "backups/backuppage.h"
 #include "demo/demodata.h"
 #include "host/recovery.h"
 #include "support/player.h"
 #include "ui/filefollower.h"
+#include "ui_backuppage.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -42,6 +45,31 @@ struct Stamp {
     bool operator==(const Stamp &o) const { return bytes == o.bytes && modified == o.modified; }
 };
 Stamp stampOf(const QString &path) { return {Fixtures::readFile(path), QFileInfo(path).lastModified()}; }
+
+// Every file of the game folder and its careers, with its bytes.
+QMap<QString, QByteArray> filesOf(const Game &game)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(game.dir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(game.dir()).relativeFilePath(path), Fixtures::readFile(path));
+    }
+    return files;
+}
+
+// The files that differ between two states, for a failure's message.
+QString differing(const QMap<QString, QByteArray> &a, const QMap<QString, QByteArray> &b)
+{
+    QStringList names;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (b.value(it.key()) != it.value() || !b.contains(it.key()))
+            names << it.key();
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        if (!a.contains(it.key()))
+            names << it.key();
+    return names.join(", ");
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Clicks)
@@ -55,6 +83,7 @@ private slots:
     void theWindowFollowsAScript_data();
     void theWindowFollowsAScript();
     void ownWritesAreNoChangeFromOutside();
+    void fiveChangesUndoneAndRedoneOneAtATime();
 };
 
 void TestWindowHistory::eachClickSaysWhatItDid_data()
@@ -205,6 +234,91 @@ void TestWindowHistory::ownWritesAreNoChangeFromOutside()
     QTest::qWait(3 * FileFollower::settleMs);
     QCOMPARE(reloads, 0);
     QCOMPARE(valueOnDisk(game, "AMMO_TYPE1", "AP"), QString("99"));
+}
+
+// A new player's five changes, undone one at a time: each undo puts back
+// exactly the bytes of its own change; redo makes them again; a change after
+// an undo ends the chain.
+void TestWindowHistory::fiveChangesUndoneAndRedoneOneAtATime()
+{
+    DemoGame game;
+    Form1 *w = game.open();
+    const std::vector<std::pair<QString, Clicks>> changes = {
+        {"VIIC 1941年1月 前鱼雷管 2：T I Fat I → T II (g7e)",
+         [](Game &g) {
+             return g.choose(g.boat()->Combo1, "VIIC") && g.choose(g.boat()->Combo2, "1941年1月") &&
+                    g.choose(g.boat()->Combo3, "第2鱼雷管") && g.choose(g.boat()->Combo4, "T II (g7e)");
+         }},
+        {"关闭船员疲劳", [](Game &g) { return g.click(g.weapons()->Check1); }},
+        {"王海 第 3 次巡逻：船员无敌",
+         [](Game &g) {
+             return g.choose(g.career()->Combo21, "任务完成后待在基地中") && g.choose(g.career()->Combo15, "王海") &&
+                    g.chooseLine(g.career()->List2, 2) && g.click(g.career()->Command9);
+         }},
+        {"10.5cm SK C/32 弹药",
+         [](Game &g) {
+             return g.choose(g.weapons()->Combo9, "10.5cm SK C/32") && g.click(g.weapons()->Text1) &&
+                    g.type(g.weapons()->Text1, "120") && g.click(g.weapons()->Command2);
+         }},
+        {"声纳 出现在 1943 年",
+         [](Game &g) {
+             return g.choose(g.boat()->Combo12, "声纳") && g.choose(g.boat()->Combo13, "1943") &&
+                    g.click(g.boat()->Command3);
+         }},
+    };
+    QList<QMap<QString, QByteArray>> states{filesOf(game)};
+    for (const auto &[words, clicks] : changes) {
+        QVERIFY2(clicks(game), qPrintable(words));
+        states << filesOf(game);
+        QVERIFY2(states.back() != states[states.size() - 2], qPrintable(words));
+    }
+
+    Ui::BackupPage *page = w->page<BackupPage>()->ui();
+    QVERIFY(game.reachable(page->historyList));
+    const auto listed = [&] {
+        QStringList words;
+        for (int i = 0; i < page->historyList->topLevelItemCount(); ++i)
+            words << page->historyList->topLevelItem(i)->text(2);
+        return words;
+    };
+    QStringList expected;
+    for (const auto &change : changes)
+        expected.prepend(change.first);
+    QCOMPARE(listed(), expected);
+
+    game.prompts();
+    for (int k = int(changes.size()) - 1; k >= 0; --k) {
+        QVERIFY(game.click(page->undo));
+        const QStringList prompts = game.prompts();
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts[0].startsWith("撤销“" + changes[size_t(k)].first + "”（"), qPrintable(prompts[0]));
+        const auto now = filesOf(game);
+        QVERIFY2(now == states[k], qPrintable(changes[size_t(k)].first + ": " + differing(now, states[k])));
+    }
+    QVERIFY(!page->undo->isEnabled());
+    QVERIFY(page->redo->isEnabled());
+
+    // Made again in their order.
+    for (int k = 0; k < 2; ++k) {
+        QVERIFY(game.click(page->redo));
+        QVERIFY2(game.prompts().value(0).startsWith("重做“" + changes[size_t(k)].first + "”（"), "");
+        QVERIFY2(filesOf(game) == states[k + 1], qPrintable(differing(filesOf(game), states[k + 1])));
+    }
+    QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->isChecked(), true);
+
+    // A new change ends the chain: nothing is left to redo, and the next undo
+    // takes back the new change.
+    QVERIFY(game.reachable(page->historyList));
+    QVERIFY(page->redo->isEnabled());
+    const auto beforeNew = filesOf(game);
+    QVERIFY(changes[4].second(game));
+    QVERIFY(game.reachable(page->historyList));
+    QVERIFY(!page->redo->isEnabled());
+    QCOMPARE(page->historyList->topLevelItem(0)->text(2), changes[4].first);
+    game.prompts();
+    QVERIFY(game.click(page->undo));
+    QVERIFY(game.prompts().value(0).startsWith("撤销“" + changes[4].first + "”（"));
+    QVERIFY2(filesOf(game) == beforeNew, qPrintable(differing(filesOf(game), beforeNew)));
 }
 
 QTEST_MAIN(TestWindowHistory)
