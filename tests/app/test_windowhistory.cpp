@@ -84,6 +84,7 @@ private slots:
     void theWindowFollowsAScript();
     void ownWritesAreNoChangeFromOutside();
     void fiveChangesUndoneAndRedoneOneAtATime();
+    void anUndoOverAnotherProgramsChangeAsks();
 };
 
 void TestWindowHistory::eachClickSaysWhatItDid_data()
@@ -319,6 +320,73 @@ void TestWindowHistory::fiveChangesUndoneAndRedoneOneAtATime()
     QVERIFY(game.click(page->undo));
     QVERIFY(game.prompts().value(0).startsWith("撤销“" + changes[4].first + "”（"));
     QVERIFY2(filesOf(game) == beforeNew, qPrintable(differing(filesOf(game), beforeNew)));
+}
+
+// The game changed a key after the window's change: the undo names the file
+// and the key and changes nothing until the player chooses. Back to before an
+// entry takes it and all after it back as one. A script's entry shows in the
+// list without a click.
+void TestWindowHistory::anUndoOverAnotherProgramsChangeAsks()
+{
+    DemoGame game;
+    const auto original = filesOf(game);
+    Form1 *w = game.open();
+    QVERIFY(game.click(game.weapons()->Check1));
+    const QString stock = valueOnDisk(game, "AMMO_TYPE1", "AP"), he = valueOnDisk(game, "AMMO_TYPE1", "HE");
+    QVERIFY(game.choose(game.weapons()->Combo9, "8.8cm SK C/35") && game.click(game.weapons()->Text1) &&
+            game.type(game.weapons()->Text1, "99") && game.click(game.weapons()->Command2));
+    // The game, which keeps no history.
+    QVERIFY(script(game, [](GameEdit &edit) { return edit.set("AMMO_TYPE1", "HE", "7", GameFiles::basicCfg); }));
+    const auto changedByTheGame = filesOf(game);
+
+    Ui::BackupPage *page = w->page<BackupPage>()->ui();
+    QVERIFY(game.reachable(page->historyList));
+    game.prompts();
+    game.boxes.shown.clear();
+    QVERIFY(game.click(page->undo)); // the last box's last button: 取消
+    QCOMPARE(game.boxes.shown.size(), 1);
+    const RecordingMessageBoxes::Shown asked = game.boxes.shown[0];
+    QVERIFY2(asked.prompt.startsWith("撤销“8.8cm SK C/35 弹药”（"), qPrintable(asked.prompt));
+    QVERIFY2(asked.prompt.contains("game:data/Cfg/basic.cfg"), qPrintable(asked.prompt));
+    QVERIFY2(asked.prompt.contains("[AMMO_TYPE1] HE"), qPrintable(asked.prompt));
+    QCOMPARE(asked.choices.size(), 2);
+    QCOMPARE(filesOf(game), changedByTheGame);
+
+    // The player chooses to write over it.
+    game.boxes.setNextChoice(0);
+    QVERIFY(game.click(page->undo));
+    QCOMPARE(valueOnDisk(game, "AMMO_TYPE1", "AP"), stock);
+    QCOMPARE(valueOnDisk(game, "AMMO_TYPE1", "HE"), he);
+
+    // Back to before the first entry: it and the change after it, as one.
+    QVERIFY(game.choose(game.boat()->Combo12, "声纳") && game.choose(game.boat()->Combo13, "1943") &&
+            game.click(game.boat()->Command3));
+    QVERIFY(game.reachable(page->historyList));
+    QTreeWidgetItem *first = nullptr;
+    for (int i = 0; i < page->historyList->topLevelItemCount(); ++i)
+        if (page->historyList->topLevelItem(i)->text(2) == "关闭船员疲劳")
+            first = page->historyList->topLevelItem(i);
+    QVERIFY(first);
+    QTest::mouseClick(page->historyList->viewport(), Qt::LeftButton, {},
+                      page->historyList->visualItemRect(first).center());
+    game.prompts();
+    QVERIFY(game.click(page->undoTo));
+    QVERIFY2(game.prompts().value(0).startsWith("回到“关闭船员疲劳”（"), "");
+    QVERIFY2(filesOf(game) == original, qPrintable(differing(filesOf(game), original)));
+    QVERIFY(!game.weapons()->Check1->isChecked());
+
+    // A script's change, with its entry: the open list shows it.
+    QVERIFY(game.reachable(page->historyList));
+    const int entries = page->historyList->topLevelItemCount();
+    BackupStore store(game.dir(), game.careersDir(), programFolders().backups());
+    QVERIFY(script(game, [&](GameEdit &edit) {
+        edit.setBackups(&store);
+        edit.describe("脚本：fatigue on");
+        return FatigueSwitch::switchOff(edit);
+    }));
+    QTRY_COMPARE_WITH_TIMEOUT(page->historyList->topLevelItemCount(), entries + 1, 1000);
+    QCOMPARE(page->historyList->topLevelItem(0)->text(2), QString("脚本：fatigue on"));
+    QTRY_VERIFY_WITH_TIMEOUT(game.weapons()->Check1->isChecked(), 1000);
 }
 
 QTEST_MAIN(TestWindowHistory)
