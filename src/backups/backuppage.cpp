@@ -62,8 +62,9 @@ public:
 // Each column as wide as its widest text, the last one taking what is left.
 // Where the view is too narrow for them all, `elastic` gives way, its texts
 // elided in the middle (the view's elide mode): a path keeps its start and
-// its file name in view, and two files never read the same.
-void fitColumns(QTreeView *view, int elastic)
+// its file name in view, and two files never read the same. `lastShare`: the
+// last column keeps at least that part of the width (0: all it wants).
+void fitColumns(QTreeView *view, int elastic, double lastShare = 0)
 {
     QHeaderView *header = view->header();
     const QAbstractItemView *cells = view; // the tree view's own is not public
@@ -72,7 +73,9 @@ void fitColumns(QTreeView *view, int elastic)
     int others = 0;
     for (int c = 0; c <= last; ++c) {
         wanted << qMax(cells->sizeHintForColumn(c), header->sectionSizeHint(c));
-        if (c != elastic)
+        if (c == last && lastShare > 0)
+            others += qMin(wanted.back(), int(view->viewport()->width() * lastShare));
+        else if (c != elastic)
             others += wanted.back();
     }
     wanted[elastic] = qMax(qMin(wanted[elastic], view->viewport()->width() - others), header->sectionSizeHint(elastic));
@@ -80,11 +83,14 @@ void fitColumns(QTreeView *view, int elastic)
         header->resizeSection(c, wanted[c]);
 }
 
+constexpr double historyFilesShare = 0.25;
+
 // Fits a view's columns again whenever its width changes: the window was
 // resized, or a scroll bar came or went.
 class RefitOnResize : public QObject {
 public:
-    RefitOnResize(QTreeView *view, int elastic) : QObject(view), m_view(view), m_elastic(elastic)
+    RefitOnResize(QTreeView *view, int elastic, double lastShare = 0)
+        : QObject(view), m_view(view), m_elastic(elastic), m_lastShare(lastShare)
     {
         view->viewport()->installEventFilter(this);
     }
@@ -92,13 +98,14 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Resize && watched == m_view->viewport())
-            fitColumns(m_view, m_elastic);
+            fitColumns(m_view, m_elastic, m_lastShare);
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QTreeView *m_view;
     int m_elastic;
+    double m_lastShare;
 };
 } // namespace
 
@@ -133,13 +140,14 @@ void BackupPage::build()
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
                 child->show();
-    for (int c : {0, 1})
-        m_ui->historyList->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_ui->historyList),
                                     static_cast<QAbstractItemView *>(m_ui->fileList),
                                     static_cast<QAbstractItemView *>(m_ui->changeList)})
         view->setItemDelegate(new InkRowsDelegate(view));
     new RefitOnResize(m_ui->fileList, 0);
+    // The words give way, the files keep a quarter: the time and the
+    // number always show whole.
+    new RefitOnResize(m_ui->historyList, 2, historyFilesShare);
     connect(m_ui->historyList, &QTreeWidget::currentItemChanged, this, &BackupPage::runChosen);
     connect(m_ui->fileList, &QTreeWidget::itemSelectionChanged, this,
             [this] { m_ui->restoreSelected->setEnabled(!m_ui->fileList->selectedItems().isEmpty()); });
@@ -208,6 +216,7 @@ void BackupPage::reload()
         if (run.name == chosen)
             list->setCurrentItem(item);
     }
+    fitColumns(list, 2, historyFilesShare);
     m_ui->undo->setEnabled(!stacks.undo.isEmpty());
     m_ui->redo->setEnabled(!stacks.redo.isEmpty());
     runChosen();
