@@ -9,6 +9,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 #include <functional>
@@ -83,6 +84,7 @@ private slots:
     void theWindowFollowsAScript_data();
     void theWindowFollowsAScript();
     void ownWritesAreNoChangeFromOutside();
+    void theWindowFollowsTheCommandLine();
     void fiveChangesUndoneAndRedoneOneAtATime();
     void anUndoOverAnotherProgramsChangeAsks();
 };
@@ -213,6 +215,34 @@ void TestWindowHistory::theWindowFollowsAScript()
         return edit.set(record, "Renown", "4343", careers) && edit.set("EQUIP4", "name13", "二号雷达", GameFiles::basicCfg);
     }));
     QTRY_COMPARE_WITH_TIMEOUT(reloads, 2, 1000);
+}
+
+// A script turns the fatigue off with the command line while the window is
+// open: the switch and the history show it at once, and the window writes
+// nothing for it.
+void TestWindowHistory::theWindowFollowsTheCommandLine()
+{
+    DemoGame game;
+    Form1 *w = game.open();
+    Ui::BackupPage *page = w->page<BackupPage>()->ui();
+    QVERIFY(game.reachable(page->historyList));
+    QCOMPARE(page->historyList->topLevelItemCount(), 0);
+    QVERIFY(game.reachable(game.weapons()->Check1));
+    QVERIFY(!game.weapons()->Check1->isChecked());
+    game.takeWrites();
+
+    QProcess edit;
+    edit.start(QStringLiteral(SALTMERE_EDIT),
+               {"fatigue", "off", "--game-dir", game.dir(), "--careers-dir", game.careersDir()});
+    QVERIFY(edit.waitForFinished(60000));
+    QVERIFY2(edit.exitCode() == 0, edit.readAllStandardError().constData());
+    const Stamp written = stampOf(game.cfgPath());
+    QTRY_VERIFY_WITH_TIMEOUT(game.weapons()->Check1->isChecked(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->historyList->topLevelItemCount(), 1, 1000);
+
+    QTest::qWait(2 * FileFollower::settleMs);
+    QCOMPARE(game.takeWrites(), QStringList());
+    QVERIFY(stampOf(game.cfgPath()) == written);
 }
 
 // The window's own click is no change from outside: the page shows what it
