@@ -107,6 +107,8 @@ public:
                 const QDateTime &clock = QDateTime::currentDateTime());
     // The game folder whose files this store keeps.
     const QString &gameDir() const { return m_gameDir; }
+    // The careers folder whose files it keeps too (empty: none found).
+    const QString &careersFolder() const { return m_careersFolder; }
     // The game's files that have a copy in the VirtualStore are that copy:
     // kept as the game's files, under their paths in the game folder, and
     // put back where the copy is.

@@ -78,12 +78,25 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     Toolkit::settle(this);
     setWindowIcon(QIcon(QPixmap(icon)));
 
-    // Ctrl+Z anywhere in the window takes the newest run back, as the tab's
-    // button does, after the same question.
-    auto *undo = new QShortcut(QKeySequence::Undo, this);
-    undo->setObjectName(QStringLiteral("undoShortcut"));
+    // Anywhere in the window, as the history tab's buttons, after the same
+    // question: Ctrl+Z takes the newest entry back, Ctrl+Y and Ctrl+Shift+Z
+    // make the newest undo again. A text box keeps these keys for its own text.
     BackupPage *backups = page<BackupPage>();
-    m_workspace.on(undo, &QShortcut::activated, backups, &BackupPage::undoLast_Click);
+    struct Key {
+        QKeySequence keys;
+        const char *name;
+        void (BackupPage::*handler)();
+    };
+    const Key keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), "undoShortcut", &BackupPage::undo_Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), "redoShortcut", &BackupPage::redo_Click},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redoShiftShortcut", &BackupPage::redo_Click},
+    };
+    for (const Key &key : keys) {
+        auto *shortcut = new QShortcut(key.keys, this);
+        shortcut->setObjectName(QString::fromLatin1(key.name));
+        m_workspace.on(shortcut, &QShortcut::activated, backups, key.handler);
+    }
     m_workspace.onFilesChanged = [this] { reloadPages(); };
 
     // A file shown that another program changed shows anew, through the same

@@ -15,8 +15,9 @@ class BackupPage;
 }
 class Workspace;
 
-// The "备份" tab: the runs that kept files before changing them, the files
-// of the chosen run, and putting them back.
+// The "备份" tab, the history: every action that changed files, newest
+// first, with its words and files; the chosen entry's files and keys; undo,
+// redo, back to before an entry, and putting chosen files back.
 class BackupPage : public Page {
     Q_OBJECT
 public:
@@ -25,14 +26,19 @@ public:
 
     // The tab's form, built the first time it is needed.
     Ui::BackupPage *ui();
-    // Shows the runs as they are on disk, the chosen one kept chosen; once
-    // the tab has been built.
+    // Shows the entries as they are on disk, the chosen one kept chosen;
+    // once the tab has been built.
     void reload() override;
+    // Where the entries are: one written by another program shows.
+    QStringList shownFiles() const override;
 
+    // Takes back the newest entry not yet undone, whoever made it.
+    void undo_Click();
+    // Makes the newest undo not yet redone again.
+    void redo_Click();
+    // Takes back the chosen entry and every entry after it, as one.
+    void undoTo_Click();
     void restoreSelected_Click();
-    void restoreRun_Click();
-    // Puts the newest run back, after the same question as any restore.
-    void undoLast_Click();
     void openFolder_Click();
     // The chosen entry and every later one (all, when none is chosen) saved
     // as a change file; a change file applied to this game.
@@ -56,6 +62,9 @@ protected:
 private:
     void build();
     void runChosen();
+    // Undoes (`to`: down to that entry) or redoes, after a question that names
+    // the entry and what changed since in its files.
+    void takeBack(bool redo, const QString &to = QString());
     void restore(const BackupStore::Run &run, const QList<BackupStore::Entry> &files);
     void showChanges(const BackupStore::Run &run);
     void copyChanges();

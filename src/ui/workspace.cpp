@@ -25,6 +25,13 @@ void Workspace::filesChanged()
         onFilesChanged();
 }
 
+int Workspace::choose(const QString &prompt, const QString &title, const QStringList &buttons)
+{
+    if (!m_edit.save())
+        return int(buttons.size()) - 1;
+    return m_boxes.choose(m_window, prompt, title, buttons);
+}
+
 Workspace::Scope::Scope(Workspace &ws) : m_ws(ws) { ++m_ws.m_depth; }
 
 Workspace::Scope::~Scope()

@@ -26,6 +26,9 @@ public:
     // Saves what the action changed first; Cancel without a box when that fails.
     MessageBoxes::Answer MsgBox(const QString &prompt, const QString &title,
                                 MessageBoxes::Buttons buttons = MessageBoxes::Buttons::Ok);
+    // A box whose buttons say what they do (MessageBoxes::choose), after the
+    // same save; the last button, the one that changes nothing, when that fails.
+    int choose(const QString &prompt, const QString &title, const QStringList &buttons);
     bool failed() const { return m_edit.failed(); }
 
     // Told of every value a handler stores, also one that leaves the file as

@@ -1,11 +1,15 @@
 #include "actions/basecfg.h"
 #include "actions/career.h"
+#include "backups/backuppage.h"
 #include "demo/demodata.h"
 #include "host/recovery.h"
 #include "support/player.h"
 #include "ui/filefollower.h"
+#include "ui_backuppage.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 #include <functional>
@@ -42,6 +46,31 @@ struct Stamp {
     bool operator==(const Stamp &o) const { return bytes == o.bytes && modified == o.modified; }
 };
 Stamp stampOf(const QString &path) { return {Fixtures::readFile(path), QFileInfo(path).lastModified()}; }
+
+// Every file of the game folder and its careers, with its bytes.
+QMap<QString, QByteArray> filesOf(const Game &game)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(game.dir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(game.dir()).relativeFilePath(path), Fixtures::readFile(path));
+    }
+    return files;
+}
+
+// The files that differ between two states, for a failure's message.
+QString differing(const QMap<QString, QByteArray> &a, const QMap<QString, QByteArray> &b)
+{
+    QStringList names;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (b.value(it.key()) != it.value() || !b.contains(it.key()))
+            names << it.key();
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        if (!a.contains(it.key()))
+            names << it.key();
+    return names.join(", ");
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Clicks)
@@ -55,6 +84,9 @@ private slots:
     void theWindowFollowsAScript_data();
     void theWindowFollowsAScript();
     void ownWritesAreNoChangeFromOutside();
+    void theWindowFollowsTheCommandLine();
+    void fiveChangesUndoneAndRedoneOneAtATime();
+    void anUndoOverAnotherProgramsChangeAsks();
 };
 
 void TestWindowHistory::eachClickSaysWhatItDid_data()
@@ -185,6 +217,34 @@ void TestWindowHistory::theWindowFollowsAScript()
     QTRY_COMPARE_WITH_TIMEOUT(reloads, 2, 1000);
 }
 
+// A script turns the fatigue off with the command line while the window is
+// open: the switch and the history show it at once, and the window writes
+// nothing for it.
+void TestWindowHistory::theWindowFollowsTheCommandLine()
+{
+    DemoGame game;
+    Form1 *w = game.open();
+    Ui::BackupPage *page = w->page<BackupPage>()->ui();
+    QVERIFY(game.reachable(page->historyList));
+    QCOMPARE(page->historyList->topLevelItemCount(), 0);
+    QVERIFY(game.reachable(game.weapons()->Check1));
+    QVERIFY(!game.weapons()->Check1->isChecked());
+    game.takeWrites();
+
+    QProcess edit;
+    edit.start(QStringLiteral(SALTMERE_EDIT),
+               {"fatigue", "off", "--game-dir", game.dir(), "--careers-dir", game.careersDir()});
+    QVERIFY(edit.waitForFinished(60000));
+    QVERIFY2(edit.exitCode() == 0, edit.readAllStandardError().constData());
+    const Stamp written = stampOf(game.cfgPath());
+    QTRY_VERIFY_WITH_TIMEOUT(game.weapons()->Check1->isChecked(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->historyList->topLevelItemCount(), 1, 1000);
+
+    QTest::qWait(2 * FileFollower::settleMs);
+    QCOMPARE(game.takeWrites(), QStringList());
+    QVERIFY(stampOf(game.cfgPath()) == written);
+}
+
 // The window's own click is no change from outside: the page shows what it
 // wrote, and is not shown anew.
 void TestWindowHistory::ownWritesAreNoChangeFromOutside()
@@ -205,6 +265,158 @@ void TestWindowHistory::ownWritesAreNoChangeFromOutside()
     QTest::qWait(3 * FileFollower::settleMs);
     QCOMPARE(reloads, 0);
     QCOMPARE(valueOnDisk(game, "AMMO_TYPE1", "AP"), QString("99"));
+}
+
+// A new player's five changes, undone one at a time: each undo puts back
+// exactly the bytes of its own change; redo makes them again; a change after
+// an undo ends the chain.
+void TestWindowHistory::fiveChangesUndoneAndRedoneOneAtATime()
+{
+    DemoGame game;
+    Form1 *w = game.open();
+    const std::vector<std::pair<QString, Clicks>> changes = {
+        {"VIIC 1941年1月 前鱼雷管 2：T I Fat I → T II (g7e)",
+         [](Game &g) {
+             return g.choose(g.boat()->Combo1, "VIIC") && g.choose(g.boat()->Combo2, "1941年1月") &&
+                    g.choose(g.boat()->Combo3, "第2鱼雷管") && g.choose(g.boat()->Combo4, "T II (g7e)");
+         }},
+        {"关闭船员疲劳", [](Game &g) { return g.click(g.weapons()->Check1); }},
+        {"王海 第 3 次巡逻：船员无敌",
+         [](Game &g) {
+             return g.choose(g.career()->Combo21, "任务完成后待在基地中") && g.choose(g.career()->Combo15, "王海") &&
+                    g.chooseLine(g.career()->List2, 2) && g.click(g.career()->Command9);
+         }},
+        {"10.5cm SK C/32 弹药",
+         [](Game &g) {
+             return g.choose(g.weapons()->Combo9, "10.5cm SK C/32") && g.click(g.weapons()->Text1) &&
+                    g.type(g.weapons()->Text1, "120") && g.click(g.weapons()->Command2);
+         }},
+        {"声纳 出现在 1943 年",
+         [](Game &g) {
+             return g.choose(g.boat()->Combo12, "声纳") && g.choose(g.boat()->Combo13, "1943") &&
+                    g.click(g.boat()->Command3);
+         }},
+    };
+    QList<QMap<QString, QByteArray>> states{filesOf(game)};
+    for (const auto &[words, clicks] : changes) {
+        QVERIFY2(clicks(game), qPrintable(words));
+        states << filesOf(game);
+        QVERIFY2(states.back() != states[states.size() - 2], qPrintable(words));
+    }
+
+    Ui::BackupPage *page = w->page<BackupPage>()->ui();
+    QVERIFY(game.reachable(page->historyList));
+    const auto listed = [&] {
+        QStringList words;
+        for (int i = 0; i < page->historyList->topLevelItemCount(); ++i)
+            words << page->historyList->topLevelItem(i)->text(2);
+        return words;
+    };
+    QStringList expected;
+    for (const auto &change : changes)
+        expected.prepend(change.first);
+    QCOMPARE(listed(), expected);
+
+    game.prompts();
+    for (int k = int(changes.size()) - 1; k >= 0; --k) {
+        QVERIFY(game.click(page->undo));
+        const QStringList prompts = game.prompts();
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts[0].startsWith("撤销“" + changes[size_t(k)].first + "”（"), qPrintable(prompts[0]));
+        const auto now = filesOf(game);
+        QVERIFY2(now == states[k], qPrintable(changes[size_t(k)].first + ": " + differing(now, states[k])));
+    }
+    QVERIFY(!page->undo->isEnabled());
+    QVERIFY(page->redo->isEnabled());
+
+    // Made again in their order.
+    for (int k = 0; k < 2; ++k) {
+        QVERIFY(game.click(page->redo));
+        QVERIFY2(game.prompts().value(0).startsWith("重做“" + changes[size_t(k)].first + "”（"), "");
+        QVERIFY2(filesOf(game) == states[k + 1], qPrintable(differing(filesOf(game), states[k + 1])));
+    }
+    QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->isChecked(), true);
+
+    // A new change ends the chain: nothing is left to redo, and the next undo
+    // takes back the new change.
+    QVERIFY(game.reachable(page->historyList));
+    QVERIFY(page->redo->isEnabled());
+    const auto beforeNew = filesOf(game);
+    QVERIFY(changes[4].second(game));
+    QVERIFY(game.reachable(page->historyList));
+    QVERIFY(!page->redo->isEnabled());
+    QCOMPARE(page->historyList->topLevelItem(0)->text(2), changes[4].first);
+    game.prompts();
+    QVERIFY(game.click(page->undo));
+    QVERIFY(game.prompts().value(0).startsWith("撤销“" + changes[4].first + "”（"));
+    QVERIFY2(filesOf(game) == beforeNew, qPrintable(differing(filesOf(game), beforeNew)));
+}
+
+// The game changed a key after the window's change: the undo names the file
+// and the key and changes nothing until the player chooses. Back to before an
+// entry takes it and all after it back as one. A script's entry shows in the
+// list without a click.
+void TestWindowHistory::anUndoOverAnotherProgramsChangeAsks()
+{
+    DemoGame game;
+    const auto original = filesOf(game);
+    Form1 *w = game.open();
+    QVERIFY(game.click(game.weapons()->Check1));
+    const QString stock = valueOnDisk(game, "AMMO_TYPE1", "AP"), he = valueOnDisk(game, "AMMO_TYPE1", "HE");
+    QVERIFY(game.choose(game.weapons()->Combo9, "8.8cm SK C/35") && game.click(game.weapons()->Text1) &&
+            game.type(game.weapons()->Text1, "99") && game.click(game.weapons()->Command2));
+    // The game, which keeps no history.
+    QVERIFY(script(game, [](GameEdit &edit) { return edit.set("AMMO_TYPE1", "HE", "7", GameFiles::basicCfg); }));
+    const auto changedByTheGame = filesOf(game);
+
+    Ui::BackupPage *page = w->page<BackupPage>()->ui();
+    QVERIFY(game.reachable(page->historyList));
+    game.prompts();
+    game.boxes.shown.clear();
+    QVERIFY(game.click(page->undo)); // the last box's last button: 取消
+    QCOMPARE(game.boxes.shown.size(), 1);
+    const RecordingMessageBoxes::Shown asked = game.boxes.shown[0];
+    QVERIFY2(asked.prompt.startsWith("撤销“8.8cm SK C/35 弹药”（"), qPrintable(asked.prompt));
+    QVERIFY2(asked.prompt.contains("game:data/Cfg/basic.cfg"), qPrintable(asked.prompt));
+    QVERIFY2(asked.prompt.contains("[AMMO_TYPE1] HE"), qPrintable(asked.prompt));
+    QCOMPARE(asked.choices.size(), 2);
+    QCOMPARE(filesOf(game), changedByTheGame);
+
+    // The player chooses to write over it.
+    game.boxes.setNextChoice(0);
+    QVERIFY(game.click(page->undo));
+    QCOMPARE(valueOnDisk(game, "AMMO_TYPE1", "AP"), stock);
+    QCOMPARE(valueOnDisk(game, "AMMO_TYPE1", "HE"), he);
+
+    // Back to before the first entry: it and the change after it, as one.
+    QVERIFY(game.choose(game.boat()->Combo12, "声纳") && game.choose(game.boat()->Combo13, "1943") &&
+            game.click(game.boat()->Command3));
+    QVERIFY(game.reachable(page->historyList));
+    QTreeWidgetItem *first = nullptr;
+    for (int i = 0; i < page->historyList->topLevelItemCount(); ++i)
+        if (page->historyList->topLevelItem(i)->text(2) == "关闭船员疲劳")
+            first = page->historyList->topLevelItem(i);
+    QVERIFY(first);
+    QTest::mouseClick(page->historyList->viewport(), Qt::LeftButton, {},
+                      page->historyList->visualItemRect(first).center());
+    game.prompts();
+    QVERIFY(game.click(page->undoTo));
+    QVERIFY2(game.prompts().value(0).startsWith("回到“关闭船员疲劳”（"), "");
+    QVERIFY2(filesOf(game) == original, qPrintable(differing(filesOf(game), original)));
+    QVERIFY(!game.weapons()->Check1->isChecked());
+
+    // A script's change, with its entry: the open list shows it.
+    QVERIFY(game.reachable(page->historyList));
+    const int entries = page->historyList->topLevelItemCount();
+    BackupStore store(game.dir(), game.careersDir(), programFolders().backups());
+    QVERIFY(script(game, [&](GameEdit &edit) {
+        edit.setBackups(&store);
+        edit.describe("脚本：fatigue on");
+        return FatigueSwitch::switchOff(edit);
+    }));
+    QTRY_COMPARE_WITH_TIMEOUT(page->historyList->topLevelItemCount(), entries + 1, 1000);
+    QCOMPARE(page->historyList->topLevelItem(0)->text(2), QString("脚本：fatigue on"));
+    QTRY_VERIFY_WITH_TIMEOUT(game.weapons()->Check1->isChecked(), 1000);
 }
 
 QTEST_MAIN(TestWindowHistory)
