@@ -201,11 +201,11 @@ private slots:
                  Fixtures::readFile(file).constData());
 
         QVERIFY(Fixtures::writeFile(game.cfgPath(), original));
-        const int entries = page->ui()->runList->topLevelItemCount();
+        const int entries = page->ui()->historyList->topLevelItemCount();
         game.boxes.shown.clear();
         QVERIFY(game.click(page->ui()->applyChanges));
         QCOMPARE(game.cfg(), changed);
-        QCOMPARE(page->ui()->runList->topLevelItemCount(), entries + 1);
+        QCOMPARE(page->ui()->historyList->topLevelItemCount(), entries + 1);
         QVERIFY(!game.boxes.shown.isEmpty());
         QVERIFY2(game.boxes.shown.last().prompt.startsWith("已应用修改文件 mine.txt"),
                  qPrintable(game.boxes.shown.last().prompt));
