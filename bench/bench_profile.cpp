@@ -285,13 +285,15 @@ struct History100K {
     BackupStore store{fx.dir.path(), QString(), backups};
     StorageFolders folders{fx.dir.filePath(QStringLiteral("data"))};
 
-    // One click of the fatigue switch, as the window makes it.
+    // One click that changes one value of basic.cfg, another each time, as
+    // the window makes it.
     bool click(int n)
     {
         GameEdit edit{ProfileSession(fx.dir.path(), gbk(), folders)};
         edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
         edit.setBackups(&store);
-        const bool done = n % 2 ? FatigueSwitch::restoreDefault(edit) : FatigueSwitch::switchOff(edit);
+        const bool done = edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
+                                   QString::number(n), GameFiles::basicCfg);
         return edit.end() && done;
     }
     bool step(bool undo)
@@ -318,13 +320,28 @@ qint64 folderSize(const QString &folder)
     return total;
 }
 
-void BM_FatigueClickWithHistory(benchmark::State &state)
+void BM_ClickWithHistory(benchmark::State &state)
 {
     History100K h;
     int n = 0;
     for (auto _ : state)
         if (!h.click(n++))
             state.SkipWithError("the click failed");
+}
+
+void BM_ClickWithoutHistory(benchmark::State &state)
+{
+    History100K h;
+    int n = 0;
+    for (auto _ : state) {
+        GameEdit edit{ProfileSession(h.fx.dir.path(), gbk(), h.folders)};
+        edit.lockFolders({h.fx.dir.path()}, QStringLiteral("saltmere-bench"));
+        if (!edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
+                      QString::number(n), GameFiles::basicCfg) ||
+            !edit.end())
+            state.SkipWithError("the click failed");
+        ++n;
+    }
 }
 
 void BM_UndoBasicCfg(benchmark::State &state)
@@ -373,7 +390,8 @@ void BM_HistoryList1000(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_FatigueClickWithHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickWithoutHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickWithHistory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoBasicCfg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryOf500Clicks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HistoryList1000)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -138,6 +139,15 @@ std::optional<std::pair<QDateTime, qint64>> parseRunName(const QString &name, bo
             return std::nullopt;
     }
     return std::make_pair(time, m.hasCaptured(2) ? m.captured(2).toLongLong() : qint64(1));
+}
+
+// The start of an object: its kind, and for a delta its depth and base.
+QByteArray objectHead(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return in.read(42);
 }
 
 // The program's temporary files and folders: ".<name>.saltmere-<pid>-<n>".
@@ -332,12 +342,12 @@ Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByte
         return sha;
     QByteArray stored;
     if (!base.isEmpty() && base != sha) {
-        const auto head = readWholeFile(objectPath(base), 64);
+        const QByteArray head = objectHead(objectPath(base));
         int depth = maxDepth;
-        if (head && head->size() >= 2 && head->at(0) == 'z')
+        if (head.size() >= 2 && head[0] == 'z')
             depth = 0;
-        else if (head && head->size() >= 2 && head->at(0) == 'd')
-            depth = quint8(head->at(1));
+        else if (head.size() >= 2 && head[0] == 'd')
+            depth = quint8(head[1]);
         const auto older = depth < maxDepth ? readObject(base, 0) : Result<QByteArray>(Error{});
         if (older) {
             const QByteArray &o = *older;
@@ -402,7 +412,9 @@ Result<QByteArray> BackupStore::readObject(const QByteArray &sha, int depth) con
             }
         }
     }
-    if (!ok || QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() != sha)
+    // Checked once, for what is put together: a base that is damaged makes
+    // the whole differ.
+    if (!ok || (depth == 0 && QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() != sha))
         return Error{Error::Kind::Read, path, QStringLiteral("备份文件 %1 已损坏，不予放回").arg(shown)};
     return bytes;
 }
@@ -681,9 +693,9 @@ void BackupStore::prune()
                     }
         while (!open.isEmpty()) {
             const QByteArray sha = open.takeLast();
-            const auto head = readWholeFile(objectPath(sha), 64);
-            if (head && head->startsWith('d') && head->size() >= 42) {
-                const QByteArray base = head->mid(2, 40);
+            const QByteArray head = objectHead(objectPath(sha));
+            if (head.startsWith('d') && head.size() >= 42) {
+                const QByteArray base = head.mid(2, 40);
                 if (!named.contains(base)) {
                     named.insert(base);
                     open << base;
