@@ -293,7 +293,7 @@ struct History100K {
         edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
         edit.setBackups(&store);
         const bool done = edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
-                                   QString::number(n), GameFiles::basicCfg);
+                                   QString::number(n + 1000000), GameFiles::basicCfg);
         return edit.end() && done;
     }
     bool step(bool undo)
@@ -301,9 +301,12 @@ struct History100K {
         GameEdit edit{ProfileSession(fx.dir.path(), gbk(), folders)};
         edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
         edit.setBackups(&store);
+        edit.onFailure = [](const Error &e) { std::fprintf(stderr, "%s\n", qPrintable(failureMessage(e))); };
         if (!edit.hold())
             return false;
         auto plan = undo ? History::planUndo(store, gbk()) : History::planRedo(store, gbk());
+        if (!plan)
+            std::fprintf(stderr, "%s\n", qPrintable(plan.error().reason));
         const bool done = plan && History::carryOut(edit, store, *plan);
         return edit.end() && done;
     }
@@ -337,7 +340,7 @@ void BM_ClickWithoutHistory(benchmark::State &state)
         GameEdit edit{ProfileSession(h.fx.dir.path(), gbk(), h.folders)};
         edit.lockFolders({h.fx.dir.path()}, QStringLiteral("saltmere-bench"));
         if (!edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
-                      QString::number(n), GameFiles::basicCfg) ||
+                      QString::number(n + 1000000), GameFiles::basicCfg) ||
             !edit.end())
             state.SkipWithError("the click failed");
         ++n;
@@ -350,12 +353,14 @@ void BM_UndoBasicCfg(benchmark::State &state)
     if (!h.click(0))
         state.SkipWithError("the click failed");
     for (auto _ : state) {
-        if (!h.step(true))
-            state.SkipWithError("the undo failed");
+        const bool undone = h.step(true);
         state.PauseTiming();
-        if (!h.step(false))
-            state.SkipWithError("the redo failed");
+        const bool redone = h.step(false);
         state.ResumeTiming();
+        if (!undone || !redone) {
+            state.SkipWithError("the undo or the redo failed");
+            break;
+        }
     }
 }
 

@@ -333,7 +333,8 @@ QByteArray BackupStore::listText(qint64 id, qint64 time, qint64 owner, Kind kind
 // An object: "z" and the whole content as qCompress() keeps it, or "d", its
 // depth, the SHA-1 of its base (hex), the lengths of the start and the end it
 // shares with the base, and the middle, compressed.
-Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByteArray &base) const
+Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByteArray &base,
+                                            const QByteArray *baseBytes) const
 {
     const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
     const QString path = objectPath(sha);
@@ -348,7 +349,11 @@ Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByte
             depth = 0;
         else if (head.size() >= 2 && head[0] == 'd')
             depth = quint8(head[1]);
-        const auto older = depth < maxDepth ? readObject(base, 0) : Result<QByteArray>(Error{});
+        // The base's bytes when the caller has them (the before of this
+        // action): no chain of differences read back.
+        const auto older = depth >= maxDepth ? Result<QByteArray>(Error{})
+                           : baseBytes       ? Result<QByteArray>(*baseBytes)
+                                             : readObject(base, 0);
         if (older) {
             const QByteArray &o = *older;
             qsizetype start = 0;
@@ -490,7 +495,8 @@ void BackupStore::recordAfter(QList<Entry> &files) const
         const auto bytes = readWholeFile(e.original, maxFileSize);
         if (!bytes)
             continue;
-        const auto sha = storeObject(*bytes, e.beforeObject);
+        const auto known = m_befores.constFind(e.original);
+        const auto sha = storeObject(*bytes, e.beforeObject, known != m_befores.constEnd() ? &*known : nullptr);
         if (!sha)
             continue;
         e.after = stampOf(std::optional<QByteArray>(*bytes));
@@ -506,6 +512,7 @@ void BackupStore::reset()
     m_kind = Kind::Change;
     m_takes.clear();
     m_entries.clear();
+    m_befores.clear();
     m_kept.clear();
     m_protected.clear();
 }
@@ -569,18 +576,12 @@ Result<void> BackupStore::prepareEntry()
     // process is gone is an action that did not finish.
     m_mark = folder + u'/' + QString::number(m_id) + QStringLiteral(".open-") +
              QString::number(SysFile::currentProcess());
+    // The list follows with the first file kept.
     if (!SysFile::writeNew(m_mark, QByteArray(), QString(), &code)) {
         const Error e{Error::Kind::Write, m_mark, QStringLiteral("无法写入备份：") + SysFile::reason(code), code};
         m_id = 0;
         m_mark.clear();
         return e;
-    }
-    if (auto written = saveFileAtomically(folder + u'/' + QString::number(m_id) + QStringLiteral(".txt"), listOf({}));
-        written.failed()) {
-        SysFile::remove(m_mark, &code);
-        m_id = 0;
-        m_mark.clear();
-        return written;
     }
     return {};
 }
@@ -803,12 +804,15 @@ Result<void> BackupStore::keep(const QString &path, const std::optional<QByteArr
         if (!sha)
             return sha.error();
         e.beforeObject = *sha;
+        m_befores.insert(path, *before);
         e.copy = objectPath(*sha);
     }
     if (auto written = saveFileAtomically(entriesFolder() + u'/' + QString::number(m_id) + QStringLiteral(".txt"),
                                           listOf(m_entries + QList<Entry>{e}));
-        written.failed())
+        written.failed()) {
+        m_befores.remove(path);
         return written;
+    }
     m_entries << e;
     m_kept.insert(path);
     return {};

@@ -283,7 +283,7 @@ private slots:
     {
         QTest::addColumn<QString>("crash");
         QTest::newRow("before the file changed") << "crash:1:rename:" + game();
-        QTest::newRow("after the file changed") << "crash:3:rename:/entries/";
+        QTest::newRow("after the file changed") << "crash:2:rename:/entries/";
     }
 
     void anAbandonedEntry()
