@@ -321,13 +321,15 @@ struct History100K {
     BackupStore store{fx.dir.path(), QString(), backups};
     StorageFolders folders{fx.dir.filePath(QStringLiteral("data"))};
 
-    // One click of the fatigue switch, as the window makes it.
+    // One click that changes one value of basic.cfg, another each time, as
+    // the window makes it.
     bool click(int n)
     {
         GameEdit edit{ProfileSession(fx.dir.path(), gbk(), folders)};
         edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
         edit.setBackups(&store);
-        const bool done = n % 2 ? FatigueSwitch::restoreDefault(edit) : FatigueSwitch::switchOff(edit);
+        const bool done = edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
+                                   QString::number(n + 1000000), GameFiles::basicCfg);
         return edit.end() && done;
     }
     bool step(bool undo)
@@ -335,9 +337,12 @@ struct History100K {
         GameEdit edit{ProfileSession(fx.dir.path(), gbk(), folders)};
         edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
         edit.setBackups(&store);
+        edit.onFailure = [](const Error &e) { std::fprintf(stderr, "%s\n", qPrintable(failureMessage(e))); };
         if (!edit.hold())
             return false;
         auto plan = undo ? History::planUndo(store, gbk()) : History::planRedo(store, gbk());
+        if (!plan)
+            std::fprintf(stderr, "%s\n", qPrintable(plan.error().reason));
         const bool done = plan && History::carryOut(edit, store, *plan);
         return edit.end() && done;
     }
@@ -354,7 +359,7 @@ qint64 folderSize(const QString &folder)
     return total;
 }
 
-void BM_FatigueClickWithHistory(benchmark::State &state)
+void BM_ClickWithHistory(benchmark::State &state)
 {
     History100K h;
     int n = 0;
@@ -363,18 +368,35 @@ void BM_FatigueClickWithHistory(benchmark::State &state)
             state.SkipWithError("the click failed");
 }
 
+void BM_ClickWithoutHistory(benchmark::State &state)
+{
+    History100K h;
+    int n = 0;
+    for (auto _ : state) {
+        GameEdit edit{ProfileSession(h.fx.dir.path(), gbk(), h.folders)};
+        edit.lockFolders({h.fx.dir.path()}, QStringLiteral("saltmere-bench"));
+        if (!edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
+                      QString::number(n + 1000000), GameFiles::basicCfg) ||
+            !edit.end())
+            state.SkipWithError("the click failed");
+        ++n;
+    }
+}
+
 void BM_UndoBasicCfg(benchmark::State &state)
 {
     History100K h;
     if (!h.click(0))
         state.SkipWithError("the click failed");
     for (auto _ : state) {
-        if (!h.step(true))
-            state.SkipWithError("the undo failed");
+        const bool undone = h.step(true);
         state.PauseTiming();
-        if (!h.step(false))
-            state.SkipWithError("the redo failed");
+        const bool redone = h.step(false);
         state.ResumeTiming();
+        if (!undone || !redone) {
+            state.SkipWithError("the undo or the redo failed");
+            break;
+        }
     }
 }
 
@@ -409,7 +431,8 @@ void BM_HistoryList1000(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_FatigueClickWithHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickWithoutHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickWithHistory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoBasicCfg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryOf500Clicks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HistoryList1000)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -138,6 +139,15 @@ std::optional<std::pair<QDateTime, qint64>> parseRunName(const QString &name, bo
             return std::nullopt;
     }
     return std::make_pair(time, m.hasCaptured(2) ? m.captured(2).toLongLong() : qint64(1));
+}
+
+// The start of an object: its kind, and for a delta its depth and base.
+QByteArray objectHead(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return in.read(42);
 }
 
 // The program's temporary files and folders: ".<name>.saltmere-<pid>-<n>".
@@ -323,7 +333,8 @@ QByteArray BackupStore::listText(qint64 id, qint64 time, qint64 owner, Kind kind
 // An object: "z" and the whole content as qCompress() keeps it, or "d", its
 // depth, the SHA-1 of its base (hex), the lengths of the start and the end it
 // shares with the base, and the middle, compressed.
-Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByteArray &base) const
+Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByteArray &base,
+                                            const QByteArray *baseBytes) const
 {
     const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
     const QString path = objectPath(sha);
@@ -332,13 +343,17 @@ Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByte
         return sha;
     QByteArray stored;
     if (!base.isEmpty() && base != sha) {
-        const auto head = readWholeFile(objectPath(base), 64);
+        const QByteArray head = objectHead(objectPath(base));
         int depth = maxDepth;
-        if (head && head->size() >= 2 && head->at(0) == 'z')
+        if (head.size() >= 2 && head[0] == 'z')
             depth = 0;
-        else if (head && head->size() >= 2 && head->at(0) == 'd')
-            depth = quint8(head->at(1));
-        const auto older = depth < maxDepth ? readObject(base, 0) : Result<QByteArray>(Error{});
+        else if (head.size() >= 2 && head[0] == 'd')
+            depth = quint8(head[1]);
+        // The base's bytes when the caller has them (the before of this
+        // action): no chain of differences read back.
+        const auto older = depth >= maxDepth ? Result<QByteArray>(Error{})
+                           : baseBytes       ? Result<QByteArray>(*baseBytes)
+                                             : readObject(base, 0);
         if (older) {
             const QByteArray &o = *older;
             qsizetype start = 0;
@@ -402,7 +417,9 @@ Result<QByteArray> BackupStore::readObject(const QByteArray &sha, int depth) con
             }
         }
     }
-    if (!ok || QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() != sha)
+    // Checked once, for what is put together: a base that is damaged makes
+    // the whole differ.
+    if (!ok || (depth == 0 && QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() != sha))
         return Error{Error::Kind::Read, path, QStringLiteral("备份文件 %1 已损坏，不予放回").arg(shown)};
     return bytes;
 }
@@ -478,7 +495,8 @@ void BackupStore::recordAfter(QList<Entry> &files) const
         const auto bytes = readWholeFile(e.original, maxFileSize);
         if (!bytes)
             continue;
-        const auto sha = storeObject(*bytes, e.beforeObject);
+        const auto known = m_befores.constFind(e.original);
+        const auto sha = storeObject(*bytes, e.beforeObject, known != m_befores.constEnd() ? &*known : nullptr);
         if (!sha)
             continue;
         e.after = stampOf(std::optional<QByteArray>(*bytes));
@@ -494,6 +512,7 @@ void BackupStore::reset()
     m_kind = Kind::Change;
     m_takes.clear();
     m_entries.clear();
+    m_befores.clear();
     m_kept.clear();
     m_protected.clear();
 }
@@ -557,18 +576,12 @@ Result<void> BackupStore::prepareEntry()
     // process is gone is an action that did not finish.
     m_mark = folder + u'/' + QString::number(m_id) + QStringLiteral(".open-") +
              QString::number(SysFile::currentProcess());
+    // The list follows with the first file kept.
     if (!SysFile::writeNew(m_mark, QByteArray(), QString(), &code)) {
         const Error e{Error::Kind::Write, m_mark, QStringLiteral("无法写入备份：") + SysFile::reason(code), code};
         m_id = 0;
         m_mark.clear();
         return e;
-    }
-    if (auto written = saveFileAtomically(folder + u'/' + QString::number(m_id) + QStringLiteral(".txt"), listOf({}));
-        written.failed()) {
-        SysFile::remove(m_mark, &code);
-        m_id = 0;
-        m_mark.clear();
-        return written;
     }
     return {};
 }
@@ -681,9 +694,9 @@ void BackupStore::prune()
                     }
         while (!open.isEmpty()) {
             const QByteArray sha = open.takeLast();
-            const auto head = readWholeFile(objectPath(sha), 64);
-            if (head && head->startsWith('d') && head->size() >= 42) {
-                const QByteArray base = head->mid(2, 40);
+            const QByteArray head = objectHead(objectPath(sha));
+            if (head.startsWith('d') && head.size() >= 42) {
+                const QByteArray base = head.mid(2, 40);
                 if (!named.contains(base)) {
                     named.insert(base);
                     open << base;
@@ -791,12 +804,15 @@ Result<void> BackupStore::keep(const QString &path, const std::optional<QByteArr
         if (!sha)
             return sha.error();
         e.beforeObject = *sha;
+        m_befores.insert(path, *before);
         e.copy = objectPath(*sha);
     }
     if (auto written = saveFileAtomically(entriesFolder() + u'/' + QString::number(m_id) + QStringLiteral(".txt"),
                                           listOf(m_entries + QList<Entry>{e}));
-        written.failed())
+        written.failed()) {
+        m_befores.remove(path);
         return written;
+    }
     m_entries << e;
     m_kept.insert(path);
     return {};

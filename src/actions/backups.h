@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -187,7 +188,8 @@ private:
     QByteArray listOf(const QList<Entry> &files, const QString &words = QString()) const;
     static QByteArray listText(qint64 id, qint64 time, qint64 owner, Kind kind, const QStringList &takes,
                                const QString &words, const QList<Entry> &files);
-    Result<QByteArray> storeObject(const QByteArray &bytes, const QByteArray &base) const;
+    Result<QByteArray> storeObject(const QByteArray &bytes, const QByteArray &base,
+                                   const QByteArray *baseBytes = nullptr) const;
     Result<QByteArray> readObject(const QByteArray &sha, int depth) const;
     void recordAfter(QList<Entry> &files) const;
     // Finishes or drops the entries of processes that are gone; the largest
@@ -214,6 +216,7 @@ private:
     qint64 m_lastEntry = 0;
     mutable qint64 m_written = 0; // bytes of objects the open entry added
     QList<Entry> m_entries;
+    QHash<QString, QByteArray> m_befores; // what each file of the open entry held before
     QSet<QString> m_kept;
     QSet<QString> m_protected;
 };

@@ -590,9 +590,12 @@ private slots:
         QVERIFY(!FatigueSwitch::isOff(e).value_or(true));
         QVERIFY(e.end());
         QCOMPARE(names(backups.runs()), newest);
-        // What the oldest kept names is whole.
-        const BackupStore::Run last = backups.runs().last();
-        QVERIFY(backups.keptBytes(last.files[0], BackupStore::Side::Before));
+        // What every kept entry names is whole: the versions it was kept
+        // against are not collected with the entries that went.
+        for (const BackupStore::Run &r : backups.runs()) {
+            QVERIFY(backups.keptBytes(r.files[0], BackupStore::Side::Before));
+            QVERIFY(backups.keptBytes(r.files[0], BackupStore::Side::After));
+        }
     }
 
     // A file is the same bytes whichever system's program changed it: the

@@ -140,6 +140,38 @@ private slots:
         QCOMPARE(played(), end);
     }
 
+    // Forty versions of one file, each kept as the little that differs from
+    // the one before, more than the longest chain of differences: every
+    // version is read back byte for byte, and undone to the first.
+    void manyVersionsOfOneFile()
+    {
+        BackupStore backups = store();
+        QList<QByteArray> versions{Fixtures::readFile(cfg())};
+        for (int n = 0; n < 40; ++n) {
+            GameEdit e = edit(backups);
+            QVERIFY(EquipmentDates::setYear(e, 0, QString::number(1900 + n)));
+            QVERIFY(e.end());
+            versions << Fixtures::readFile(cfg());
+        }
+        const QList<BackupStore::Run> all = backups.runs();
+        QCOMPARE(all.size(), 40);
+        for (int n = 0; n < 40; ++n) {
+            const BackupStore::Entry &e = all[39 - n].files.value(0);
+            QCOMPARE(*backups.keptBytes(e, BackupStore::Side::Before), std::optional<QByteArray>(versions[n]));
+            QCOMPARE(*backups.keptBytes(e, BackupStore::Side::After), std::optional<QByteArray>(versions[n + 1]));
+        }
+        // Kept small: far less than forty copies.
+        qint64 objects = 0;
+        QDirIterator it(backups.folder() + "/objects", QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            objects += it.fileInfo().size();
+        }
+        QVERIFY2(objects < 4 * versions[0].size(), qPrintable(QString::number(objects)));
+        QVERIFY(step(backups, true, "1"));
+        QCOMPARE(Fixtures::readFile(cfg()), versions[0]);
+    }
+
     // The command line: the list, the ids with or without "#", the line
     // naming each entry, and an undo that would write over another
     // program's change refused with the key (exit 1, nothing written) until
@@ -251,7 +283,7 @@ private slots:
     {
         QTest::addColumn<QString>("crash");
         QTest::newRow("before the file changed") << "crash:1:rename:" + game();
-        QTest::newRow("after the file changed") << "crash:3:rename:/entries/";
+        QTest::newRow("after the file changed") << "crash:2:rename:/entries/";
     }
 
     void anAbandonedEntry()
