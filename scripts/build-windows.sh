@@ -19,7 +19,7 @@ SUDO=""
 
 install_tools() {
   local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                  wine wine64 dpkg-dev zip ninja-build cmake qt6-base-dev qt6-base-dev-tools
+                  wine wine64 dpkg-dev zip ninja-build ccache cmake qt6-base-dev qt6-base-dev-tools
                   qt6-translations-l10n xvfb xauth)
   local missing=()
   for p in "${packages[@]}"; do
@@ -174,7 +174,13 @@ build_editor() {
     echo "Qt for Windows is not built yet: bash scripts/build-windows.sh qt" >&2
     return 3
   fi
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  # As scripts/build.sh: ccache, where there is one, shared by every clone.
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+  fi
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$prefix" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

@@ -7,7 +7,7 @@ set -euo pipefail
 # Recommended packages are left out (Qt's recommend a GTK stack); the platform
 # plugins that the tests and the window need are named instead.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
-          libgl-dev libbenchmark-dev lintian fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n)
+          libgl-dev libbenchmark-dev lintian ccache fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
