@@ -10,6 +10,7 @@
 #include "host/documents.h"
 #include "host/gamefolder.h"
 #include "host/recovery.h"
+#include "host/runninggame.h"
 #include "host/command.h"
 #include "host/virtualstorefolders.h"
 #include "profile/codepage.h"
@@ -140,6 +141,19 @@ public:
         // The program's name is written beside it.
         m_edit->lockFolders({s.gameDir, m_careersFolder}, m_call.commandLine.join(u' '));
         m_edit->onWait = waiting;
+        // A running game writes its careers over this change when it saves:
+        // refused unless the caller says it knows.
+        if (!m_call.options.contains(QStringLiteral("even-if-running"))) {
+            m_edit->guardChanges(m_careersFolder, [call = &m_call, gameDir = s.gameDir] {
+                const auto game = RunningGame::find(gameDir);
+                if (!game)
+                    return true;
+                call->error(QStringLiteral("%1（%2，进程 %3）要修改，请加上 --even-if-running。")
+                                .arg(RunningGame::question(), QDir::toNativeSeparators(game->program))
+                                .arg(game->pid));
+                return false;
+            });
+        }
         return std::nullopt;
     }
 
@@ -149,12 +163,19 @@ public:
     // Empty when there is none.
     const QString &careersFolder() const { return m_careersFolder; }
 
+    // The action changes the game's own files (not the careers): a running
+    // game sees the change only when it starts again.
+    void changesGame() { m_changesGame = true; }
+
     // The change made and confirmed by the disk: the window's message for
     // it, and 0. Nothing is said to have succeeded that did not.
     int finish(bool done, const QString &success)
     {
         if (done && m_edit->end()) {
             m_call.done(success);
+            // The game reads its base configuration when it starts.
+            if (m_changesGame && RunningGame::find(m_call.settings.gameDir))
+                m_call.error(RunningGame::laterNote());
             return 0;
         }
         return m_changedAnyway ? 3 : 1;
@@ -167,6 +188,7 @@ private:
     std::optional<GameEdit> m_edit;
     std::optional<BackupStore> m_backups;
     bool m_changedAnyway = false;
+    bool m_changesGame = false;
 };
 
 int fatigue(const Call &call)
@@ -182,6 +204,7 @@ int fatigue(const Call &call)
         std::puts(!off ? "unknown" : *off ? "off" : "on");
         return 0;
     }
+    action.changesGame();
     if (what == QLatin1String("off"))
         return action.finish(FatigueSwitch::switchOff(action.edit()), Done::fatigueOff.text());
     return action.finish(FatigueSwitch::restoreDefault(action.edit()), Done::fatigueDefault.text());
@@ -252,6 +275,7 @@ int replace(const Call &call)
     if (const auto status = action.open(true))
         return *status;
     const K kind = raise ? form->raise : form->restore;
+    action.changesGame();
     return action.finish(Replacements::apply(action.edit(), kind, boat), Done::replaced(kind).text());
 }
 
@@ -260,6 +284,7 @@ int restoreDefault(const Call &call)
     Action action(call);
     if (const auto status = action.open(true))
         return *status;
+    action.changesGame();
     return action.finish(FatigueSwitch::restoreDefaultBasicCfg(action.edit()),
                          Done::basicCfgRestored.text());
 }
@@ -303,6 +328,8 @@ int backupsRestore(const Call &call)
     if (!named)
         return 1;
     const QList<BackupStore::Entry> &files = *named;
+    if (std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) { return e.area != BackupArea::Careers; }))
+        action.changesGame();
     const bool done = Backups::restore(action.edit(), action.backups(), files);
     if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
             return e.area == BackupArea::Careers && !e.unreachable.isEmpty();
@@ -333,6 +360,9 @@ int backupsDiff(const Call &call)
 QList<Command> actionCommands()
 {
     const QList<Option> options{Options::help(), Options::gameDir(), Options::careersDir(), Options::codePage()};
+    // For the commands that change careers.
+    const Option evenIfRunning{QStringLiteral("even-if-running"), QString(),
+                               QStringLiteral("游戏正在运行时也修改存档（游戏保存时会覆盖这些修改）")};
     const QString file = QStringLiteral("[FILE...]");
     return {
         {QStringLiteral("fatigue"),
@@ -344,7 +374,8 @@ QList<Command> actionCommands()
            QStringLiteral("存档记录的船员：无敌（invincible），或者恢复原样（restore）。RECORD：存档列表里的行号，从 1 起"),
            crew}},
          options + QList<Option>{{QStringLiteral("mode"), QStringLiteral("0|1"),
-                                  QStringLiteral("记录的状态：0 任务完成后待在基地中（默认），1 任务出发前待在基地中")}}},
+                                  QStringLiteral("记录的状态：0 任务完成后待在基地中（默认），1 任务出发前待在基地中")},
+                                 evenIfRunning}},
         {QStringLiteral("replace"),
          {{{{"armour", "speed"}, {"raise", "restore"}},
            {QStringLiteral("BOAT")},
@@ -366,7 +397,7 @@ QList<Command> actionCommands()
           {{{"diff"}}, {QStringLiteral("RUN"), file},
            QStringLiteral("RUN 之后改了什么：与现在的文件比较（或者只比较按列表写法给出的几个）"),
            backupsDiff}},
-         options,
+         options + QList<Option>{evenIfRunning},
          {{QStringLiteral("backups list RUN"),
            QStringLiteral("每个文件一行：标签，大小或 \"absent\"；在这里无法放回时（没有存档文件夹、路径指向别处）"
                           "还有第三栏 \"unreachable\"。")},
