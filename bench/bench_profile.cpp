@@ -7,14 +7,17 @@
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
+#include "actions/changefile.h"
 #include "actions/changelist.h"
 #include "actions/gamefiles.h"
+#include "actions/history.h"
 #include "demo/demodata.h"
 #include "profile/codepage.h"
 #include "profile/profiledocument.h"
 #include "replace/blockcopy.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -235,7 +238,7 @@ struct ChangedRun {
     }
 };
 
-// The floor: every file and its kept copy read and parsed once.
+// The floor: every file and its kept version read and parsed once.
 void BM_ChangeListFloor(benchmark::State &state)
 {
     ChangedRun fx;
@@ -243,13 +246,14 @@ void BM_ChangeListFloor(benchmark::State &state)
     size_t entries = 0;
     for (auto _ : state) {
         for (const BackupStore::Entry &e : run.files) {
-            for (const QString &path : {e.copy, e.original}) {
-                const auto bytes = readWholeFile(path, qint64(1) << 31);
-                if (!bytes)
-                    state.SkipWithError("read failed");
-                else
-                    entries += ProfileDocument::parse(*bytes, gbk()).entries().size();
+            const auto kept = fx.store->keptBytes(e, BackupStore::Side::Before);
+            const auto now = readWholeFile(e.original, qint64(1) << 31);
+            if (!kept || !*kept || !now) {
+                state.SkipWithError("read failed");
+                continue;
             }
+            entries += ProfileDocument::parse(**kept, gbk()).entries().size();
+            entries += ProfileDocument::parse(*now, gbk()).entries().size();
         }
     }
     benchmark::DoNotOptimize(entries);
@@ -271,8 +275,169 @@ void BM_ChangeList(benchmark::State &state)
     state.counters["changes"] = benchmark::Counter(double(changes), benchmark::Counter::kAvgIterations);
 }
 
+// A friend's change file of 1,500 keys applied to a 100 KB basic.cfg that
+// holds every recorded old value: read, checked, planned, written as one
+// change. Its floor is BM_ApplyFloor: the same file read and saved once.
+QByteArray basicCfg100k() { return ChangedRun::profile(DemoData::basicCfg(), 100 * 1024, false); }
+
+void BM_ApplyFloor(benchmark::State &state) { floor(state, basicCfg100k()); }
+
+void BM_ApplyChanges(benchmark::State &state)
+{
+    const QByteArray bytes = basicCfg100k();
+    Fixture fx(QString(GameFiles::basicCfg).mid(2), bytes);
+    ChangeFile::Changes changes;
+    for (const ProfileDocument::Entry &e : ProfileDocument::parse(bytes, gbk()).entries()) {
+        if (!e.section.startsWith(QLatin1String("BENCH_")))
+            continue;
+        changes.keys.append({BackupArea::Game, QStringLiteral("data/Cfg/basic.cfg"), e.section, e.key, e.value,
+                             e.value + QStringLiteral("1"), 0});
+        if (changes.keys.size() == 1500)
+            break;
+    }
+    if (changes.keys.size() != 1500)
+        std::abort();
+    const QByteArray text = ChangeFile::write(changes);
+    qsizetype written = 0;
+    click(state, fx, [&](GameEdit &edit) {
+        const ChangeFile::Read read = ChangeFile::read(text, gbk());
+        if (!read.changes)
+            return false;
+        const ChangeFile::Plan plan = ChangeFile::plan(edit, *read.changes, QString());
+        written += plan.count(ChangeFile::Item::State::Write);
+        return ChangeFile::apply(edit, plan, {}, QString(), QStringLiteral("bench.txt"));
+    });
+    state.counters["keys"] = benchmark::Counter(double(written), benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
+// The history: a click with its entry, an undo of a basic.cfg entry, the
+// store after 500 clicks on a 100 KB basic.cfg, the list of 1,000 entries.
+struct History100K {
+    QByteArray cfg = ChangedRun::profile(DemoData::basicCfg(), 100 * 1024, false);
+    Fixture fx{QString(GameFiles::basicCfg).mid(2), cfg};
+    QString backups = fx.dir.filePath(QStringLiteral("backups"));
+    BackupStore store{fx.dir.path(), QString(), backups};
+    StorageFolders folders{fx.dir.filePath(QStringLiteral("data"))};
+
+    // One click that changes one value of basic.cfg, another each time, as
+    // the window makes it.
+    bool click(int n)
+    {
+        GameEdit edit{ProfileSession(fx.dir.path(), gbk(), folders)};
+        edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
+        edit.setBackups(&store);
+        const bool done = edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
+                                   QString::number(n + 1000000), GameFiles::basicCfg);
+        return edit.end() && done;
+    }
+    bool step(bool undo)
+    {
+        GameEdit edit{ProfileSession(fx.dir.path(), gbk(), folders)};
+        edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
+        edit.setBackups(&store);
+        edit.onFailure = [](const Error &e) { std::fprintf(stderr, "%s\n", qPrintable(failureMessage(e))); };
+        if (!edit.hold())
+            return false;
+        auto plan = undo ? History::planUndo(store, gbk()) : History::planRedo(store, gbk());
+        if (!plan)
+            std::fprintf(stderr, "%s\n", qPrintable(plan.error().reason));
+        const bool done = plan && History::carryOut(edit, store, *plan);
+        return edit.end() && done;
+    }
+};
+
+qint64 folderSize(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void BM_ClickWithHistory(benchmark::State &state)
+{
+    History100K h;
+    int n = 0;
+    for (auto _ : state)
+        if (!h.click(n++))
+            state.SkipWithError("the click failed");
+}
+
+void BM_ClickWithoutHistory(benchmark::State &state)
+{
+    History100K h;
+    int n = 0;
+    for (auto _ : state) {
+        GameEdit edit{ProfileSession(h.fx.dir.path(), gbk(), h.folders)};
+        edit.lockFolders({h.fx.dir.path()}, QStringLiteral("saltmere-bench"));
+        if (!edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
+                      QString::number(n + 1000000), GameFiles::basicCfg) ||
+            !edit.end())
+            state.SkipWithError("the click failed");
+        ++n;
+    }
+}
+
+void BM_UndoBasicCfg(benchmark::State &state)
+{
+    History100K h;
+    if (!h.click(0))
+        state.SkipWithError("the click failed");
+    for (auto _ : state) {
+        const bool undone = h.step(true);
+        state.PauseTiming();
+        const bool redone = h.step(false);
+        state.ResumeTiming();
+        if (!undone || !redone) {
+            state.SkipWithError("the undo or the redo failed");
+            break;
+        }
+    }
+}
+
+void BM_HistoryOf500Clicks(benchmark::State &state)
+{
+    for (auto _ : state) {
+        History100K h;
+        for (int n = 0; n < 500; ++n)
+            if (!h.click(n))
+                state.SkipWithError("the click failed");
+        state.counters["store_bytes"] = double(folderSize(h.backups));
+        state.counters["entries"] = double(h.store.runs().size());
+    }
+}
+
+void BM_HistoryList1000(benchmark::State &state)
+{
+    History100K h;
+    for (int n = 0; n < 1000; ++n)
+        if (!h.click(n))
+            state.SkipWithError("the click failed");
+    for (auto _ : state) {
+        QByteArray out;
+        for (const BackupStore::Run &run : h.store.runs()) {
+            QStringList files;
+            for (const BackupStore::Entry &e : run.files)
+                files << e.label();
+            out += run.name.toUtf8() + '\t' + run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + '\t' +
+                   run.shownWords().toUtf8() + '\t' + files.join(QStringLiteral(", ")).toUtf8() + '\n';
+        }
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+BENCHMARK(BM_ClickWithoutHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickWithHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoBasicCfg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryOf500Clicks)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HistoryList1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeListFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockFloor)->Unit(benchmark::kMicrosecond);

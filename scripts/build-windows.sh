@@ -7,7 +7,8 @@
 # Everything comes from Debian: MinGW-w64 and Wine from its packages, Qt for
 # Windows built here from Debian's own qt6-base source package, the same
 # version as the host Qt, whose tools serve as host tools. That Qt is kept in
-# ~/.cache/saltmere (or $SALTMERE_CACHE), keyed by its version and options.
+# ~/.cache/saltmere (or $SALTMERE_CACHE), keyed by its version and options,
+# and taken ready built from ../shared/qt-windows when one with its key is there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${WINDOWS_BUILD_DIR:-$root/build-windows}
@@ -45,6 +46,40 @@ qt_key() { printf '%s\n' "$qt_version" "${qt_options[@]}" | sha1sum | cut -c1-10
 
 qt_prefix() { echo "$cache/qt-${qt_version//[^0-9A-Za-z.+-]/_}-mingw-$(qt_key)"; }
 
+# A Qt for Windows built elsewhere with this same key (in ../shared/qt-windows
+# beside the checkout, or in $SALTMERE_QT_PREBUILT), whose checksum holds,
+# saves the hour of building it. Its text files name the folder it was built
+# in, /build/saltmere; they are made to name this cache instead.
+unpack_qt() {
+  local prefix=$1
+  local dir=${SALTMERE_QT_PREBUILT:-$root/../shared/qt-windows}
+  local name; name=$(basename "$prefix")
+  [ -f "$dir/$name.tar.xz" ] && [ -f "$dir/SHA256SUMS" ] || return 1
+  if ! (cd "$dir" && grep -F "  $name.tar.xz" SHA256SUMS | sha256sum -c --quiet --strict >/dev/null 2>&1); then
+    echo "Qt for Windows: $dir/$name.tar.xz does not match its SHA256SUMS; building it here"
+    return 1
+  fi
+  local unpack; unpack=$(mktemp -d "$cache/unpack.XXXXXX")
+  # Called where a failure does not stop the script: each step checked here.
+  if ! tar -xJf "$dir/$name.tar.xz" -C "$unpack" || [ ! -f "$unpack/$name/.complete" ] ||
+     ! { grep -rlIF /build/saltmere "$unpack/$name" || true; } |
+       SALTMERE_CACHE_DIR="$cache" xargs -r perl -pi -e 's{/build/saltmere}{$ENV{SALTMERE_CACHE_DIR}}g'; then
+    rm -rf "$unpack"
+    echo "Qt for Windows: $dir/$name.tar.xz could not be unpacked; building it here"
+    return 1
+  fi
+  # qmake's host paths are relative: the host Qt (/usr) to this file's
+  # folder, the host data to /usr. Made again for this prefix, whose depth
+  # may differ from the builder's.
+  perl -pi -e "s{^HostPrefix=.*}{HostPrefix=$(realpath -m --relative-to="$prefix/bin" /usr)};
+               s{^HostData=.*}{HostData=$(realpath -m --relative-to=/usr "$prefix")}" \
+    "$unpack/$name/bin/target_qt.conf"
+  rm -rf "$prefix"
+  mv "$unpack/$name" "$prefix"
+  rmdir "$unpack"
+  echo "Qt for Windows: unpacked from $dir/$name.tar.xz into $prefix"
+}
+
 build_qt() {
   install_tools
   qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
@@ -53,6 +88,8 @@ build_qt() {
     echo "Qt for Windows: cached in $prefix"
     return
   fi
+  mkdir -p "$cache"
+  unpack_qt "$prefix" && return
   local started=$SECONDS
   local work="$cache/src-$(qt_key)"
   mkdir -p "$work"
@@ -156,6 +193,10 @@ make_zip() {
   version=$(sed -n 's/^project(SaltmereEdit VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
   local name="saltmere-edit-$version-windows-x64"
   local stage="$build/$name"
+  if [ ! -f "$build/src/saltmere-edit.exe" ] || [ ! -f "$prefix/.complete" ]; then
+    echo "No Windows build to pack yet: run bash scripts/build-windows.sh first (Qt for Windows, the editor, its tests, then this zip)." >&2
+    return 3
+  fi
   rm -rf "$stage" "$build/$name.zip"
   mkdir -p "$stage/platforms" "$stage/translations"
   cp "$build/src/saltmere-edit.exe" "$stage/"
@@ -164,7 +205,7 @@ make_zip() {
   for dll in $(mingw_runtime); do cp "$dll" "$stage/"; done
   # Qt's own texts in Chinese: the same files Debian ships.
   cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
-  cp "$root/share/windows/README.txt" "$stage/说明.txt"
+  sed "s/@VERSION@/$version/g" "$root/share/windows/README.txt" > "$stage/说明.txt"
   # Debug symbols stay in the build folder; the player gets a third of the size.
   find "$stage" \( -name '*.dll' -o -name '*.exe' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
   (cd "$build" && zip -qr "$name.zip" "$name" && sha256sum "$name.zip" > SHA256SUMS)

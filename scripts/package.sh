@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the packages players install: the Debian package
-# (build-package/saltmere-edit_<version>_<arch>.deb) and, with Qt for Windows
-# built (scripts/build-windows.sh qt), the Windows zip with its SHA256SUMS.
+# (build-package/saltmere-edit_<version>_<arch>.deb) and, once the Windows
+# build is there (bash scripts/build-windows.sh), the Windows zip with its
+# SHA256SUMS (build-windows/saltmere-edit-<version>-windows-x64.zip).
 #
 #   bash scripts/package.sh [deb|zip]   (default: both)
 set -euo pipefail

@@ -8,11 +8,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -25,6 +27,74 @@ const QByteArray headerTag = "saltmere-run";
 // After the files: what each held once the run's change succeeded. Six
 // fields, which older versions, reading only lines of five, pass over.
 const QByteArray afterTag = "saltmere-after";
+// An entry's number, its kind and what it takes back (four fields).
+const QByteArray entryTag = "saltmere-entry";
+// The player's words for the entry (two fields).
+const QByteArray wordsTag = "saltmere-words";
+// Where a version of a file is kept: area, path, before|after, SHA-1.
+const QByteArray objectTag = "saltmere-object";
+// Deltas on deltas are read one after the other: at most this many.
+constexpr int maxDepth = 32;
+constexpr qint64 maxFileSize = qint64(1) << 31;
+
+QByteArray escaped(const QString &text)
+{
+    QByteArray out;
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString unescaped(const QByteArray &field)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        const char c = field[++i];
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return QString::fromUtf8(out);
+}
+
+QByteArray kindName(BackupStore::Kind kind)
+{
+    return kind == BackupStore::Kind::Undo ? "undo" : kind == BackupStore::Kind::Redo ? "redo" : "change";
+}
+
+// "12" or "#12": the number; 0 for anything else.
+qint64 entryNumber(QString name)
+{
+    if (name.startsWith(u'#'))
+        name.remove(0, 1);
+    if (name.isEmpty() || name.size() > 15)
+        return 0;
+    for (const QChar c : name)
+        if (c < u'0' || c > u'9')
+            return 0;
+    return name.toLongLong();
+}
+
+// An entry's list ("12.txt") or its mark ("12.open-<pid>"): the number.
+qint64 listNumber(const QString &file, qint64 *owner = nullptr)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,15})\\.(?:txt|open-(\\d+))$"));
+    const auto m = pattern.match(file);
+    if (!m.hasMatch())
+        return 0;
+    if (owner)
+        *owner = m.hasCaptured(2) ? m.captured(2).toLongLong() : 0;
+    return m.captured(1).toLongLong();
+}
 
 QByteArray line(const BackupStore::Entry &e)
 {
@@ -69,6 +139,15 @@ std::optional<std::pair<QDateTime, qint64>> parseRunName(const QString &name, bo
             return std::nullopt;
     }
     return std::make_pair(time, m.hasCaptured(2) ? m.captured(2).toLongLong() : qint64(1));
+}
+
+// The start of an object: its kind, and for a delta its depth and base.
+QByteArray objectHead(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return in.read(42);
 }
 
 // The program's temporary files and folders: ".<name>.saltmere-<pid>-<n>".
@@ -152,8 +231,8 @@ void removeStaleBelow(const QString &folder)
 } // namespace
 
 BackupStore::BackupStore(const QString &gameDir, const QString &careersFolder, const QString &root,
-                         const QDateTime &start)
-    : m_gameDir(QDir(gameDir).absolutePath()), m_careersFolder(careersFolder), m_start(start)
+                         const QDateTime &clock)
+    : m_gameDir(QDir(gameDir).absolutePath()), m_careersFolder(careersFolder)
 {
     // Apart for each game folder: its name, and a digest of its whole path.
     const QByteArray digest =
@@ -161,16 +240,18 @@ BackupStore::BackupStore(const QString &gameDir, const QString &careersFolder, c
     QString name = QFileInfo(m_gameDir).fileName();
     name.replace(QRegularExpression(QStringLiteral("[^\\w.-]")), QStringLiteral("_"));
     m_folder = root + u'/' + name + u'-' + QString::fromLatin1(digest);
+    const qint64 offset = clock.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+    // Made a moment ago: the system's clock.
+    m_clockOffset = std::abs(offset) < 2000 ? 0 : offset;
 }
 
-BackupStore::~BackupStore() { dropMark(); }
-
-void BackupStore::dropMark()
+// An action left open (a store let go of without finish()): its list stays
+// with what it kept, as an entry like any other.
+BackupStore::~BackupStore()
 {
     int code = 0;
     if (!m_mark.isEmpty())
         SysFile::remove(m_mark, &code);
-    m_mark.clear();
 }
 
 void BackupStore::setVirtualStore(const VirtualStore &store)
@@ -193,6 +274,16 @@ std::optional<BackupArea> areaNamed(QStringView name)
     return std::nullopt;
 }
 
+QString BackupStore::Run::shownWords() const
+{
+    if (!words.isEmpty())
+        return words;
+    QStringList names;
+    for (const Entry &e : files)
+        names << QFileInfo(e.relative).fileName();
+    return QStringLiteral("修改 ") + names.join(QStringLiteral("、"));
+}
+
 std::optional<std::pair<BackupArea, QString>> BackupStore::place(const QString &path) const
 {
     if (auto r = below(m_gameDir, path))
@@ -204,78 +295,166 @@ std::optional<std::pair<BackupArea, QString>> BackupStore::place(const QString &
     return std::nullopt;
 }
 
-void BackupStore::startNewRun(const QDateTime &start)
+QString BackupStore::objectPath(const QByteArray &sha) const
 {
-    dropMark();
-    m_start = start;
-    m_runFolder.clear();
-    m_sequence = 1;
-    m_pruned = false;
-    m_entries.clear();
-    m_kept.clear();
-    m_changing.clear();
-    m_protected.clear();
+    return objectsFolder() + u'/' + QString::fromLatin1(sha.left(2)) + u'/' + QString::fromLatin1(sha);
 }
 
-Result<void> BackupStore::writeList(const QString &folder, const QList<Entry> &entries) const
+QByteArray BackupStore::listOf(const QList<Entry> &files, const QString &words) const
 {
-    QByteArray list = headerTag + '\t' + QByteArray::number(m_start.toMSecsSinceEpoch()) + '\t' +
-                      QByteArray::number(m_sequence) + '\t' + QByteArray::number(SysFile::currentProcess()) + '\n';
-    for (const Entry &e : entries)
+    return listText(m_id, m_time, SysFile::currentProcess(), m_kind, m_takes, words, files);
+}
+
+QByteArray BackupStore::listText(qint64 id, qint64 time, qint64 owner, Kind kind, const QStringList &takes,
+                                 const QString &words, const QList<Entry> &files)
+{
+    QByteArray list = headerTag + '\t' + QByteArray::number(time) + "\t1\t" + QByteArray::number(owner) + '\n';
+    list += entryTag + '\t' + QByteArray::number(id) + '\t' + kindName(kind) + '\t' + escaped(takes.join(u',')) + '\n';
+    if (!words.isEmpty())
+        list += wordsTag + '\t' + escaped(words) + '\n';
+    for (const Entry &e : files)
         list += line(e);
-    for (const Entry &e : entries)
+    auto object = [](const Entry &e, const char *side, const QByteArray &sha) {
+        return objectTag + '\t' + areaName(e.area).toUtf8() + '\t' + e.relative.toUtf8().toPercentEncoding() + '\t' +
+               side + '\t' + sha + '\n';
+    };
+    for (const Entry &e : files)
+        if (!e.beforeObject.isEmpty())
+            list += object(e, "before", e.beforeObject);
+    for (const Entry &e : files) {
         if (e.after)
             list += afterLine(e);
-    const QString path = folder + u'/' + manifestName;
-    return saveFileAtomically(path, list);
+        if (!e.afterObject.isEmpty())
+            list += object(e, "after", e.afterObject);
+    }
+    return list;
 }
 
-Result<void> BackupStore::prepareRun()
+// An object: "z" and the whole content as qCompress() keeps it, or "d", its
+// depth, the SHA-1 of its base (hex), the lengths of the start and the end it
+// shares with the base, and the middle, compressed.
+Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByteArray &base,
+                                            const QByteArray *baseBytes) const
 {
-    if (!m_runFolder.isEmpty())
-        return {};
-    auto cannotMake = [](const QString &folder, int code) {
-        return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code), code};
-    };
-    int code = 0;
-    if (!SysFile::makeFolders(m_folder, &code))
-        return cannotMake(m_folder, code);
-    // The run is made under a temporary name with its list, then renamed: a
-    // run folder under its own name always has a complete list, so one
-    // without is a leftover, and a temporary one names its process.
-    const QString base = m_start.toString(timeFormat);
-    const QString temporary = Journal::temporaryFor(m_folder + u'/' + base);
-    if (!SysFile::makeFolders(temporary, &code))
-        return cannotMake(temporary, code);
-    // Two runs in one second do not share a folder.
-    for (qint64 n = 1; n < 100000; ++n) {
-        const QString folder = m_folder + u'/' + base + (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString());
-        if (SysFile::probe(folder) != SysFile::Kind::Missing || SysFile::isLink(folder))
-            continue;
-        m_sequence = n;
-        if (auto written = writeList(temporary, {}); written.failed()) {
-            removeTree(temporary);
-            return written;
+    const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    const QString path = objectPath(sha);
+    // Kept once: a version already there is not written again.
+    if (SysFile::probe(path) == SysFile::Kind::Regular && !SysFile::isLink(path))
+        return sha;
+    QByteArray stored;
+    if (!base.isEmpty() && base != sha) {
+        const QByteArray head = objectHead(objectPath(base));
+        int depth = maxDepth;
+        if (head.size() >= 2 && head[0] == 'z')
+            depth = 0;
+        else if (head.size() >= 2 && head[0] == 'd')
+            depth = quint8(head[1]);
+        // The base's bytes when the caller has them (the before of this
+        // action): no chain of differences read back.
+        const auto older = depth >= maxDepth ? Result<QByteArray>(Error{})
+                           : baseBytes       ? Result<QByteArray>(*baseBytes)
+                                             : readObject(base, 0);
+        if (older) {
+            const QByteArray &o = *older;
+            qsizetype start = 0;
+            const qsizetype most = std::min(o.size(), bytes.size());
+            while (start < most && o[start] == bytes[start])
+                ++start;
+            qsizetype end = 0;
+            while (end < most - start && o[o.size() - 1 - end] == bytes[bytes.size() - 1 - end])
+                ++end;
+            const QByteArray middle = bytes.mid(start, bytes.size() - start - end);
+            if (middle.size() < bytes.size() / 2) {
+                stored = "d" + QByteArray(1, char(depth + 1)) + base + QByteArray::number(start) + '\n' +
+                         QByteArray::number(end) + '\n' + qCompress(middle);
+            }
         }
-        if (SysFile::renameFolder(temporary, folder, &code)) {
-            m_runFolder = folder;
-            // Without its mark a crash's leftovers in this run stay until the
-            // run is pruned; that is no reason to refuse the backup.
-            m_mark = Journal::temporaryFor(m_folder + u'/' + base +
-                                           (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString()) +
-                                           QStringLiteral(".open"));
-            if (!SysFile::writeNew(m_mark, QByteArray(), QString(), &code))
-                m_mark.clear();
-            return {};
-        }
-        if (SysFile::probe(folder) == SysFile::Kind::Missing) {
-            removeTree(temporary);
-            return cannotMake(folder, code);
-        }
-        // Taken meanwhile by another process: the next name.
     }
-    removeTree(temporary);
-    return cannotMake(m_folder + u'/' + base, code);
+    if (stored.isEmpty())
+        stored = "z" + qCompress(bytes);
+    int code = 0;
+    const QString folder = QFileInfo(path).path();
+    if (!SysFile::makeFolders(folder, &code))
+        return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code), code};
+    if (auto saved = saveFileAtomically(path, stored); saved.failed())
+        return saved.error();
+    m_written += stored.size();
+    return sha;
+}
+
+Result<QByteArray> BackupStore::readObject(const QByteArray &sha, int depth) const
+{
+    const QString path = objectPath(sha);
+    const QString shown = QDir::toNativeSeparators(path);
+    for (const QString &p : {objectsFolder(), QFileInfo(path).path(), path})
+        if (SysFile::isLink(p))
+            return Error{Error::Kind::Read, p, QStringLiteral("这是一个链接，备份不经链接读取")};
+    if (depth > maxDepth)
+        return Error{Error::Kind::Read, path, QStringLiteral("备份文件 %1 损坏：差异链过长").arg(shown)};
+    const auto raw = readWholeFile(path, maxFileSize);
+    if (!raw)
+        return raw.error();
+    const QByteArray &r = *raw;
+    QByteArray bytes;
+    bool ok = false;
+    if (r.startsWith('z')) {
+        bytes = qUncompress(r.mid(1));
+        ok = true;
+    } else if (r.startsWith('d') && r.size() > 42) {
+        const QByteArray base = r.mid(2, 40);
+        const qsizetype firstBreak = r.indexOf('\n', 42);
+        const qsizetype secondBreak = firstBreak < 0 ? -1 : r.indexOf('\n', firstBreak + 1);
+        bool okStart = false, okEnd = false;
+        const qint64 start = secondBreak < 0 ? 0 : r.mid(42, firstBreak - 42).toLongLong(&okStart);
+        const qint64 end = secondBreak < 0 ? 0 : r.mid(firstBreak + 1, secondBreak - firstBreak - 1).toLongLong(&okEnd);
+        if (okStart && okEnd && start >= 0 && end >= 0) {
+            const auto older = readObject(base, depth + 1);
+            if (!older)
+                return older.error();
+            if (start + end <= older->size()) {
+                bytes = older->left(start) + qUncompress(r.mid(secondBreak + 1)) + older->right(end);
+                ok = true;
+            }
+        }
+    }
+    // Checked once, for what is put together: a base that is damaged makes
+    // the whole differ.
+    if (!ok || (depth == 0 && QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() != sha))
+        return Error{Error::Kind::Read, path, QStringLiteral("备份文件 %1 已损坏，不予放回").arg(shown)};
+    return bytes;
+}
+
+Result<std::optional<QByteArray>> BackupStore::keptBytes(const Entry &e, Side side) const
+{
+    const bool before = side == Side::Before;
+    if (before ? !e.existed : (e.after && !e.after->exists))
+        return std::optional<QByteArray>();
+    const QByteArray &object = before ? e.beforeObject : e.afterObject;
+    if (!object.isEmpty()) {
+        auto bytes = readObject(object, 0);
+        if (!bytes)
+            return bytes.error();
+        return std::optional<QByteArray>(std::move(bytes).value());
+    }
+    if (!before || e.copy.isEmpty())
+        return Error{Error::Kind::Read, e.run, QStringLiteral("这一步没有保留 %1 之后的内容").arg(e.label())};
+    // A copy of an older run: only below the run's own folder, never through a link.
+    const QString runFolder = e.copy.left(e.copy.size() - e.inRun().size() - 1);
+    QString path = runFolder;
+    if (SysFile::isLink(path))
+        return Error{Error::Kind::Read, path, QStringLiteral("这是一个链接，备份不经链接读取")};
+    for (const QString &segment : e.inRun().split(u'/')) {
+        path += u'/' + segment;
+        if (SysFile::isLink(path))
+            return Error{Error::Kind::Read, path, QStringLiteral("这是一个链接，备份不经链接读取")};
+    }
+    auto bytes = readWholeFile(e.copy, maxFileSize);
+    if (!bytes)
+        return bytes.error().as(Error::Kind::Read);
+    if (bytes->size() != e.size)
+        return Error{Error::Kind::Read, e.copy,
+                     QStringLiteral("备份文件不完整：应有 %1 字节，只有 %2 字节").arg(e.size).arg(bytes->size())};
+    return std::optional<QByteArray>(std::move(bytes).value());
 }
 
 BackupStore::Entry::Stamp BackupStore::stampOf(const std::optional<QByteArray> &bytes)
@@ -293,52 +472,257 @@ std::optional<BackupStore::Entry::Stamp> BackupStore::stampOf(const QString &pat
 {
     if (SysFile::probe(path) == SysFile::Kind::Missing)
         return stampOf(std::optional<QByteArray>());
-    const auto bytes = readWholeFile(path, qint64(1) << 31);
+    const auto bytes = readWholeFile(path, maxFileSize);
     if (!bytes)
         return std::nullopt;
     return stampOf(std::optional<QByteArray>(*bytes));
 }
 
-void BackupStore::changeSucceeded()
+// What each file holds now, as its after: its stamp and its object (a
+// delta against its before). A file that cannot be read is recorded as not
+// known, so that no false record stands.
+void BackupStore::recordAfter(QList<Entry> &files) const
 {
-    if (m_runFolder.isEmpty())
-        return;
-    // Each change of the run records again what it wrote: the last write
-    // is what the game finds. A file that cannot be read now is recorded as
-    // not known, so that no earlier record of it stands.
-    const QSet<QString> changed = std::exchange(m_changing, {});
-    QList<Entry> stamped = m_entries;
-    for (Entry &e : stamped)
-        if (changed.contains(e.original))
-            e.after = stampOf(e.original);
-    // The change is made either way: a list that cannot be written only
-    // leaves the run without its record, never with a false one (when even
-    // that cannot be written, the list on disk has the records of earlier
-    // changes, and a file of this change may be told as changed since).
-    if (writeList(m_runFolder, stamped).failed()) {
-        for (Entry &e : m_entries)
-            if (changed.contains(e.original))
-                e.after.reset();
-        (void)writeList(m_runFolder, m_entries);
-    } else {
-        m_entries = stamped;
+    for (Entry &e : files) {
+        e.after.reset();
+        e.afterObject.clear();
+        if (e.original.isEmpty())
+            continue;
+        if (SysFile::probe(e.original) == SysFile::Kind::Missing) {
+            e.after = stampOf(std::optional<QByteArray>());
+            continue;
+        }
+        const auto bytes = readWholeFile(e.original, maxFileSize);
+        if (!bytes)
+            continue;
+        const auto known = m_befores.constFind(e.original);
+        const auto sha = storeObject(*bytes, e.beforeObject, known != m_befores.constEnd() ? &*known : nullptr);
+        if (!sha)
+            continue;
+        e.after = stampOf(std::optional<QByteArray>(*bytes));
+        e.afterObject = *sha;
     }
-    if (m_pruned)
-        return;
-    m_pruned = true;
-    prune();
 }
+
+void BackupStore::reset()
+{
+    m_id = 0;
+    m_written = 0;
+    m_mark.clear();
+    m_kind = Kind::Change;
+    m_takes.clear();
+    m_entries.clear();
+    m_befores.clear();
+    m_kept.clear();
+    m_protected.clear();
+}
+
+qint64 BackupStore::recoverAbandoned(const QString &entries) const
+{
+    qint64 largest = 0;
+    for (const FolderEntry &f : ::entries(entries)) {
+        qint64 owner = 0;
+        const qint64 id = listNumber(f.name, &owner);
+        largest = std::max(largest, id);
+        if (f.link || f.folder || !id || !owner || !ownerGone(owner))
+            continue;
+        ListState state = ListState::Read;
+        const QString list = entries + u'/' + QString::number(id) + QStringLiteral(".txt");
+        auto r = readEntry(id, nullptr, &state);
+        const bool finished =
+            r && std::any_of(r->files.begin(), r->files.end(), [](const Entry &e) { return e.after.has_value(); });
+        int code = 0;
+        if (r && !finished && r->damaged.isEmpty()) {
+            // The change never happened when every file still holds its
+            // before; else the journal finished it: what is there now is its after.
+            const bool untouched = std::all_of(r->files.begin(), r->files.end(), [](const Entry &e) {
+                const auto now = stampOf(e.original);
+                return !e.original.isEmpty() && now && now->exists == e.existed &&
+                       (!e.existed || (now->size == e.size && now->sha1.toHex() == e.beforeObject));
+            });
+            if (untouched) {
+                SysFile::remove(list, &code);
+            } else {
+                recordAfter(r->files);
+                (void)saveFileAtomically(list, listText(id, r->time.toMSecsSinceEpoch(), r->owner, r->kind, r->takes,
+                                                        r->words, r->files));
+            }
+        } else if (!r && state == ListState::Missing) {
+            // Its mark made, not its list: nothing was kept.
+        }
+        SysFile::remove(f.path, &code);
+    }
+    return largest;
+}
+
+Result<void> BackupStore::prepareEntry()
+{
+    if (m_id)
+        return {};
+    auto cannotMake = [](const QString &folder, int code) {
+        return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code), code};
+    };
+    int code = 0;
+    const QString folder = entriesFolder();
+    if (!SysFile::makeFolders(folder, &code))
+        return cannotMake(SysFile::probe(m_folder) == SysFile::Kind::Folder ? folder : m_folder, code);
+    if (SysFile::isLink(folder) || SysFile::isLink(m_folder))
+        return Error{Error::Kind::Write, folder, QStringLiteral("备份文件夹是一个链接，不予写入")};
+    // Under the game lock: no other writer numbers an entry meanwhile. An
+    // abandoned entry that goes keeps its number from being given again.
+    m_id = recoverAbandoned(folder) + 1;
+    m_time = QDateTime::currentMSecsSinceEpoch() + m_clockOffset;
+    // The mark first, then the list: a list whose mark is there and whose
+    // process is gone is an action that did not finish.
+    m_mark = folder + u'/' + QString::number(m_id) + QStringLiteral(".open-") +
+             QString::number(SysFile::currentProcess());
+    // The list follows with the first file kept.
+    if (!SysFile::writeNew(m_mark, QByteArray(), QString(), &code)) {
+        const Error e{Error::Kind::Write, m_mark, QStringLiteral("无法写入备份：") + SysFile::reason(code), code};
+        m_id = 0;
+        m_mark.clear();
+        return e;
+    }
+    return {};
+}
+
+void BackupStore::finish(bool succeeded, const QString &words)
+{
+    if (!m_id) {
+        reset();
+        return;
+    }
+    const QString list = entriesFolder() + u'/' + QString::number(m_id) + QStringLiteral(".txt");
+    int code = 0;
+    bool kept = true;
+    if (!succeeded) {
+        const bool untouched = std::all_of(m_entries.begin(), m_entries.end(), [](const Entry &e) {
+            const auto now = stampOf(e.original);
+            return now && now->exists == e.existed && (!e.existed || (now->size == e.size && now->sha1.toHex() == e.beforeObject));
+        });
+        kept = !untouched;
+    }
+    if (kept) {
+        QList<Entry> files = m_entries;
+        recordAfter(files);
+        const QByteArray text = listOf(files, words);
+        // The change is made either way: a list that cannot be written only
+        // leaves the entry without its record of after, never a false one.
+        (void)saveFileAtomically(list, text);
+        m_lastEntry = m_id;
+    } else {
+        SysFile::remove(list, &code);
+    }
+    SysFile::remove(m_mark, &code);
+    if (succeeded)
+        prune();
+    reset();
+}
+
+namespace {
+// The size of what a folder holds, links not followed.
+qint64 sizeOf(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+} // namespace
 
 void BackupStore::prune()
 {
-    // Newest first: this run, a run being restored and a run whose process
-    // still writes into it stay, and count among those kept.
-    qsizetype kept = 0;
-    for (const Run &run : runs()) {
-        const bool spared = run.folder == m_runFolder || m_protected.contains(run.name) ||
-                            (run.owner > 0 && run.owner != SysFile::currentProcess() && SysFile::processRunning(run.owner));
-        if (++kept > keepRuns && !spared)
-            removeTree(run.folder);
+    // Counted from the listings first: the lists are read only when
+    // something is to go.
+    qsizetype listed = 0;
+    for (const FolderEntry &f : entries(entriesFolder())) {
+        qint64 owner = 0;
+        if (!f.link && !f.folder && listNumber(f.name, &owner) && !owner)
+            ++listed;
+    }
+    for (const FolderEntry &f : entries(m_folder))
+        if (f.folder && !f.link && parseRunName(f.name, false))
+            ++listed;
+    // The size is walked every tenth entry, or after one that added much:
+    // a walk of every object on every click would cost more than the click.
+    const bool tooBig = (m_id % 10 == 0 || m_written > m_keepBytes / 100) && sizeOf(m_folder) > m_keepBytes;
+    if (listed <= m_keepEntries && !tooBig) {
+        // The objects of failed or abandoned actions, now and then.
+        if (m_id % 50 != 0)
+            return;
+    }
+    // Oldest first, by their order; spared: the entry just written, one
+    // being restored, one whose process still writes into it.
+    QList<Run> all = runs();
+    std::reverse(all.begin(), all.end());
+    auto spared = [&](const Run &r) {
+        return r.id == m_id || m_protected.contains(r.name) ||
+               (r.owner > 0 && r.owner != SysFile::currentProcess() && !r.id && SysFile::processRunning(r.owner));
+    };
+    auto drop = [&](const Run &r) {
+        int code = 0;
+        if (r.id)
+            SysFile::remove(entriesFolder() + u'/' + r.name + QStringLiteral(".txt"), &code);
+        else
+            removeTree(r.folder);
+    };
+    qsizetype count = all.size();
+    QList<Run> kept;
+    for (const Run &r : all) {
+        if (count > m_keepEntries && !spared(r)) {
+            drop(r);
+            --count;
+        } else {
+            kept << r;
+        }
+    }
+    // Objects no kept entry names, nor a kept object as its base, go.
+    auto collect = [&]() {
+        if (SysFile::probe(objectsFolder()) != SysFile::Kind::Folder || SysFile::isLink(objectsFolder()))
+            return;
+        QSet<QByteArray> named;
+        QList<QByteArray> open;
+        for (const Run &r : kept)
+            for (const Entry &e : r.files)
+                for (const QByteArray &sha : {e.beforeObject, e.afterObject})
+                    if (!sha.isEmpty() && !named.contains(sha)) {
+                        named.insert(sha);
+                        open << sha;
+                    }
+        while (!open.isEmpty()) {
+            const QByteArray sha = open.takeLast();
+            const QByteArray head = objectHead(objectPath(sha));
+            if (head.startsWith('d') && head.size() >= 42) {
+                const QByteArray base = head.mid(2, 40);
+                if (!named.contains(base)) {
+                    named.insert(base);
+                    open << base;
+                }
+            }
+        }
+        for (const FolderEntry &sub : entries(objectsFolder())) {
+            if (sub.link || !sub.folder)
+                continue;
+            for (const FolderEntry &o : entries(sub.path)) {
+                if (o.link || o.folder || o.name.startsWith(u'.') || named.contains(o.name.toLatin1()))
+                    continue;
+                int code = 0;
+                SysFile::remove(o.path, &code);
+            }
+        }
+    };
+    collect();
+    // Then by size, the oldest first, while more than the limit is held.
+    while (tooBig && sizeOf(m_folder) > m_keepBytes) {
+        const auto oldest = std::find_if(kept.begin(), kept.end(), [&](const Run &r) { return !spared(r); });
+        if (oldest == kept.end())
+            break;
+        drop(*oldest);
+        kept.erase(oldest);
+        collect();
     }
 }
 
@@ -367,6 +751,10 @@ void BackupStore::removeLeftovers() const
             e.folder ? removeTree(e.path) : void(SysFile::remove(e.path, &code));
             continue;
         }
+        if (e.folder && (e.name == QLatin1String("entries") || e.name == QLatin1String("objects"))) {
+            removeStaleBelow(e.path);
+            continue;
+        }
         // Only what is named as a run: anything else here is not this
         // program's to judge.
         if (!e.folder || !parseRunName(e.name, false))
@@ -374,9 +762,10 @@ void BackupStore::removeLeftovers() const
         ListState state = ListState::Read;
         const auto run = readRun(e.name, nullptr, &state, false);
         // A run whose list names no file kept nothing: its change failed
-        // before the first copy.
-        const bool empty = run && run->files.isEmpty() && (run->owner <= 0 || ownerGone(run->owner));
-        if (state == ListState::Missing || state == ListState::Malformed || empty)
+        // before the first copy. A list that cannot be read whole is kept.
+        const bool empty = run && run->damaged.isEmpty() && run->files.isEmpty() &&
+                           (run->owner <= 0 || ownerGone(run->owner));
+        if (state == ListState::Missing || empty)
             removeTree(e.path);
     }
 }
@@ -387,7 +776,7 @@ Result<void> BackupStore::keepCurrent(const QString &path)
         return {};
     if (SysFile::probe(path) == SysFile::Kind::Missing)
         return keep(path, std::nullopt);
-    const auto bytes = readWholeFile(path, qint64(1) << 31);
+    const auto bytes = readWholeFile(path, maxFileSize);
     if (!bytes)
         return bytes.error();
     return keep(path, *bytes);
@@ -400,60 +789,112 @@ Result<void> BackupStore::keep(const QString &path, const std::optional<QByteArr
     const auto where = place(path);
     if (!where)
         return {};
-    if (auto prepared = prepareRun(); prepared.failed())
+    if (auto prepared = prepareEntry(); prepared.failed())
         return prepared;
     Entry e;
     e.area = where->first;
     e.relative = where->second;
     e.existed = before.has_value();
     e.original = path;
-    e.run = QFileInfo(m_runFolder).fileName();
+    e.run = QString::number(m_id);
     if (before) {
         e.size = before->size();
         e.modified = QFileInfo(path).lastModified();
-        e.copy = m_runFolder + u'/' + e.inRun();
-        int code = 0;
-        const QString folder = QFileInfo(e.copy).path();
-        if (!SysFile::makeFolders(folder, &code))
-            return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code), code};
-        if (auto saved = saveFileAtomically(e.copy, *before); saved.failed())
-            return saved;
+        const auto sha = storeObject(*before, QByteArray());
+        if (!sha)
+            return sha.error();
+        e.beforeObject = *sha;
+        m_befores.insert(path, *before);
+        e.copy = objectPath(*sha);
     }
-    if (auto written = writeList(m_runFolder, m_entries + QList<Entry>{e}); written.failed())
+    if (auto written = saveFileAtomically(entriesFolder() + u'/' + QString::number(m_id) + QStringLiteral(".txt"),
+                                          listOf(m_entries + QList<Entry>{e}));
+        written.failed()) {
+        m_befores.remove(path);
         return written;
+    }
     m_entries << e;
     m_kept.insert(path);
-    m_changing.insert(path);
     return {};
 }
 
 QList<BackupStore::Run> BackupStore::runs() const
 {
     QList<Run> out;
+    const QString folder = entriesFolder();
+    if (!SysFile::isLink(m_folder) && !SysFile::isLink(folder)) {
+        QSet<qint64> open;
+        QList<qint64> ids;
+        for (const FolderEntry &f : entries(folder)) {
+            qint64 owner = 0;
+            const qint64 id = listNumber(f.name, &owner);
+            if (!id || f.link || f.folder)
+                continue;
+            owner ? void(open.insert(id)) : void(ids << id);
+        }
+        std::sort(ids.begin(), ids.end(), std::greater<>());
+        for (const qint64 id : ids) {
+            if (open.contains(id))
+                continue;
+            ListState state = ListState::Read;
+            if (auto r = readEntry(id, nullptr, &state); r && (!r->files.isEmpty() || !r->damaged.isEmpty()))
+                out << *r;
+        }
+    }
+    QList<Run> older;
     const QDir dir(m_folder);
     for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-        if (auto r = run(name); r && !r->files.isEmpty())
-            out << *r;
+        if (parseRunName(name, false))
+            if (auto r = run(name); r && (!r->files.isEmpty() || !r->damaged.isEmpty()))
+                older << *r;
     // By time, not by name: "(10)" is newer than "(9)".
-    std::sort(out.begin(), out.end(), [](const Run &a, const Run &b) {
+    std::sort(older.begin(), older.end(), [](const Run &a, const Run &b) {
         if (a.time != b.time)
             return a.time > b.time;
         if (a.sequence != b.sequence)
             return a.sequence > b.sequence;
         return a.name > b.name;
     });
-    return out;
+    return out + older;
 }
 
 Result<BackupStore::Run> BackupStore::run(const QString &name) const
 {
     ListState state = ListState::Read;
     QString why;
-    auto r = readRun(name, &why, &state, true);
+    const qint64 id = entryNumber(name);
+    auto r = id ? readEntry(id, &why, &state) : readRun(name, &why, &state, true);
     if (!r)
         return Error{state == ListState::Missing ? Error::Kind::MissingFile : Error::Kind::Read,
                      m_folder + u'/' + name, why};
     return std::move(*r);
+}
+
+std::optional<BackupStore::Run> BackupStore::readEntry(qint64 id, QString *why, ListState *state) const
+{
+    auto refuse = [&](ListState s, const QString &reason) -> std::optional<Run> {
+        *state = s;
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    Run r;
+    r.id = id;
+    r.name = QString::number(id);
+    r.folder = entriesFolder();
+    const QString list = r.folder + u'/' + r.name + QStringLiteral(".txt");
+    const QString shownList = QDir::toNativeSeparators(list);
+    for (const QString &p : {m_folder, r.folder, list})
+        if (SysFile::isLink(p))
+            return refuse(ListState::Unreadable, QStringLiteral("备份清单 %1 是一个链接，不予读取").arg(shownList));
+    if (SysFile::probe(list) == SysFile::Kind::Missing)
+        return refuse(ListState::Missing, QStringLiteral("没有第 %1 步").arg(id));
+    const auto bytes = readWholeFile(list, qint64(1) << 26);
+    if (!bytes)
+        return refuse(ListState::Unreadable,
+                      QStringLiteral("无法读取备份清单 %1：%2").arg(shownList, bytes.error().reason));
+    parseFiles(r, *bytes, shownList, true, true);
+    return r;
 }
 
 std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QString *why, ListState *state,
@@ -490,60 +931,114 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
     if (!bytes)
         return refuse(ListState::Unreadable,
                       QStringLiteral("无法读取备份清单 %1：%2").arg(shownList, bytes.error().reason));
+    parseFiles(r, *bytes, shownList, whole, false);
+    if (!r.damaged.isEmpty())
+        *state = ListState::Malformed;
+    return r;
+}
+
+void BackupStore::parseFiles(Run &r, const QByteArray &bytes, const QString &shownList, bool whole,
+                             bool numbered) const
+{
     auto malformed = [&](qsizetype lineNumber) {
-        return refuse(ListState::Malformed,
-                      QStringLiteral("备份清单 %1 的第 %2 行无法识别").arg(shownList).arg(lineNumber));
+        if (r.damaged.isEmpty())
+            r.damaged = QStringLiteral("备份清单 %1 的第 %2 行无法识别").arg(shownList).arg(lineNumber);
     };
-    if (bytes->isEmpty() || !bytes->endsWith('\n'))
-        return malformed(bytes->count('\n') + 1);
-    const QList<QByteArray> lines = bytes->chopped(1).split('\n');
+    // A list cut short: its last, unfinished line is not read.
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!bytes.endsWith('\n'))
+        malformed(lines.size());
+    lines.removeLast();
     const QString careersBase = QDir::cleanPath(QDir::fromNativeSeparators(m_careersFolder));
     const bool careersHere =
         whole && !m_careersFolder.isEmpty() && SysFile::probe(careersBase) == SysFile::Kind::Folder;
     QList<QByteArray> written; // each file's path as the list writes it
+    auto fileAt = [&](const QByteArray &areaField, const QByteArray &pathField) -> Entry * {
+        const auto area = areaNamed(QString::fromUtf8(areaField));
+        for (qsizetype k = 0; k < r.files.size(); ++k)
+            if (r.files[k].area == area && written[k] == pathField)
+                return &r.files[k];
+        return nullptr;
+    };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QList<QByteArray> f = lines[i].split('\t');
         bool ok = true;
         if (f.size() == 4 && f[0] == headerTag && i == 0) {
             const qint64 ms = f[1].toLongLong(&ok);
             bool okSequence = false, okOwner = false;
-            r.sequence = f[2].toLongLong(&okSequence);
-            r.owner = f[3].toLongLong(&okOwner);
-            if (!ok || !okSequence || !okOwner)
-                return malformed(i + 1);
+            const qint64 sequence = f[2].toLongLong(&okSequence);
+            const qint64 owner = f[3].toLongLong(&okOwner);
+            if (!ok || !okSequence || !okOwner) {
+                malformed(i + 1);
+                continue;
+            }
+            r.sequence = sequence;
+            r.owner = owner;
             if (whole)
                 r.time = QDateTime::fromMSecsSinceEpoch(ms);
             continue;
         }
+        if (numbered && f.size() == 4 && f[0] == entryTag) {
+            const QByteArray &kind = f[2];
+            if (f[1].toLongLong() != r.id || (kind != "change" && kind != "undo" && kind != "redo")) {
+                malformed(i + 1);
+                continue;
+            }
+            r.kind = kind == "undo" ? Kind::Undo : kind == "redo" ? Kind::Redo : Kind::Change;
+            const QString takes = unescaped(f[3]);
+            r.takes = takes.isEmpty() ? QStringList() : takes.split(u',');
+            continue;
+        }
+        if (numbered && f.size() == 2 && f[0] == wordsTag) {
+            r.words = unescaped(f[1]);
+            continue;
+        }
+        if (numbered && f.size() == 5 && f[0] == objectTag) {
+            Entry *e = fileAt(f[1], f[2]);
+            const bool before = f[3] == "before";
+            if (!e || (!before && f[3] != "after") || f[4].size() != 40 ||
+                QByteArray::fromHex(f[4]).toHex() != f[4].toLower()) {
+                malformed(i + 1);
+                continue;
+            }
+            (before ? e->beforeObject : e->afterObject) = f[4].toLower();
+            if (before)
+                e->copy = objectPath(e->beforeObject);
+            continue;
+        }
         if (f.size() == 6 && f[0] == afterTag) {
-            const auto area = areaNamed(QString::fromUtf8(f[1]));
             Entry::Stamp a;
             a.size = f[4].toLongLong(&ok);
             a.sha1 = QByteArray::fromHex(f[5]);
-            if (!ok || a.size < 0 || (f[3] != "1" && f[3] != "0") || (f[3] == "1" && a.sha1.size() != 20))
-                return malformed(i + 1);
+            if (!ok || a.size < 0 || (f[3] != "1" && f[3] != "0") || (f[3] == "1" && a.sha1.size() != 20)) {
+                malformed(i + 1);
+                continue;
+            }
             a.exists = f[3] == "1";
             // Only for a file the list names before it; the area and the
             // path as written, so that an untrusted path matches too.
-            for (qsizetype k = 0; k < r.files.size(); ++k)
-                if (r.files[k].area == area && written[k] == f[2])
-                    r.files[k].after = a;
+            if (Entry *e = fileAt(f[1], f[2]))
+                e->after = a;
             continue;
         }
-        if (f.size() != 5)
-            return malformed(i + 1);
+        if (f.size() != 5) {
+            malformed(i + 1);
+            continue;
+        }
         Entry e;
         const auto area = areaNamed(QString::fromUtf8(f[0]));
         const qint64 ms = f[3].toLongLong(&ok);
         bool okSize = false;
         e.size = f[4].toLongLong(&okSize);
-        if (!area || (f[2] != "1" && f[2] != "0") || !ok || !okSize || e.size < 0)
-            return malformed(i + 1);
+        if (!area || (f[2] != "1" && f[2] != "0") || !ok || !okSize || e.size < 0) {
+            malformed(i + 1);
+            continue;
+        }
         e.area = *area;
         e.existed = f[2] == "1";
         if (ms && whole)
             e.modified = QDateTime::fromMSecsSinceEpoch(ms);
-        e.run = name;
+        e.run = r.name;
         e.relative = QString::fromUtf8(QByteArray::fromPercentEncoding(f[1]));
         written << f[1];
         // Checked as decoded: "%5C" is a backslash, "%2E%2E" is "..". A list
@@ -567,32 +1062,21 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
                 if (const QString copy = m_virtualStore.copyOf(m_gameDir, e.relative); !copy.isEmpty())
                     e.original = copy;
         }
-        if (e.existed)
+        if (e.existed && !numbered)
             e.copy = r.folder + u'/' + e.inRun();
         r.files << e;
     }
-    return r;
+    // A file whose before the list does not say where it is kept cannot be
+    // put back: the list is damaged there.
+    if (numbered)
+        for (Entry &e : r.files)
+            if (e.existed && e.beforeObject.isEmpty() && e.unreachable.isEmpty()) {
+                e.unreachable = QStringLiteral("清单里没有它的备份");
+                malformed(lines.size());
+            }
 }
 
 namespace Backups {
-namespace {
-// The first link on the way from the run's folder to a copy, the run's
-// folder included.
-std::optional<QString> linkOnTheWay(const BackupStore::Entry &e)
-{
-    const QString runFolder = e.copy.left(e.copy.size() - e.inRun().size() - 1);
-    QString path = runFolder;
-    if (SysFile::isLink(path))
-        return path;
-    for (const QString &segment : e.inRun().split(u'/')) {
-        path += u'/' + segment;
-        if (SysFile::isLink(path))
-            return path;
-    }
-    return std::nullopt;
-}
-} // namespace
-
 bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry> &files)
 {
     QStringList cannot;
@@ -607,32 +1091,27 @@ bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry>
     }
     std::vector<std::pair<QString, std::optional<QByteArray>>> changes;
     for (const BackupStore::Entry &e : files) {
-        if (!e.existed) {
-            changes.emplace_back(e.original, std::nullopt);
-            continue;
-        }
-        if (const auto link = linkOnTheWay(e)) {
-            edit.fail(Error{Error::Kind::Read, *link, QStringLiteral("这是一个链接，备份不经链接读取，没有做任何修改")});
-            return false;
-        }
-        const auto bytes = readWholeFile(e.copy, qint64(1) << 31);
+        auto bytes = store.keptBytes(e, BackupStore::Side::Before);
         if (!bytes) {
-            edit.fail(bytes.error().as(Error::Kind::Read));
-            return false;
-        }
-        if (bytes->size() != e.size) {
-            edit.fail(Error{Error::Kind::Read, e.copy,
-                            QStringLiteral("备份文件不完整：应有 %1 字节，只有 %2 字节").arg(e.size).arg(bytes->size())});
+            const Error &error = bytes.error();
+            edit.fail(error.reason.contains(QStringLiteral("链接"))
+                          ? Error{Error::Kind::Read, error.file,
+                                  QStringLiteral("这是一个链接，备份不经链接读取，没有做任何修改")}
+                          : error.as(Error::Kind::Read));
             return false;
         }
         // A folder that is gone is not made up, as for any other write.
-        changes.emplace_back(e.original, *bytes);
+        changes.emplace_back(e.original, *std::move(bytes));
     }
-    store.startNewRun();
-    // The run being put back outlives the pruning after this restore,
+    // The entry being put back outlives the pruning after this restore,
     // however old it is.
     for (const BackupStore::Entry &e : files)
         store.protect(e.run);
+    if (!files.isEmpty()) {
+        const qint64 id = entryNumber(files[0].run);
+        edit.describe(id ? QStringLiteral("恢复：第 %1 步的 %2 个文件").arg(id).arg(files.size())
+                         : QStringLiteral("恢复：%1 的 %2 个文件").arg(files[0].run).arg(files.size()));
+    }
     return edit.replaceFiles(changes);
 }
 } // namespace Backups

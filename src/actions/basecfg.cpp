@@ -133,6 +133,7 @@ bool rewriteExisting(GameEdit &edit, const QStringList &keys, const QString &val
 
 bool switchOff(GameEdit &edit)
 {
+    edit.describe(QStringLiteral("关闭船员疲劳"));
     return rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.00")) &&
            rewriteExisting(edit, F::pairKeys("SpecificFactor"), QStringLiteral("0.00")) &&
            rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.00")) &&
@@ -141,6 +142,7 @@ bool switchOff(GameEdit &edit)
 
 bool restoreDefault(GameEdit &edit)
 {
+    edit.describe(QStringLiteral("开启船员疲劳"));
     if (!rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.02")) ||
         !rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.001")))
         return false;
@@ -160,6 +162,7 @@ std::optional<bool> isOff(GameEdit &edit)
 
 bool restoreDefaultBasicCfg(GameEdit &edit)
 {
+    edit.describe(QStringLiteral("恢复默认的 Basic.cfg"));
     return Replacements::apply(edit, GameFiles::Packs::DefaultBasicCfg);
 }
 } // namespace FatigueSwitch

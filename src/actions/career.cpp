@@ -104,6 +104,7 @@ QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, Mode mode)
 
 bool saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, int k, const Record &record)
 {
+    edit.describe(QStringLiteral("%1 第 %2 次巡逻：修改记录").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(k + 1));
     for (const FieldKey &f : fields()) {
         const Place at = place(careerFolder, mode, k, f.field);
         if (!edit.set(at.section, at.key, record.*f.field, at.file))
@@ -144,6 +145,7 @@ bool required(GameEdit &edit, const QString &file, const QString &what)
 
 bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
+    edit.describe(QStringLiteral("%1 第 %2 次巡逻：船员无敌").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(record + 1));
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
     if (!required(edit, crew, QStringLiteral("船员文件")))
@@ -268,6 +270,7 @@ Backup backup(GameEdit &edit, const QString &careerFolder, int record, Mode mode
 
 bool restore(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
+    edit.describe(QStringLiteral("%1 第 %2 次巡逻：恢复船员").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(record + 1));
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
     if (!required(edit, backup, QStringLiteral("船员备份")))

@@ -28,11 +28,40 @@ QString folded(QString out)
     return out;
 }
 
-bool isProfile(const BackupStore::Entry &e)
+// The pack whose block for this game file holds these bytes, if any.
+QString packHolding(const QString &gameDir, const QString &relative, const QByteArray &bytes)
 {
-    const QString suffix = QFileInfo(e.relative).suffix();
+    for (const Pack &pack : PackLayout::packs()) {
+        for (const PackBlock &block : pack.blocks) {
+            const QString target = QDir::cleanPath(QString::fromLatin1(block.target));
+            if (target.compare(relative, Qt::CaseInsensitive) != 0 || block.size() != bytes.size())
+                continue;
+            const auto held = readFileBlock(GamePaths::resolve(gameDir, QString::fromLatin1(pack.path)), block.offset,
+                                            block.lastByte);
+            if (held && *held == bytes)
+                return QFileInfo(QString::fromLatin1(pack.path)).fileName();
+        }
+    }
+    return QString();
+}
+} // namespace
+
+bool isProfile(const QString &relative)
+{
+    const QString suffix = QFileInfo(relative).suffix();
     return suffix.compare(QLatin1String("cfg"), Qt::CaseInsensitive) == 0 ||
            suffix.compare(QLatin1String("caa"), Qt::CaseInsensitive) == 0;
+}
+
+QString keyId(const QString &section, const QString &key)
+{
+    // One string built and folded in place: a key's id costs one allocation.
+    QString out;
+    out.reserve(section.size() + 1 + key.size());
+    out += section;
+    out += u'\n';
+    out += key;
+    return folded(std::move(out));
 }
 
 QList<Change> compareProfiles(const QByteArray &before, const QByteArray &now, const CodePage &codePage)
@@ -42,15 +71,7 @@ QList<Change> compareProfiles(const QByteArray &before, const QByteArray &now, c
     const Entries current = ProfileDocument::parse(now, codePage).entries();
     QHash<QString, qsizetype> oldAt;
     oldAt.reserve(qsizetype(old.size()));
-    // One string built and folded in place: a key's id costs one allocation.
-    auto id = [](const ProfileDocument::Entry &e) {
-        QString out;
-        out.reserve(e.section.size() + 1 + e.key.size());
-        out += e.section;
-        out += u'\n';
-        out += e.key;
-        return folded(std::move(out));
-    };
+    auto id = [](const ProfileDocument::Entry &e) { return keyId(e.section, e.key); };
     for (qsizetype i = 0; i < qsizetype(old.size()); ++i)
         oldAt.insert(id(old[size_t(i)]), i);
     QList<Change> changes;
@@ -73,23 +94,45 @@ QList<Change> compareProfiles(const QByteArray &before, const QByteArray &now, c
     return changes;
 }
 
-// The pack whose block for this game file holds these bytes, if any.
-QString packHolding(const QString &gameDir, const QString &relative, const QByteArray &bytes)
+QByteArray field(const QString &text)
 {
-    for (const Pack &pack : PackLayout::packs()) {
-        for (const PackBlock &block : pack.blocks) {
-            const QString target = QDir::cleanPath(QString::fromLatin1(block.target));
-            if (target.compare(relative, Qt::CaseInsensitive) != 0 || block.size() != bytes.size())
-                continue;
-            const auto held = readFileBlock(GamePaths::resolve(gameDir, QString::fromLatin1(pack.path)), block.offset,
-                                            block.lastByte);
-            if (held && *held == bytes)
-                return QFileInfo(QString::fromLatin1(pack.path)).fileName();
+    QByteArray out;
+    const QByteArray bytes = text.toUtf8();
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
         }
     }
-    return QString();
+    return out;
 }
-} // namespace
+
+std::optional<QString> unfield(QByteArrayView bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i == bytes.size())
+            return std::nullopt;
+        switch (bytes[i]) {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: return std::nullopt;
+        }
+    }
+    return QString::fromUtf8(out);
+}
 
 QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run, const QString &gameDir,
                           const CodePage &codePage)
@@ -111,13 +154,14 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
         file.changedSince = !e.after && keptLater.contains(e.label());
         std::optional<QByteArray> before, now;
         if (e.existed) {
-            auto read = readWholeFile(e.copy, maxFileSize);
+            auto read = store.keptBytes(e, BackupStore::Side::Before);
             if (!read) {
-                file.error = QStringLiteral("备份 %1：%2").arg(QDir::toNativeSeparators(e.copy), read.error().reason);
+                file.error = QStringLiteral("备份 %1：%2")
+                                 .arg(QDir::toNativeSeparators(read.error().file), read.error().reason);
                 out << file;
                 continue;
             }
-            before = std::move(read).value();
+            before = *std::move(read);
         }
         if (e.original.isEmpty()) {
             file.error = QStringLiteral("找不到它所在的文件夹");
@@ -136,23 +180,30 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
         // What the run left against what is there now: the game's writes too.
         if (e.after && *e.after != BackupStore::stampOf(now))
             file.changedSince = true;
-        if (!before && now) {
-            file.changes.append({Change::Kind::NewFile, {}, {}, QString(), QString::number(now->size())});
-        } else if (before && !now) {
-            file.changes.append({Change::Kind::DeletedFile, {}, {}, QString::number(before->size()), QString()});
-        } else if (before && now && isProfile(e)) {
-            file.changes = compareProfiles(*before, *now, codePage);
-        } else if (before && now) {
+        file.changes = between(e, before, now, codePage);
+        if (before && now && !isProfile(e.relative)) {
             file.nowAsBefore = *before == *now;
             if (e.area == BackupArea::Game)
                 file.nowFromPack = packHolding(gameDir, e.relative, *now);
-            if (!file.nowAsBefore)
-                file.changes.append({Change::Kind::Replaced, {}, {}, QString::number(before->size()),
-                                     QString::number(now->size())});
         }
         out << file;
     }
     return out;
+}
+
+QList<Change> between(const BackupStore::Entry &e, const std::optional<QByteArray> &before,
+                      const std::optional<QByteArray> &now, const CodePage &codePage)
+{
+    QList<Change> changes;
+    if (!before && now)
+        changes.append({Change::Kind::NewFile, {}, {}, QString(), QString::number(now->size())});
+    else if (before && !now)
+        changes.append({Change::Kind::DeletedFile, {}, {}, QString::number(before->size()), QString()});
+    else if (before && now && isProfile(e.relative))
+        changes = compareProfiles(*before, *now, codePage);
+    else if (before && now && *before != *now)
+        changes.append({Change::Kind::Replaced, {}, {}, QString::number(before->size()), QString::number(now->size())});
+    return changes;
 }
 
 QString describe(const FileChanges &file, const Change &change)

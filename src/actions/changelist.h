@@ -3,8 +3,11 @@
 #include "actions/backups.h"
 #include "profile/codepage.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // What a run of the editor changed: each file the run kept, compared with the
 // file as it is now. Profile files key by key, other files as a whole.
@@ -42,8 +45,27 @@ struct FileChanges {
 QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run, const QString &gameDir,
                           const CodePage &codePage);
 
+// What differs from `before` to `now` (nothing: no file): keys of a profile
+// file, else the whole file.
+QList<Change> between(const BackupStore::Entry &e, const std::optional<QByteArray> &before,
+                      const std::optional<QByteArray> &now, const CodePage &codePage);
+
 // A change in the player's words: "[SUBMARINE_AMMO3] ForeTube00：2 → 5",
 // "新增键", "删除键", "新文件", "文件已删除", "整个文件已替换".
 QString describe(const FileChanges &file, const Change &change);
+
+// Files compared key by key (.cfg, .caa); others are compared whole.
+bool isProfile(const QString &relative);
+// Two versions of a profile file, key by key, in the order of `now` (added
+// and changed keys), then the keys that are gone.
+QList<Change> compareProfiles(const QByteArray &before, const QByteArray &now, const CodePage &codePage);
+// A section and key as lookups compare them: one text, ASCII case folded.
+QString keyId(const QString &section, const QString &key);
+
+// A field of a line of `backups diff` (and of change files): UTF-8 with no
+// tab, line break or backslash of its own, these written as \t, \n, \r, \\.
+QByteArray field(const QString &text);
+// The text of such a field; nothing when a backslash starts no known escape.
+std::optional<QString> unfield(QByteArrayView bytes);
 
 } // namespace ChangeList

@@ -55,7 +55,8 @@ Error lockRefused(const GameLock::Refusal &refusal)
     }
     return {Error::Kind::Other, refusal.lockFile,
             QStringLiteral("无法使用锁文件 %1，所以没有做任何修改：%2")
-                .arg(QDir::toNativeSeparators(refusal.lockFile), SysFile::reason(refusal.code)),
+                .arg(QDir::toNativeSeparators(refusal.lockFile),
+                     refusal.reason.isEmpty() ? SysFile::reason(refusal.code) : refusal.reason),
             refusal.code};
 }
 
@@ -87,7 +88,13 @@ bool GameEdit::hold()
     // left for the next start, it would be carried out over this action's
     // own change. Journals that are not to be trusted are left for the start,
     // which tells the player.
-    Journal::recover(m_session.folders(), m_lockFolders, nullptr);
+    QStringList unfinished;
+    Journal::recover(m_session.folders(), m_lockFolders, nullptr, &unfinished);
+    if (!unfinished.isEmpty()) {
+        m_lock.release();
+        fail(Error{Error::Kind::Other, m_lockFolders.value(0), unfinished.join(u' ')});
+        return false;
+    }
     return true;
 }
 
@@ -245,11 +252,11 @@ bool GameEdit::end()
 {
     const bool saved = save();
     m_session.reset();
-    // Only a change that went through may cost the oldest backups: pruned,
-    // and what it left recorded, under the game's lock, while no other
-    // writer is putting a run back or changing the files.
-    if (saved && m_backups)
-        m_backups->changeSucceeded();
+    // The action's entry is closed under the game's lock, while no other
+    // writer is putting an entry back or changing the files: what it left
+    // recorded, and only a change that went through may cost the oldest.
+    if (m_backups)
+        m_backups->finish(saved, m_words);
     m_lock.release();
     m_failure.reset();
     m_words.clear();

@@ -3,6 +3,7 @@
 #include "host/documents.h"
 #include "host/recovery.h"
 #include "ui/designfont.h"
+#include "ui/filefollower.h"
 #include "ui/toolkit.h"
 #include "backups/backuppage.h"
 #include "boat/boatpage.h"
@@ -29,7 +30,8 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings),
       CareersFolder(Documents::careersFolder(settings.gameDir, settings.careersDir)), m_folders(programFolders()),
       m_backups(std::make_unique<BackupStore>(settings.gameDir, CareersFolder, m_folders.backups())),
-      m_workspace(ProfileSession(settings.gameDir, codePage, m_folders, settings.virtualStore), boxes, this)
+      m_workspace(ProfileSession(settings.gameDir, codePage, m_folders, settings.virtualStore), boxes, this),
+      m_codePage(codePage)
 {
     m_backups->setVirtualStore(settings.virtualStore);
     m_workspace.edit().setBackups(m_backups.get());
@@ -76,13 +78,33 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     Toolkit::settle(this);
     setWindowIcon(QIcon(QPixmap(icon)));
 
-    // Ctrl+Z anywhere in the window takes the newest run back, as the tab's
-    // button does, after the same question.
-    auto *undo = new QShortcut(QKeySequence::Undo, this);
-    undo->setObjectName(QStringLiteral("undoShortcut"));
+    // Anywhere in the window, as the history tab's buttons, after the same
+    // question: Ctrl+Z takes the newest entry back, Ctrl+Y and Ctrl+Shift+Z
+    // make the newest undo again. A text box keeps these keys for its own text.
     BackupPage *backups = page<BackupPage>();
-    m_workspace.on(undo, &QShortcut::activated, backups, &BackupPage::undoLast_Click);
+    struct Key {
+        QKeySequence keys;
+        const char *name;
+        void (BackupPage::*handler)();
+    };
+    const Key keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), "undoShortcut", &BackupPage::undo_Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), "redoShortcut", &BackupPage::redo_Click},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redoShiftShortcut", &BackupPage::redo_Click},
+    };
+    for (const Key &key : keys) {
+        auto *shortcut = new QShortcut(key.keys, this);
+        shortcut->setObjectName(QString::fromLatin1(key.name));
+        m_workspace.on(shortcut, &QShortcut::activated, backups, key.handler);
+    }
     m_workspace.onFilesChanged = [this] { reloadPages(); };
+
+    // A file shown that another program changed shows anew, through the same
+    // channel as a file an action replaced. The files are taken as each
+    // action of the window leaves them.
+    m_follower = new FileFollower([this] { return shownPaths(); }, [this] { return m_workspace.busy(); },
+                                  [this] { m_workspace.filesChanged(); }, this);
+    m_workspace.onActionEnded = [this] { m_follower->follow(); };
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -106,6 +128,19 @@ void Form1::reloadPages()
 {
     for (Page *page : std::as_const(m_pages))
         page->reload();
+}
+
+QStringList Form1::shownPaths() const
+{
+    // Found as an action finds them, without the action's lookups: those
+    // are made again by each action, so a copy in the VirtualStore that
+    // appears later is seen.
+    ProfileSession lookup(m_settings.gameDir, m_codePage, m_folders, m_settings.virtualStore);
+    QStringList paths;
+    for (const Page *page : std::as_const(m_pages))
+        for (const QString &file : page->shownFiles())
+            paths << lookup.resolve(file);
+    return paths;
 }
 
 void Form1::Timer1_Timer()

@@ -15,6 +15,7 @@ class Form1;
 }
 class QTimer;
 class BackupStore;
+class FileFollower;
 
 // The main window: a tab for each page of editors over the game's files.
 class Form1 : public QWidget {
@@ -44,6 +45,8 @@ public:
     // After an action changed files: every page shows what they now hold,
     // for the choices on screen, and nothing is written.
     void reloadPages();
+    // The files the pages show now, as found on disk.
+    QStringList shownPaths() const;
 
 private:
     qint32 TimerTicks = 0;
@@ -57,4 +60,6 @@ private:
     Workspace m_workspace;
     QTimer *m_timer;
     QList<Page *> m_pages; // the tabs, in order
+    CodePage m_codePage;
+    FileFollower *m_follower;
 };

@@ -3,6 +3,7 @@
 #include "actions/gamefiles.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "career/careerpage.h"
 #include "host/arguments.h"
 #include "host/gamefolder.h"
 #include "host/runninggame.h"
@@ -156,6 +157,16 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
         main->show();
         GameFolder::remember(settings.gameDir);
         const bool staying = !offerWayOut(main, settings, boxes);
+        // The backups and the lock cover the careers folder the window
+        // started with: a new one takes a new start.
+        QObject::connect(main->page<CareerPage>(), &CareerPage::careersFolderChosen, main,
+                         [main, settings](const QString &folder) {
+                             Settings again = settings;
+                             again.careersDir = folder;
+                             if (QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                                         restartArguments(again, again.gameDir)))
+                                 main->close();
+                         });
         if (staying)
             tellOfCopies(main, settings, boxes);
         watchForTheGame(main, settings, boxes, staying);

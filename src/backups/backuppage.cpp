@@ -2,6 +2,7 @@
 #include "actions/told.h"
 
 #include "actions/changelist.h"
+#include "actions/history.h"
 #include "ui/workspace.h"
 #include "ui_backuppage.h"
 
@@ -10,9 +11,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -59,8 +62,9 @@ public:
 // Each column as wide as its widest text, the last one taking what is left.
 // Where the view is too narrow for them all, `elastic` gives way, its texts
 // elided in the middle (the view's elide mode): a path keeps its start and
-// its file name in view, and two files never read the same.
-void fitColumns(QTreeView *view, int elastic)
+// its file name in view, and two files never read the same. `lastShare`: the
+// last column keeps at least that part of the width (0: all it wants).
+void fitColumns(QTreeView *view, int elastic, double lastShare = 0)
 {
     QHeaderView *header = view->header();
     const QAbstractItemView *cells = view; // the tree view's own is not public
@@ -69,7 +73,9 @@ void fitColumns(QTreeView *view, int elastic)
     int others = 0;
     for (int c = 0; c <= last; ++c) {
         wanted << qMax(cells->sizeHintForColumn(c), header->sectionSizeHint(c));
-        if (c != elastic)
+        if (c == last && lastShare > 0)
+            others += qMin(wanted.back(), int(view->viewport()->width() * lastShare));
+        else if (c != elastic)
             others += wanted.back();
     }
     wanted[elastic] = qMax(qMin(wanted[elastic], view->viewport()->width() - others), header->sectionSizeHint(elastic));
@@ -77,11 +83,14 @@ void fitColumns(QTreeView *view, int elastic)
         header->resizeSection(c, wanted[c]);
 }
 
+constexpr double historyFilesShare = 0.25;
+
 // Fits a view's columns again whenever its width changes: the window was
 // resized, or a scroll bar came or went.
 class RefitOnResize : public QObject {
 public:
-    RefitOnResize(QTreeView *view, int elastic) : QObject(view), m_view(view), m_elastic(elastic)
+    RefitOnResize(QTreeView *view, int elastic, double lastShare = 0)
+        : QObject(view), m_view(view), m_elastic(elastic), m_lastShare(lastShare)
     {
         view->viewport()->installEventFilter(this);
     }
@@ -89,13 +98,14 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Resize && watched == m_view->viewport())
-            fitColumns(m_view, m_elastic);
+            fitColumns(m_view, m_elastic, m_lastShare);
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QTreeView *m_view;
     int m_elastic;
+    double m_lastShare;
 };
 } // namespace
 
@@ -107,6 +117,7 @@ BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent) : Pag
     setObjectName(QStringLiteral("SSTab1Page4"));
     setWindowTitle(QStringLiteral("备份"));
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    m_carry = std::make_unique<CarryChanges>(ws, this);
 }
 
 Ui::BackupPage *BackupPage::ui()
@@ -130,20 +141,25 @@ void BackupPage::build()
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
                 child->show();
-    m_ui->runList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_ui->runList),
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_ui->historyList),
                                     static_cast<QAbstractItemView *>(m_ui->fileList),
                                     static_cast<QAbstractItemView *>(m_ui->changeList)})
         view->setItemDelegate(new InkRowsDelegate(view));
     new RefitOnResize(m_ui->fileList, 0);
-    connect(m_ui->runList, &QTreeWidget::currentItemChanged, this, &BackupPage::runChosen);
+    // The words give way, the files keep a quarter: the time and the
+    // number always show whole.
+    new RefitOnResize(m_ui->historyList, 2, historyFilesShare);
+    connect(m_ui->historyList, &QTreeWidget::currentItemChanged, this, &BackupPage::runChosen);
     connect(m_ui->fileList, &QTreeWidget::itemSelectionChanged, this,
             [this] { m_ui->restoreSelected->setEnabled(!m_ui->fileList->selectedItems().isEmpty()); });
     Workspace &ws = m_ws;
+    ws.on(m_ui->undo, &QPushButton::clicked, this, &BackupPage::undo_Click);
+    ws.on(m_ui->redo, &QPushButton::clicked, this, &BackupPage::redo_Click);
+    ws.on(m_ui->undoTo, &QPushButton::clicked, this, &BackupPage::undoTo_Click);
     ws.on(m_ui->restoreSelected, &QPushButton::clicked, this, &BackupPage::restoreSelected_Click);
-    ws.on(m_ui->restoreRun, &QPushButton::clicked, this, &BackupPage::restoreRun_Click);
     ws.on(m_ui->openFolder, &QPushButton::clicked, this, &BackupPage::openFolder_Click);
-    ws.on(m_ui->undoLast, &QPushButton::clicked, this, &BackupPage::undoLast_Click);
+    ws.on(m_ui->exportChanges, &QPushButton::clicked, this, &BackupPage::exportChanges_Click);
+    ws.on(m_ui->applyChanges, &QPushButton::clicked, this, &BackupPage::applyChanges_Click);
     // A key's line can be copied, from the keyboard or the list's menu.
     auto *copy = new QAction(QStringLiteral("复制"), m_ui->changeList);
     copy->setShortcut(QKeySequence::Copy);
@@ -167,24 +183,57 @@ void BackupPage::showEvent(QShowEvent *event)
 void BackupPage::reload()
 {
     if (!m_ui)
-        return; // the first show reads the runs
-    const QString chosen = m_ui->runList->currentItem() ? m_ui->runList->currentItem()->data(0, Qt::UserRole).toString()
-                                                        : QString();
-    m_ui->runList->clear();
+        return; // the first show reads the entries
+    QTreeWidget *list = m_ui->historyList;
+    const QString chosen = list->currentItem() ? list->currentItem()->data(0, Qt::UserRole).toString() : QString();
+    list->clear();
+    const QList<BackupStore::Run> runs = m_store.runs();
+    // Entries taken back by an undo that is not redone show greyed.
+    const History::Stacks stacks = History::stacks(runs);
+    QSet<QString> undone;
+    for (const BackupStore::Run &run : runs)
+        if (run.kind == BackupStore::Kind::Undo && stacks.redo.contains(run.name))
+            for (const QString &taken : run.takes)
+                undone.insert(taken);
     const QLocale chinese(QLocale::Chinese, QLocale::China);
-    for (const BackupStore::Run &run : m_store.runs()) {
-        auto *item = new QTreeWidgetItem(m_ui->runList, {chinese.toString(run.time, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                                         QString::number(run.files.size())});
+    for (const BackupStore::Run &run : runs) {
+        QStringList names, wheres;
+        for (const BackupStore::Entry &e : run.files) {
+            names << QFileInfo(e.relative).fileName();
+            wheres << where(e);
+        }
+        QString words = run.shownWords();
+        if (!run.damaged.isEmpty())
+            words += QStringLiteral("（记录不完整）");
+        auto *item = new QTreeWidgetItem(
+            list, {chinese.toString(run.time, QStringLiteral("yyyy-MM-dd HH:mm:ss")), run.shownName(), words,
+                   names.join(QStringLiteral("、"))});
         item->setData(0, Qt::UserRole, run.name);
+        item->setToolTip(2, words);
+        item->setToolTip(3, wheres.join(u'\n'));
+        if (undone.contains(run.name)) {
+            for (int c = 0; c < item->columnCount(); ++c)
+                item->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+            item->setToolTip(2, words + QStringLiteral("（已撤销）"));
+        }
         if (run.name == chosen)
-            m_ui->runList->setCurrentItem(item);
+            list->setCurrentItem(item);
     }
+    fitColumns(list, 2, historyFilesShare);
+    m_ui->undo->setEnabled(!stacks.undo.isEmpty());
+    m_ui->redo->setEnabled(!stacks.redo.isEmpty());
     runChosen();
+}
+
+QStringList BackupPage::shownFiles() const
+{
+    // The entries' folder: its time changes with every entry written.
+    return m_ui ? QStringList{m_store.folder() + QStringLiteral("/entries")} : QStringList();
 }
 
 std::optional<BackupStore::Run> BackupPage::chosenRun() const
 {
-    const QTreeWidgetItem *item = m_ui->runList->currentItem();
+    const QTreeWidgetItem *item = m_ui->historyList->currentItem();
     return item ? m_store.run(item->data(0, Qt::UserRole).toString()).value() : std::nullopt;
 }
 
@@ -193,7 +242,7 @@ void BackupPage::runChosen()
     m_ui->fileList->clear();
     m_ui->changeList->clear();
     const auto run = chosenRun();
-    m_ui->restoreRun->setEnabled(run.has_value());
+    m_ui->undoTo->setEnabled(run.has_value());
     m_ui->restoreSelected->setEnabled(false);
     if (!run)
         return;
@@ -261,8 +310,8 @@ void BackupPage::restore(const BackupStore::Run &run, const QList<BackupStore::E
     }
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     const QString question =
-        QStringLiteral("要把 %1 的备份中的 %2 个文件恢复吗？\r恢复之前，现在的文件会先备份，所以这次恢复也可以撤回。")
-            .arg(chinese.toString(run.time, QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        QStringLiteral("要把 %1（%2）之前的 %3 个文件恢复吗？\r恢复也是历史中的一步，可以撤销。")
+            .arg(run.shownName(), chinese.toString(run.time, QStringLiteral("yyyy-MM-dd HH:mm:ss")))
             .arg(files.size());
     if (m_ws.MsgBox(question, QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok)
         return;
@@ -282,20 +331,60 @@ void BackupPage::restoreSelected_Click()
     restore(*run, files);
 }
 
-void BackupPage::restoreRun_Click()
+void BackupPage::undo_Click() { takeBack(false); }
+void BackupPage::redo_Click() { takeBack(true); }
+
+void BackupPage::undoTo_Click()
 {
     if (const auto run = chosenRun())
-        restore(*run, run->files);
+        takeBack(false, run->name);
 }
 
-void BackupPage::undoLast_Click()
+void BackupPage::takeBack(bool redo, const QString &to)
 {
-    const QList<BackupStore::Run> runs = m_store.runs();
-    if (runs.isEmpty()) {
-        m_ws.MsgBox(QStringLiteral("还没有可以撤销的修改"), QStringLiteral("修改器"));
+    GameEdit &edit = m_ws.edit();
+    // Planned under the game's lock: what the files hold is checked as no
+    // other writer can change it before the undo is written.
+    if (!edit.hold())
+        return;
+    const auto plan = redo ? History::planRedo(m_store, edit.codePage())
+                           : History::planUndo(m_store, edit.codePage(), to);
+    if (!plan) {
+        m_ws.MsgBox(plan.error().reason, QStringLiteral("修改器"));
         return;
     }
-    restore(runs.first(), runs.first().files);
+    // The entry the player knows: for a redo, the change its undo took back.
+    const BackupStore::Run &named = plan->taken.last();
+    QString words = named.shownWords();
+    const QString undone = QStringLiteral("撤销：");
+    if (redo && words.startsWith(undone))
+        words = words.mid(undone.size());
+    const QString time = named.time.toString(QStringLiteral("HH:mm:ss"));
+    QString question = (redo ? QStringLiteral("重做“%1”（%2）？") : QStringLiteral("撤销“%1”（%2）？")).arg(words, time);
+    if (!redo && plan->taken.size() > 1)
+        question = QStringLiteral("回到“%1”（%2）之前？\r它和之后的 %3 步都会撤销。")
+                       .arg(words, time)
+                       .arg(plan->taken.size() - 1);
+    if (plan->conflicts.isEmpty()) {
+        if (m_ws.MsgBox(question, QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok)
+            return;
+    } else {
+        // Changed since by another program (the game): the player sees what
+        // would be lost, and chooses.
+        QStringList lines{question, QString(), QStringLiteral("这些文件在这一步之后又被修改过，继续会覆盖这些修改：")};
+        for (const History::Conflict &conflict : plan->conflicts) {
+            lines << conflict.label;
+            for (const QString &key : conflict.keys)
+                lines << QStringLiteral("    ") + key;
+            if (conflict.keys.isEmpty())
+                lines << QStringLiteral("    （整个文件）");
+        }
+        const QStringList buttons{redo ? QStringLiteral("覆盖并重做") : QStringLiteral("覆盖并撤销"),
+                                  QStringLiteral("取消")};
+        if (m_ws.choose(lines.join(u'\r'), QStringLiteral("注意"), buttons) != 0)
+            return;
+    }
+    History::carryOut(edit, m_store, *plan);
 }
 
 void BackupPage::openFolder_Click()
@@ -304,4 +393,22 @@ void BackupPage::openFolder_Click()
     if (!openUrl(QUrl::fromLocalFile(m_store.folder())))
         m_ws.MsgBox(QStringLiteral("无法打开备份文件夹：\r%1").arg(QDir::toNativeSeparators(m_store.folder())),
                     QStringLiteral("错误"));
+}
+
+void BackupPage::exportChanges_Click()
+{
+    QList<BackupStore::Run> entries = m_store.runs(); // newest first
+    if (const auto chosen = chosenRun()) {
+        const auto at = std::find_if(entries.begin(), entries.end(),
+                                     [&](const BackupStore::Run &r) { return r.name == chosen->name; });
+        if (at != entries.end())
+            entries.erase(at + 1, entries.end());
+    }
+    m_carry->exportEntries(m_store, entries);
+}
+
+void BackupPage::applyChanges_Click()
+{
+    if (m_carry->applyFile(m_store.careersFolder()))
+        reload();
 }

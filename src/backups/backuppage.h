@@ -2,6 +2,7 @@
 
 #include "actions/backups.h"
 
+#include "backups/carrychanges.h"
 #include "ui/page.h"
 
 #include <QUrl>
@@ -14,8 +15,9 @@ class BackupPage;
 }
 class Workspace;
 
-// The "备份" tab: the runs that kept files before changing them, the files
-// of the chosen run, and putting them back.
+// The "备份" tab, the history: every action that changed files, newest
+// first, with its words and files; the chosen entry's files and keys; undo,
+// redo, back to before an entry, and putting chosen files back.
 class BackupPage : public Page {
     Q_OBJECT
 public:
@@ -24,15 +26,26 @@ public:
 
     // The tab's form, built the first time it is needed.
     Ui::BackupPage *ui();
-    // Shows the runs as they are on disk, the chosen one kept chosen; once
-    // the tab has been built.
+    // Shows the entries as they are on disk, the chosen one kept chosen;
+    // once the tab has been built.
     void reload() override;
+    // Where the entries are: one written by another program shows.
+    QStringList shownFiles() const override;
 
+    // Takes back the newest entry not yet undone, whoever made it.
+    void undo_Click();
+    // Makes the newest undo not yet redone again.
+    void redo_Click();
+    // Takes back the chosen entry and every entry after it, as one.
+    void undoTo_Click();
     void restoreSelected_Click();
-    void restoreRun_Click();
-    // Puts the newest run back, after the same question as any restore.
-    void undoLast_Click();
     void openFolder_Click();
+    // The chosen entry and every later one (all, when none is chosen) saved
+    // as a change file; a change file applied to this game.
+    void exportChanges_Click();
+    void applyChanges_Click();
+    // The two flows, whose file dialogs tests answer.
+    CarryChanges &carry() { return *m_carry; }
 
     // How a folder is opened in the file manager; tests look instead.
     std::function<bool(const QUrl &)> openUrl;
@@ -49,12 +62,16 @@ protected:
 private:
     void build();
     void runChosen();
+    // Undoes (`to`: down to that entry) or redoes, after a question that names
+    // the entry and what changed since in its files.
+    void takeBack(bool redo, const QString &to = QString());
     void restore(const BackupStore::Run &run, const QList<BackupStore::Entry> &files);
     void showChanges(const BackupStore::Run &run);
     void copyChanges();
     std::optional<BackupStore::Run> chosenRun() const;
 
     std::unique_ptr<Ui::BackupPage> m_ui; // none until the tab is first shown
+    std::unique_ptr<CarryChanges> m_carry;
     BackupStore &m_store;
     Workspace &m_ws;
 };

@@ -36,6 +36,8 @@ void BoatPage::reload()
     m_equipment->reload();
 }
 
+QStringList BoatPage::shownFiles() const { return {GameFiles::basicCfg}; }
+
 void BoatPage::Combo16_Click()
 {
     m_ui->Command7->setEnabled(true);
@@ -53,6 +55,7 @@ void BoatPage::Command1_Click()
         ws.MsgBox(QStringLiteral("以放弃"), QStringLiteral("修改器"));
         return;
     }
+    ws.edit().describe(QStringLiteral("恢复默认的 Basic.cfg"));
     if (!FatigueSwitch::restoreDefaultBasicCfg(ws.edit()))
         return;
     // The restored file's marker decides the switch, which writes into it.

@@ -24,6 +24,7 @@ public:
     EquipmentPanel *equipment() const { return m_equipment; }
 
     void reload() override;
+    QStringList shownFiles() const override;
 
     void Combo16_Click();
     void Command7_Click();

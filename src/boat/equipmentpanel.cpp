@@ -56,6 +56,7 @@ void EquipmentPanel::Command3_Click()
             reload();
         return;
     }
+    m_ws.edit().describe(QStringLiteral("%1 出现在 %2 年").arg(ui->Combo12->text(), ui->Combo13->text()));
     // Written anyway: the list shows what the year went to.
     if (!changed.isEmpty())
         list();

@@ -114,6 +114,14 @@ bool TorpedoPanel::stillAsShown(GroupId id, int slot)
     return false;
 }
 
+QString TorpedoPanel::shownPeriod() const { return ui->Combo1->text() + u' ' + ui->Combo2->text(); }
+
+QString TorpedoPanel::groupTitle(GroupId id) const
+{
+    const QGroupBox *const frames[] = {ui->Frame1, ui->Frame2, ui->Frame3, ui->Frame11};
+    return frames[id]->title();
+}
+
 void TorpedoPanel::slotChosen(GroupId id)
 {
     const Group &group = m_groups[id];
@@ -138,6 +146,9 @@ void TorpedoPanel::typeChosen(GroupId id)
     // nor over a type another program chose there since, unasked.
     if (!stillAsShown(id, slot))
         return;
+    const QString before = zyulei(Loadout::slotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot));
+    m_ws.edit().describe(QStringLiteral("%1 %2 %3：").arg(shownPeriod(), groupTitle(id)).arg(slot + 1) +
+                         (before.isEmpty() ? QString() : before + QStringLiteral(" → ")) + group.typeList->text());
     if (Loadout::setSlotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot, group.typeList->listIndex()))
         m_shown.remember(slotName(id, slot), QString::number(group.typeList->listIndex()));
 }
@@ -159,6 +170,7 @@ void TorpedoPanel::countChosen(GroupId id, DropDown *countList, const QString &w
     // count shown.
     if (!stillAsShown(id, -1))
         return;
+    m_ws.edit().describe(QStringLiteral("%1 %2数量：%3").arg(shownPeriod(), groupTitle(id), countList->text()));
     if (Loadout::setCount(m_ws.edit(), BoatIndex, PeriodIndex, id, countList->text(), n)) {
         m_shown.remember(countName(id), countList->text());
         fillSlotList(m_groups[id].slotList, wording, n);

@@ -67,6 +67,10 @@ private:
     // the slot (none: -1) are still as shown, or the player says to write
     // anyway; else the page shows the file again.
     bool stillAsShown(GroupId id, int slot);
+    // The boat type and period on screen, and a group's title: the words of
+    // what a choice wrote.
+    QString shownPeriod() const;
+    QString groupTitle(GroupId id) const;
 
     Ui::BoatPage *ui;
     Workspace &m_ws;

@@ -10,8 +10,10 @@
 #include "ui_careerpage.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 // The record's text boxes, each with its number of the record, and the
 // first line of each one's check message (from which the field's name).
@@ -56,6 +58,7 @@ CareerPage::CareerPage(const PageContext &context, QWidget *parent)
     ws.on(m_ui->Command4, &QPushButton::clicked, this, &CareerPage::Command4_Click);
     ws.on(m_ui->Command9, &QPushButton::clicked, this, &CareerPage::Command9_Click);
     ws.on(m_ui->Command10, &QPushButton::clicked, this, &CareerPage::Command10_Click);
+    ws.on(m_ui->chooseCareersFolder, &QPushButton::clicked, this, &CareerPage::chooseCareersFolder_Click);
 }
 
 CareerPage::~CareerPage() = default;
@@ -64,13 +67,18 @@ void CareerPage::load()
 {
     for (const QString &career : Documents::listCareers(m_careersFolder))
         m_ui->Combo15->addEntry(career);
-    // An empty list says where it looked, so that the player can give the
-    // folder (--careers-dir).
+    // An empty list says where it looked, so that the player can point at
+    // the folder (the button, or --careers-dir).
     const QString careers = QDir::toNativeSeparators(m_careersFolder);
     const bool found = !m_careersFolder.isEmpty() && QFileInfo(GamePaths::resolve(QString(), m_careersFolder)).isDir();
-    QString tip = m_careersFolder.isEmpty() ? QStringLiteral("找不到“文档”文件夹，请用 --careers-dir 指定存档文件夹")
-                  : found                   ? QStringLiteral("存档文件夹：%1").arg(careers)
-                                            : QStringLiteral("存档文件夹不存在：%1\n请用 --careers-dir 指定存档文件夹").arg(careers);
+    const QString howTo = QStringLiteral("\n请点“选择存档文件夹…”，或者用 --careers-dir 指定存档文件夹");
+    QString tip = m_careersFolder.isEmpty()
+                      ? QStringLiteral("找不到“文档”文件夹：%1")
+                                .arg(QDir::toNativeSeparators(
+                                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))) +
+                            howTo
+                  : found ? QStringLiteral("存档文件夹：%1").arg(careers)
+                          : QStringLiteral("存档文件夹不存在：%1").arg(careers) + howTo;
     const QString steam = Documents::steamPrefixes(m_settings.gameDir);
     if (!found && m_settings.careersDir.isEmpty() && !steam.isEmpty())
         tip += QStringLiteral("\n也找过 Steam 的 Proton 前缀：%1").arg(QDir::toNativeSeparators(
@@ -78,9 +86,42 @@ void CareerPage::load()
     m_ui->Combo15->setToolTip(tip);
 }
 
+void CareerPage::chooseCareersFolder_Click()
+{
+    const bool inUse = !m_careersFolder.isEmpty() && QFileInfo(m_careersFolder).isDir();
+    const QString start = inUse ? m_careersFolder : Documents::documentsFolder(m_settings.gameDir);
+    QString chosen = chooseFolder ? chooseFolder(start)
+                                  : QFileDialog::getExistingDirectory(this, QStringLiteral("选择存档文件夹"),
+                                                                      QDir::toNativeSeparators(start));
+    if (chosen.isEmpty())
+        return;
+    chosen = QDir::cleanPath(QDir(QDir::fromNativeSeparators(chosen)).absolutePath());
+    // The documents folder stands for the careers folder inside it.
+    const QString inside = Documents::careersInDocuments(chosen);
+    if (QFileInfo(inside).isDir())
+        chosen = QDir::cleanPath(inside);
+    if (Documents::listCareers(chosen).isEmpty()) {
+        m_ws.MsgBox(QStringLiteral("这个文件夹里没有生涯存档：\r%1\r存档文件夹一般是“文档”里的 Saltmere\\data\\cfg\\Careers。")
+                        .arg(QDir::toNativeSeparators(chosen)),
+                    QStringLiteral("修改器"));
+        return;
+    }
+    if (chosen == m_careersFolder)
+        return;
+    Settings::rememberCareersFolder(m_settings.gameDir, chosen);
+    emit careersFolderChosen(chosen);
+}
+
 std::optional<Careers::Mode> CareerPage::mode() const { return GameFiles::Career::modeAt(m_ui->Combo21->listIndex()); }
 
 QString CareerPage::careerFolder() const { return GamePaths::inFolder(m_careersFolder, m_ui->Combo15->text()); }
+
+QString CareerPage::recordWords(const QString &what) const
+{
+    // Joined, not filled in: a career's name is the player's own text.
+    return m_ui->Combo15->text() + QStringLiteral(" 第 ") + QString::number(m_ui->List2->listIndex() + 1) +
+           QStringLiteral(" 次巡逻：") + what;
+}
 
 void CareerPage::enableRecordButtons(bool enabled)
 {
@@ -133,6 +174,17 @@ void CareerPage::reload()
     m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), *m);
 }
 
+QStringList CareerPage::shownFiles() const
+{
+    const auto m = mode();
+    if (!m || m_ui->List2->listIndex() < 0)
+        return {};
+    namespace C = GameFiles::Career;
+    const QString career = careerFolder();
+    return *m == Careers::Mode::BeforePatrol ? QStringList{C::patrols0File(career)}
+                                             : QStringList{C::patrolsFile(career), C::careersFile(career)};
+}
+
 void CareerPage::Command4_Click()
 {
     Careers::Record record;
@@ -181,6 +233,7 @@ void CareerPage::Command4_Click()
             return;
         }
     }
+    m_ws.edit().describe(recordWords(QStringLiteral("声望与勋章")));
     if (Careers::saveRecord(m_ws.edit(), careerFolder(), *m, k, record) && m_ws.edit().save()) {
         m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), *m);
         m_ws.MsgBox(QStringLiteral("存档修改成功！"), QStringLiteral("恭喜"));
@@ -189,6 +242,7 @@ void CareerPage::Command4_Click()
 
 void CareerPage::Command9_Click()
 {
+    m_ws.edit().describe(recordWords(QStringLiteral("船员无敌")));
     if (const auto m = mode(); m && !Crew::makeInvincible(m_ws.edit(), careerFolder(), m_ui->List2->listIndex(), *m))
         return;
     m_ws.MsgBox(Done::crewInvincible.text(), Done::crewInvincible.caption());
@@ -221,6 +275,7 @@ void CareerPage::Command10_Click()
             m_ws.MsgBox(QStringLiteral("以放弃"), QStringLiteral("修改器"));
             return;
         }
+        m_ws.edit().describe(recordWords(QStringLiteral("还原船员")));
         if (!Crew::restore(m_ws.edit(), careerFolder(), record, *m))
             return;
     }

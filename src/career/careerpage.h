@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,14 +36,29 @@ public:
     void Command4_Click();
     void Command9_Click();
     void Command10_Click();
+    // The player points at the careers folder; one that holds careers and is
+    // not the one in use is remembered for this game folder.
+    void chooseCareersFolder_Click();
     // Shows what the files now hold for the record on screen.
     void reload() override;
+    // The files of the record on screen.
+    QStringList shownFiles() const override;
+
+    // Asks for a folder, starting at `start`; the folder dialog unless set.
+    std::function<QString(const QString &start)> chooseFolder;
+
+signals:
+    // A careers folder was chosen and remembered. The backups and the lock
+    // were set up for the one in use: the window starts again on the new one.
+    void careersFolderChosen(const QString &folder);
 
 private:
     // 0: in base after a completed patrol; 1: before the next one; -1: neither.
     std::optional<Careers::Mode> mode() const;
     QString careerFolder() const;
     void enableRecordButtons(bool enabled);
+    // What a button did to the record on screen, in the player's words.
+    QString recordWords(const QString &what) const;
 
     std::unique_ptr<Ui::CareerPage> m_ui;
     Workspace &m_ws;

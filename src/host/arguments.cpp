@@ -10,9 +10,31 @@
 #include <cstdio>
 #endif
 
+namespace {
+QStringList &untaken()
+{
+    static QStringList list;
+    return list;
+}
+
+// Bytes as they can be shown: what is not printable ASCII as \xHH.
+QString escaped(const QByteArray &raw)
+{
+    QString out;
+    for (const char c : raw) {
+        const uchar u = uchar(c);
+        out += u >= 0x20 && u < 0x7F ? QString(QChar(u)) : QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+} // namespace
+
+const QStringList &untakenArguments() { return untaken(); }
+
 QStringList commandLineArguments(int argc, char **argv)
 {
     QStringList out;
+    untaken().clear();
 #ifdef _WIN32
     int n = 0;
     if (wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
@@ -24,8 +46,16 @@ QStringList commandLineArguments(int argc, char **argv)
         out.clear();
     }
 #endif
-    for (int i = 0; i < argc; ++i)
-        out << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        // Names are bytes here, and Qt reads and writes them as UTF-8: bytes
+        // of another encoding (a GBK name) would become replacement
+        // characters, and a file of that other name would be written.
+        const QByteArray raw(argv[i]);
+        const QString text = QString::fromLocal8Bit(raw);
+        if (i > 0 && text.toLocal8Bit() != raw)
+            untaken() << escaped(raw);
+        out << text;
+    }
     return out;
 }
 

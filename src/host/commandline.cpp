@@ -5,6 +5,8 @@
 #include "host/commands.h"
 #include "host/inicli.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -244,6 +246,11 @@ std::optional<QString> readOptions(const Command &c, const QStringList &args, Pa
         } else {
             return QStringLiteral("缺少参数：--%1 %2").arg(option->name, option->value);
         }
+        // An empty value ("--game-dir=", a variable that was not set) would
+        // fall back to the environment or the working folder: a mistake to
+        // tell, not a folder to write in.
+        if (!option->value.isEmpty() && value.isEmpty())
+            return QStringLiteral("选项 --%1 的值不能为空").arg(option->name);
         const QStringList choices = option->choices();
         if (!choices.isEmpty() && !choices.contains(value))
             return QStringLiteral("--%1 只能是 %2：%3").arg(option->name, choices.join(QStringLiteral("、")), value);
@@ -262,8 +269,10 @@ Parsed parse(const Command &c, const QStringList &args)
         p.error = *error;
         return p;
     }
-    if (p.help)
+    if (p.help) {
+        p.arguments = positional; // the window's help takes none
         return p;
+    }
     // The verb's words, one after the other, among the forms still possible.
     QList<const Verb *> candidates;
     for (const Verb &v : c.verbs)
@@ -301,7 +310,9 @@ Parsed parse(const Command &c, const QStringList &args)
     qsizetype required = 0;
     for (const QString &n : names)
         required += n.startsWith(u'[') ? 0 : 1;
-    const bool repeats = !names.isEmpty() && names.last().contains(QLatin1String("..."));
+    // "ID... FILE": a name that repeats takes what the names after it leave.
+    const bool repeats =
+        std::any_of(names.begin(), names.end(), [](const QString &n) { return n.contains(QLatin1String("...")); });
     if (positional.size() < required) {
         p.error = QStringLiteral("缺少参数：%1").arg(names[positional.size()]);
     } else if (!repeats && positional.size() > names.size()) {
@@ -381,6 +392,10 @@ std::optional<Settings> windowSettings(const QStringList &arguments, QString *er
         *error = p.error;
         return std::nullopt;
     }
+    if ((p.help || p.options.contains(QStringLiteral("version"))) && !p.arguments.isEmpty()) {
+        *error = QStringLiteral("多余的参数：%1").arg(p.arguments.join(u' '));
+        return std::nullopt;
+    }
     if (print && (p.help || p.options.contains(QStringLiteral("version")))) {
         *print = p.help ? fullHelp() : QStringLiteral("saltmere-edit %1\n").arg(QStringLiteral(SALTMERE_VERSION));
         return std::nullopt;
@@ -404,6 +419,14 @@ std::optional<Settings> windowSettings(const QStringList &arguments, QString *er
 
 Outcome run(const QStringList &arguments)
 {
+    if (!untakenArguments().isEmpty()) {
+        useParentConsole();
+        const Command *c = isCommand(arguments) ? find(arguments[1]) : nullptr;
+        return Outcome{std::nullopt,
+                       usageError(c ? c->name : QString(),
+                                  QStringLiteral("参数不是 UTF-8 文本，不能当作文件名或值使用（可能是 GBK 等其他编码的名字）：%1")
+                                      .arg(untakenArguments().join(u' ')))};
+    }
     if (const Command *c = isCommand(arguments) ? find(arguments[1]) : nullptr) {
         // No application object: Qt would take arguments such as
         // "-qmljsdebugger=…" for itself, and a key or value may look like one.

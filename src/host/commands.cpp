@@ -2,10 +2,12 @@
 #include "actions/told.h"
 
 #include "actions/backups.h"
+#include "actions/changefile.h"
 #include "actions/changelist.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
+#include "actions/history.h"
 #include "actions/replacements.h"
 #include "host/documents.h"
 #include "host/gamefolder.h"
@@ -16,29 +18,16 @@
 #include "profile/codepage.h"
 #include "storage/gamepaths.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QSet>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-// A field of a line: no tab, line break or backslash of its own.
-QByteArray field(const QString &text)
-{
-    QByteArray out;
-    const QByteArray bytes = text.toUtf8();
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+using ChangeList::field;
 
 // `backups diff`: the change list, a line a change. A file that cannot be
 // compared is named on the error output, and the exit status says so.
@@ -50,7 +39,12 @@ std::optional<QList<BackupStore::Entry>> filesNamed(const Call &call, const Back
     if (labels.isEmpty())
         return run.files;
     QList<BackupStore::Entry> files;
+    QStringList seen;
     for (const QString &label : labels) {
+        // A file named twice is one file, put back once and counted once.
+        if (seen.contains(label))
+            continue;
+        seen << label;
         const auto it = std::find_if(run.files.begin(), run.files.end(),
                                      [&](const BackupStore::Entry &e) { return e.label() == label; });
         if (it == run.files.end()) {
@@ -122,18 +116,25 @@ public:
                                  holder ? QStringLiteral("（%1）").arg(holder->describe()) : QString()));
         };
         std::optional<GameLock::Refusal> busy;
-        for (const QString &problem :
-             recoverInterruptedChanges(folders, s.gameDir, m_careersFolder, s.virtualStore, &busy, waiting))
+        bool unfinished = false;
+        for (const QString &problem : recoverInterruptedChanges(folders, s.gameDir, m_careersFolder, s.virtualStore,
+                                                                &busy, waiting, &unfinished))
             m_call.error(problem);
         if (busy) {
             m_call.error(failureMessage(lockRefused(*busy), QStringLiteral(" ")));
             return 1;
         }
+        if (unfinished)
+            return 1;
         m_codePage = CodePage::byName(s.codePage);
         m_edit.emplace(ProfileSession(s.gameDir, *m_codePage, folders, s.virtualStore));
         m_backups.emplace(s.gameDir, m_careersFolder, folders.backups());
         m_backups->setVirtualStore(s.virtualStore);
         m_edit->setBackups(&*m_backups);
+        // Where the window only shows, a command writes nothing either: a
+        // folder without write bits is the player's mark also for root.
+        if (const auto refused = GameFolder::unwritable(s.gameDir, m_careersFolder, s.virtualStore); !refused.isEmpty())
+            m_edit->setReadOnly(Error{Error::Kind::ReadOnly, refused.first().folder, refused.first().reason});
         m_edit->onFailure = [this](const Error &failure) {
             m_changedAnyway = m_changedAnyway || failure.unconfirmed();
             m_call.error(failureMessage(failure, QStringLiteral(" ")));
@@ -171,8 +172,12 @@ public:
     // it, and 0. Nothing is said to have succeeded that did not.
     int finish(bool done, const QString &success)
     {
+        // A verb whose action did not name itself: the script's words.
+        m_edit->describe(QStringLiteral("脚本：") + (QStringList{m_call.command} + m_call.words).join(u' '));
         if (done && m_edit->end()) {
             m_call.done(success);
+            if (const qint64 entry = m_backups->lastEntry())
+                m_call.done(QStringLiteral("已记录为第 %1 步").arg(entry));
             // The game reads its base configuration when it starts.
             if (m_changesGame && RunningGame::find(m_call.settings.gameDir))
                 m_call.error(RunningGame::laterNote());
@@ -355,14 +360,211 @@ int backupsDiff(const Call &call)
     chosen.files = *named;
     return printChanges(call, action.backups(), chosen, call.settings.gameDir, action.codePage());
 }
+// The word a script reads first on a line of `changes apply`.
+const char *stateWord(ChangeFile::Item::State state)
+{
+    using S = ChangeFile::Item::State;
+    switch (state) {
+    case S::Write: return "write";
+    case S::Already: return "same";
+    case S::Conflict: return "conflict";
+    case S::Skipped: return "skip";
+    case S::Refused: return "refused";
+    }
+    return "";
+}
+
+// The entries named (and with --since, that one and every later one) saved
+// as one change file.
+int changesExport(const Call &call)
+{
+    const QString path = call.arguments.last();
+    const QStringList ids = call.arguments.mid(0, call.arguments.size() - 1);
+    const bool since = call.options.contains(QStringLiteral("since"));
+    if (ids.isEmpty() && !since)
+        return call.usageError(QStringLiteral("缺少参数：ID（或者 --since ID）"));
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    const BackupStore &store = action.backups();
+    QList<BackupStore::Run> entries;
+    QSet<QString> taken;
+    auto add = [&](const BackupStore::Run &run) {
+        if (!taken.contains(run.name)) {
+            taken.insert(run.name);
+            entries << run;
+        }
+    };
+    for (const QString &id : ids) {
+        auto run = store.run(id);
+        if (!run) {
+            call.error(run.error().reason);
+            return 1;
+        }
+        add(*run);
+    }
+    if (since) {
+        auto first = store.run(call.options.value(QStringLiteral("since")));
+        if (!first) {
+            call.error(first.error().reason);
+            return 1;
+        }
+        for (const BackupStore::Run &run : store.runs())
+            if (run.id >= first->id && (run.id != 0 || run.name == first->name))
+                add(run);
+    }
+    auto steps = ChangeFile::stepsOf(store, entries);
+    if (!steps) {
+        call.error(steps.error().reason);
+        return 1;
+    }
+    ChangeFile::Collected collected = ChangeFile::collect(*steps, call.settings.gameDir, action.codePage());
+    for (const QString &line : collected.left)
+        call.error(line);
+    if (collected.changes.isEmpty()) {
+        call.error(QStringLiteral("这些步骤里没有可以导出的修改，没有写文件"));
+        return 1;
+    }
+    collected.changes.program = QStringLiteral(SALTMERE_VERSION);
+    collected.changes.game = QFileInfo(QDir::cleanPath(QDir(call.settings.gameDir).absolutePath())).fileName();
+    collected.changes.time = QDateTime::currentDateTime();
+    if (auto saved = saveFileAtomically(path, ChangeFile::write(collected.changes)); saved.failed()) {
+        call.error(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), saved.error().reason));
+        return 1;
+    }
+    call.done(QStringLiteral("已导出 %1 个键和 %2 个文件到 %3")
+                  .arg(collected.changes.keys.size())
+                  .arg(collected.changes.blocks.size())
+                  .arg(QDir::toNativeSeparators(path)));
+    return 0;
+}
+
+int changesApply(const Call &call)
+{
+    using S = ChangeFile::Item::State;
+    const bool dryRun = call.options.contains(QStringLiteral("dry-run"));
+    const bool takeMine = call.options.contains(QStringLiteral("take-mine"));
+    const bool keepTheirs = call.options.contains(QStringLiteral("keep-theirs"));
+    if (takeMine && keepTheirs)
+        return call.usageError(QStringLiteral("--take-mine 和 --keep-theirs 只能选一个"));
+    const QString &path = call.arguments[0];
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    const ChangeFile::Read read = ChangeFile::readFile(path, action.codePage());
+    if (!read.changes) {
+        call.error(QStringLiteral("%1 不能应用：%2").arg(QDir::toNativeSeparators(path), read.message()));
+        return 1;
+    }
+    if (!action.edit().hold()) // planned and written under one lock
+        return 1;
+    const ChangeFile::Plan plan = ChangeFile::plan(action.edit(), *read.changes, action.careersFolder());
+    if (!plan.failure.isEmpty()) {
+        call.error(plan.failure);
+        return 1;
+    }
+    QString out;
+    for (const ChangeFile::Item &item : plan.items) {
+        out += QString::fromLatin1(stateWord(item.state)) + u'\t' + ChangeFile::describe(item);
+        if (!item.reason.isEmpty())
+            out += QStringLiteral("（%1）").arg(item.reason);
+        out += u'\n';
+    }
+    printText(stdout, out);
+    if (plan.refused()) {
+        call.error(QStringLiteral("%1 不能应用：有 %2 处在这里无法做到，什么都没有写入")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(plan.count(S::Refused)));
+        return 1;
+    }
+    const int conflicts = plan.count(S::Conflict);
+    if (conflicts > 0 && !takeMine && !keepTheirs) {
+        call.error(QStringLiteral("有 %1 处冲突：文件现在的值既不是记录的旧值也不是新值。"
+                                  "用 --take-mine 写入修改文件里的值，或用 --keep-theirs 保留现在的值；什么都没有写入")
+                       .arg(conflicts));
+        return 1;
+    }
+    if (dryRun)
+        return 0;
+    const QList<bool> mine(plan.items.size(), takeMine);
+    const int written = plan.count(S::Write) + (takeMine ? conflicts : 0);
+    return action.finish(
+        ChangeFile::apply(action.edit(), plan, mine, action.careersFolder(), QFileInfo(path).fileName()),
+        QStringLiteral("已应用修改文件 %1：%2 处修改已写入").arg(QFileInfo(path).fileName()).arg(written));
+}
+
+int historyList(const Call &call)
+{
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    QByteArray out;
+    for (const BackupStore::Run &run : action.backups().runs()) {
+        QStringList files;
+        for (const BackupStore::Entry &e : run.files)
+            files << e.label();
+        QString words = run.shownWords();
+        if (!run.damaged.isEmpty())
+            words += QStringLiteral("（清单已损坏）");
+        out += field(run.name) + '\t' + field(run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) + '\t' +
+               field(words) + '\t' + field(files.join(QStringLiteral(", "))) + '\n';
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return 0;
+}
+
+// An undo or a redo: read and checked under the lock, written only when no
+// file was changed since (or when forced).
+int historyStep(const Call &call)
+{
+    const bool undo = call.words[0] == QLatin1String("undo");
+    const QString to = call.options.value(QStringLiteral("to"));
+    if (!undo && call.options.contains(QStringLiteral("to")))
+        return call.usageError(QStringLiteral("--to 只能用于 history undo"));
+    if (undo && call.options.contains(QStringLiteral("to")) && to.isEmpty())
+        return call.usageError(QStringLiteral("--to 需要一步的编号，例如 --to 12"));
+    Action action(call);
+    if (const auto status = action.open(true))
+        return *status;
+    if (!action.edit().hold())
+        return 1;
+    auto plan = undo ? History::planUndo(action.backups(), action.codePage(), to)
+                     : History::planRedo(action.backups(), action.codePage());
+    if (!plan) {
+        call.error(plan.error().reason);
+        return 1;
+    }
+    if (!plan->conflicts.isEmpty() && !call.options.contains(QStringLiteral("force"))) {
+        call.error(QStringLiteral("这些文件在那之后又被修改过，没有做任何修改（用 --force 仍然%1）：")
+                       .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做")));
+        for (const History::Conflict &c : plan->conflicts) {
+            call.error(c.keys.isEmpty() ? c.label : c.label + QStringLiteral("："));
+            for (const QString &key : c.keys)
+                call.error(QStringLiteral("    ") + key);
+        }
+        (void)action.edit().end();
+        return 1;
+    }
+    const bool done = History::carryOut(action.edit(), action.backups(), *plan);
+    return action.finish(done, QStringLiteral("已%1“%2”")
+                                   .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做"),
+                                        plan->words.mid(3)));
+}
 } // namespace
+
+int inGameSession(const Call &call, bool needsGame,
+                  const std::function<int(GameEdit &edit, const std::function<int(bool done, const QString &success)> &finish)> &body)
+{
+    Action action(call);
+    if (const auto status = action.open(needsGame))
+        return *status;
+    return body(action.edit(), [&action](bool done, const QString &success) { return action.finish(done, success); });
+}
 
 QList<Command> actionCommands()
 {
     const QList<Option> options{Options::help(), Options::gameDir(), Options::careersDir(), Options::codePage()};
-    // For the commands that change careers.
-    const Option evenIfRunning{QStringLiteral("even-if-running"), QString(),
-                               QStringLiteral("游戏正在运行时也修改存档（游戏保存时会覆盖这些修改）")};
+    const Option evenIfRunning = Options::evenIfRunning();
     const QString file = QStringLiteral("[FILE...]");
     return {
         {QStringLiteral("fatigue"),
@@ -405,5 +607,42 @@ QList<Command> actionCommands()
            QStringLiteral("每处修改一行，以制表符分隔：区域、文件、节、键、旧值、新值。整个文件（替换、新建、删除）"
                           "没有节和键，旧值和新值是大小或 \"absent\"；新加的键没有旧值，删掉的键没有新值。字段里的"
                           "制表符、反斜杠和换行写作 \\t、\\\\ 和 \\n（回车写作 \\r）。")}}},
+        {QStringLiteral("changes"),
+         {{{{"export"}}, {QStringLiteral("[ID...]"), QStringLiteral("FILE")},
+           QStringLiteral("把历史里的这几步（或者 --since ID 起的每一步）的修改存成一个修改文件 FILE，"
+                          "可以应用到别的游戏目录"),
+           changesExport},
+          {{{"apply"}}, {QStringLiteral("FILE")},
+           QStringLiteral("把修改文件里的修改应用到这个游戏目录，作为一次修改：文件现在是记录的旧值的键写入新值，"
+                          "已经是新值的不动，其余的是冲突"),
+           changesApply}},
+         options + QList<Option>{
+                       evenIfRunning,
+                       {QStringLiteral("since"), QStringLiteral("ID"), QStringLiteral("导出：这一步和它之后的每一步。")},
+                       {QStringLiteral("dry-run"), {}, QStringLiteral("应用：只列出会做什么，什么都不写。")},
+                       {QStringLiteral("take-mine"), {}, QStringLiteral("应用：冲突的键写入修改文件里的值。")},
+                       {QStringLiteral("keep-theirs"), {}, QStringLiteral("应用：冲突的键保留文件现在的值。")}},
+         {{QStringLiteral("changes apply FILE"),
+           QStringLiteral("每处修改一行：write（会写入）、same（已经是新值）、conflict（冲突）、skip（跳过）或 "
+                          "refused（在这里无法做到），制表符，然后是这处修改。有冲突而没有给出 --take-mine 或 "
+                          "--keep-theirs、或者有 refused 时，退出码为 1，什么都不写。")}}},
+        {QStringLiteral("history"),
+         {{{{"list"}}, {}, QStringLiteral("修改的历史，每一步一行，最新的在前"), historyList},
+          {{{"diff"}}, {QStringLiteral("ID"), file},
+           QStringLiteral("第 ID 步之后改了什么：与现在的文件比较（或者只比较给出的几个），格式同 backups diff"),
+           backupsDiff},
+          {{{"undo"}}, {},
+           QStringLiteral("撤销最近一步还没有撤销的修改；--to ID：撤销从最近一步到第 ID 步的全部修改，作为一步"),
+           historyStep},
+          {{{"redo"}}, {}, QStringLiteral("重做最近一次撤销"), historyStep}},
+         options + QList<Option>{evenIfRunning,
+                                 {QStringLiteral("to"), QStringLiteral("ID"), QStringLiteral("撤销到第 ID 步之前（history undo）")},
+                                 {QStringLiteral("force"), QString(),
+                                  QStringLiteral("文件在那之后又被修改过时仍然撤销或重做，覆盖那些修改")}},
+         {{QStringLiteral("history list"),
+           QStringLiteral("每一步一行，以制表符分隔：编号、时间（yyyy-MM-dd HH:mm:ss）、做了什么、文件（以“, ”分隔）。"
+                          "编号写作 12 或 #12；旧版本的备份以它的名字为编号。")},
+          {QStringLiteral("history undo|redo"),
+           QStringLiteral("要放回的文件在那之后又被修改过时，什么也不写，退出状态为 1，并在错误输出上列出文件和不同的键。")}}},
     };
 }

@@ -1,5 +1,6 @@
 #include "documents.h"
 
+#include "host/settings.h"
 #include "storage/gamepaths.h"
 
 #include <QDateTime>
@@ -94,14 +95,22 @@ QString documentsFolder(const QString &gameDir)
 QString careersFolder(const QString &gameDir, const QString &careersDir)
 {
     QString folder = careersDir;
+    // The folder the player chose in the window, while it is there.
+    if (folder.isEmpty()) {
+        const QString chosen = Settings::rememberedCareersFolder(gameDir);
+        if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
+            folder = chosen;
+    }
     if (folder.isEmpty()) {
         const QString docs = documentsFolder(gameDir);
         if (docs.isEmpty())
             return QString();
-        folder = GamePaths::resolve(docs, careersBelowDocuments);
+        folder = careersInDocuments(docs);
     }
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
+
+QString careersInDocuments(const QString &documents) { return GamePaths::resolve(documents, careersBelowDocuments); }
 
 QStringList listCareers(const QString &careersFolder)
 {
@@ -111,6 +120,11 @@ QStringList listCareers(const QString &careersFolder)
     const QDir dir(GamePaths::resolve(QString(), careersFolder));
     for (const QFileInfo &entry :
          dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase)) {
+        // A name in bytes that are no text here (a GBK name on Linux) is
+        // read with replacement characters, which name no folder: such a
+        // career cannot be taken as it is, and is not offered.
+        if (entry.fileName().contains(QChar::ReplacementCharacter) && !QFileInfo::exists(entry.filePath()))
+            continue;
         if (!entry.isHidden())
             out << entry.fileName();
     }

@@ -14,9 +14,13 @@ QString documentsFolder(const QString &gameDir);
 QString steamPrefixes(const QString &gameDir);
 
 // The careers folder, absolute and with "/" separators like any other folder:
-// --careers-dir, or the documents folder followed by Saltmere/data/cfg/Careers.
+// --careers-dir, or the one the player chose in the window for this game
+// folder, or the documents folder followed by Saltmere/data/cfg/Careers.
 // Empty when there is none.
 QString careersFolder(const QString &gameDir, const QString &careersDir);
+
+// The careers folder inside a documents folder, as the game names it.
+QString careersInDocuments(const QString &documents);
 
 // The career folders: plain, visible sub-folders, no files or links.
 QStringList listCareers(const QString &careersFolder);

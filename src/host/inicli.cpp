@@ -1,7 +1,12 @@
 #include "inicli.h"
 
+#include "actions/gameedit.h"
+#include "host/commands.h"
+#include "host/documents.h"
+#include "host/gamefolder.h"
 #include "host/recovery.h"
 #include "storage/gamepaths.h"
+#include "storage/journal.h"
 #include "profile/codepage.h"
 #include "profile/profilesession.h"
 
@@ -16,28 +21,94 @@ QString describe(const Error &error, const char *what)
     return QStringLiteral("%1 %2：%3").arg(QString::fromUtf8(what), QDir::toNativeSeparators(error.file), error.reason);
 }
 
-int run(const Call &call)
+#ifdef _WIN32
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
+
+// Whether `path` (resolved) lies below `folder`, both as the system resolves
+// them: a game reached through a link is the same game.
+bool below(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    QString root = Journal::resolvedFolder(folder);
+    if (!root.endsWith(u'/'))
+        root += u'/';
+    return path.startsWith(root, pathCase);
+}
+
+// The game whose folder or careers folder holds `path` (a file's path as
+// resolved): the nearest folder above it that holds a game, else the game
+// the settings name (a game folder: no other folder's journals are read)
+// when `path` is in its careers folder. Nothing for any other file.
+std::optional<Settings> gameOf(const Settings &settings, const QString &path, bool *inCareers)
+{
+    for (QString folder = QFileInfo(path).path();;) {
+        if (GameFolder::holdsGame(folder)) {
+            Settings s = settings;
+            s.gameDir = folder;
+            *inCareers = false;
+            return s;
+        }
+        const QString up = QFileInfo(folder).path();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    if (!GameFolder::holdsGame(settings.gameDir))
+        return std::nullopt;
+    const QString careers = Documents::careersFolder(settings.gameDir, settings.careersDir);
+    if (below(path, careers)) {
+        *inCareers = true;
+        return settings;
+    }
+    return std::nullopt;
+}
+
+// A file of a game or its careers: the session of every command (the game's
+// lock, its recovery only, a backup before the change, its history).
+int runInGame(const Call &call, const Settings &game, bool inCareers, const QString &file)
+{
+    Call inGame = call;
+    inGame.settings = game;
+    const QStringList &args = call.arguments;
+    const bool get = call.words[0] == QLatin1String("get");
+    return inGameSession(inGame, !inCareers, [&](GameEdit &edit, const auto &finish) {
+        if (get) {
+            const QString value = edit.get(args[1], args[2], file);
+            if (edit.failed())
+                return 1;
+            const QByteArray out = value.toUtf8() + '\n';
+            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+            return 0;
+        }
+        edit.describe(QStringLiteral("修改 %1 的 [%2] %3").arg(QDir::toNativeSeparators(file), args[1], args[2]));
+        return finish(edit.set(args[1], args[2], args[3], file), QStringLiteral("修改成功"));
+    });
+}
+
+// Any other file: edited atomically, alone. No game's journal is read or
+// carried out, no game's lock taken.
+int runAlone(const Call &call, const QString &file)
 {
     const QStringList &args = call.arguments;
     const bool get = call.words[0] == QLatin1String("get");
     const auto codePage = CodePage::byName(call.settings.codePage);
-    const StorageFolders folders = programFolders();
-    for (const QString &problem :
-         recoverInterruptedChangesIn(folders, QFileInfo(GamePaths::resolve(QDir::currentPath(), args[0])).path()))
-        call.error(problem);
-    ProfileSession session(QDir::currentPath(), *codePage, folders);
+    ProfileSession session(QDir::currentPath(), *codePage, programFolders());
     // A missing file, section or key is an empty value; a file that is there
     // and cannot be read is an error.
-    if (auto readable = session.readable(args[0]); readable.failed()) {
+    if (auto readable = session.readable(file); readable.failed()) {
         call.error(describe(readable.error(), "无法读取文件"));
         return 1;
     }
     if (get) {
-        const QByteArray value = session.get(args[1], args[2], args[0]).toUtf8() + '\n';
+        const QByteArray value = session.get(args[1], args[2], file).toUtf8() + '\n';
         std::fwrite(value.constData(), 1, size_t(value.size()), stdout);
         return 0;
     }
-    Result<void> changed = session.set(args[1], args[2], args[3], args[0]);
+    Result<void> changed = session.set(args[1], args[2], args[3], file);
     if (changed.ok())
         changed = session.commit();
     if (changed.failed() && changed.error().unconfirmed()) {
@@ -52,6 +123,17 @@ int run(const Call &call)
     call.done(QStringLiteral("修改成功"));
     return 0;
 }
+
+int run(const Call &call)
+{
+    const QString file = GamePaths::resolve(QDir::currentPath(), call.arguments[0]);
+    const QFileInfo info(file);
+    const QString resolved = Journal::resolvedFolder(info.path()) + u'/' + info.fileName();
+    bool inCareers = false;
+    if (const auto game = gameOf(call.settings, resolved, &inCareers))
+        return runInGame(call, *game, inCareers, file);
+    return runAlone(call, file);
+}
 } // namespace
 
 Command iniCommand()
@@ -61,7 +143,7 @@ Command iniCommand()
             {{{{"get"}}, {file, section, key}, QStringLiteral("一个键的值（没有这个键时为空）"), run},
              {{{"set"}}, {file, section, key, QStringLiteral("VALUE")},
               QStringLiteral("修改一个键，没有时添加，文件的其他字节保持不变"), run}},
-            {Options::help(), Options::codePage()},
+            {Options::help(), Options::codePage(), Options::evenIfRunning()},
             {{QStringLiteral("ini get"), QStringLiteral("输出 UTF-8 的值；文件、节或键不存在时输出一个空行。")}},
             true};
 }

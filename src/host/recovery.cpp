@@ -22,7 +22,8 @@ StorageFolders programFolders()
 QStringList recoverInterruptedChanges(
     const StorageFolders &storage, const QString &gameDir, const QString &careersFolder,
     const VirtualStore &virtualStore, std::optional<GameLock::Refusal> *busy,
-    const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting)
+    const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting,
+    bool *unfinished)
 {
     QStringList problems;
     QStringList roots{QDir(gameDir).absolutePath()};
@@ -45,7 +46,15 @@ QStringList recoverInterruptedChanges(
             *busy = refusal;
         return problems;
     }
-    Journal::recover(storage, roots, &problems);
+    QStringList notDone;
+    Journal::recover(storage, roots, &problems, &notDone);
+    if (!notDone.isEmpty()) {
+        // Nothing else of this game is touched, not even its leftovers,
+        // until the change is finished.
+        if (unfinished)
+            *unfinished = true;
+        return problems + notDone;
+    }
     QStringList folders;
     for (const QString &folder : GameFiles::writtenFolders()) {
         folders << GamePaths::resolve(gameDir, folder);
@@ -57,15 +66,7 @@ QStringList recoverInterruptedChanges(
         for (const QString &career : careers.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             folders << careers.filePath(career);
     }
-    Journal::removeStaleTemporaries(folders);
+    Journal::removeStaleTemporaries(folders, storage);
     BackupStore(gameDir, careersFolder, storage.backups()).removeLeftovers();
-    return problems;
-}
-
-QStringList recoverInterruptedChangesIn(const StorageFolders &storage, const QString &folder)
-{
-    QStringList problems;
-    Journal::recover(storage, {QDir::currentPath(), QDir(folder).absolutePath()}, &problems);
-    Journal::removeStaleTemporaries({folder});
     return problems;
 }

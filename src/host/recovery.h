@@ -23,10 +23,10 @@ StorageFolders programFolders();
 // Done under the game's lock: when another writer holds it past the wait,
 // nothing is recovered and `*busy` says who (`waiting` is told once when
 // the wait begins). Returns what the player should be told: journals that
-// were set aside.
+// were set aside, and a change that could not be finished, which keeps its
+// journal and sets `*unfinished`: then nothing else of the game is touched.
 QStringList recoverInterruptedChanges(
     const StorageFolders &folders, const QString &gameDir, const QString &careersFolder,
     const VirtualStore &virtualStore, std::optional<GameLock::Refusal> *busy = nullptr,
-    const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting = {});
-// The same for the folder of one file and the working folder (the ini command).
-QStringList recoverInterruptedChangesIn(const StorageFolders &folders, const QString &folder);
+    const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting = {},
+    bool *unfinished = nullptr);

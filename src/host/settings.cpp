@@ -4,6 +4,8 @@
 #include "profile/codepage.h"
 
 #include <QDir>
+#include <QSettings>
+#include <QUrl>
 
 std::optional<Settings> Settings::resolve(const Given &given, QString *error)
 {
@@ -29,4 +31,31 @@ std::optional<Settings> Settings::resolve(const Given &given, QString *error)
     }
     s.virtualStore = VirtualStoreFolders::find();
     return s;
+}
+
+namespace {
+// One entry per game folder: a player with two installations (two Wine
+// prefixes, say) has two careers folders. The folder's path is the key,
+// encoded, since "/" and "\" are separators of the configuration's keys.
+QString careersKey(const QString &gameDir)
+{
+    return QStringLiteral("careersDirs/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QDir::cleanPath(QDir(gameDir).absolutePath())));
+}
+
+QSettings userConfiguration() { return QSettings(QStringLiteral("Saltmere"), QStringLiteral("saltmere-edit")); }
+} // namespace
+
+QString Settings::rememberedCareersFolder(const QString &gameDir)
+{
+    return userConfiguration().value(careersKey(gameDir)).toString();
+}
+
+void Settings::rememberCareersFolder(const QString &gameDir, const QString &careersFolder)
+{
+    QSettings settings = userConfiguration();
+    if (careersFolder.isEmpty())
+        settings.remove(careersKey(gameDir));
+    else
+        settings.setValue(careersKey(gameDir), QDir::cleanPath(QDir(careersFolder).absolutePath()));
 }

@@ -28,4 +28,10 @@ struct Settings {
     // the commands alike. Nothing, with `*error` set, for a code page that
     // cannot hold a profile file.
     static std::optional<Settings> resolve(const Given &given, QString *error);
+
+    // The careers folder the player chose in the window for a game folder,
+    // kept in the user's configuration as the game folder is; empty when
+    // none was chosen. --careers-dir and SALTMERE_CAREERS_DIR come first.
+    static QString rememberedCareersFolder(const QString &gameDir);
+    static void rememberCareersFolder(const QString &gameDir, const QString &careersFolder);
 };

@@ -133,7 +133,7 @@ bool sameFolded(QStringView own, QStringView wanted)
 const QByteArray utf8Bom("\xEF\xBB\xBF");
 } // namespace
 
-qint32 ProfileDocument::eolBytes(Eol eol) { return eol == Eol::CrLf ? 2 : eol == Eol::Lf ? 1 : 0; }
+qint32 ProfileDocument::eolBytes(Eol eol) { return eol == Eol::CrLf ? 2 : eol == Eol::None ? 0 : 1; }
 
 void ProfileDocument::NameIndex::reserve(qsizetype items)
 {
@@ -334,27 +334,41 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
     doc.m_lines.reserve(size_t(size / 10 + 16));
     doc.m_sectionIndex.reserve(size / 64);
     bool eolSeen = false;
+    qsizetype nl = -1;
     while (pos < size) {
         const qint32 number = qint32(doc.m_lines.size());
-        const void *hit = std::memchr(data + pos, '\n', size_t(size - pos));
+        // A line ends at LF, CR LF or a CR alone, as Windows reads these
+        // files: one saved with CR line breaks is not one long line.
+        // The next LF is kept while CRs alone end lines before it, so that a
+        // file of CR breaks is still read in one pass.
+        if (nl < pos) {
+            const void *hit = std::memchr(data + pos, '\n', size_t(size - pos));
+            nl = hit ? static_cast<const char *>(hit) - data : size;
+        }
+        const bool hit = nl < size;
+        const void *cr = std::memchr(data + pos, '\r', size_t(nl - pos));
         Line &line = doc.m_lines.emplace_back();
         line.start = qint32(pos);
-        if (!hit) {
+        if (cr && (!hit || static_cast<const char *>(cr) + 1 != data + nl)) {
+            const qsizetype at = static_cast<const char *>(cr) - data;
+            line.length = qint32(at - pos);
+            line.eol = Eol::Cr;
+            pos = at + 1;
+        } else if (!hit) {
             line.length = qint32(size - pos);
             pos = size;
         } else {
-            const qsizetype nl = static_cast<const char *>(hit) - data;
             line.length = qint32(nl - pos);
             line.eol = Eol::Lf;
-            if (line.length > 0 && data[nl - 1] == '\r') {
+            if (cr) {
                 --line.length;
                 line.eol = Eol::CrLf;
             }
             pos = nl + 1;
-            if (!eolSeen) {
-                doc.m_eol = line.eol;
-                eolSeen = true;
-            }
+        }
+        if (!eolSeen && line.eol != Eol::None) {
+            doc.m_eol = line.eol;
+            eolSeen = true;
         }
         line.sourceEol = line.eol;
         line.section = qint32(doc.m_sections.size() - 1);
@@ -661,7 +675,7 @@ void ProfileDocument::write(Put put) const
 {
     auto putOne = [&](const Line &line) {
         put(raw(line).data(), line.length);
-        put(line.eol == Eol::CrLf ? "\r\n" : "\n", eolBytes(line.eol));
+        put(line.eol == Eol::Cr ? "\r" : line.eol == Eol::CrLf ? "\r\n" : "\n", eolBytes(line.eol));
     };
     // A line, then the lines added after it.
     auto putLine = [&](const Line &line) {

@@ -57,7 +57,7 @@ public:
     Result<void> checkValue(const QString &value) const;
 
 private:
-    enum class Eol : quint8 { None, Lf, CrLf }; // None: a last line without a line break
+    enum class Eol : quint8 { None, Lf, CrLf, Cr }; // None: a last line without a line break
     static qint32 eolBytes(Eol eol);
     struct Line {
         qint32 start = 0;    // into m_source, or into m_written once `written`

@@ -63,8 +63,6 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
         // at once rather than read without end or replaced by a file.
         if (const auto bytes = readAndLock(path, maxProfileSize, &entry.lock, m_folders)) {
             entry.existed = true;
-            if (bytes->contains('\0'))
-                entry.unreadable = Error{Error::Kind::Read, path, QStringLiteral("文件不是本程序能够修改的配置文件格式")};
             entry.doc.emplace(ProfileDocument::parse(*bytes, m_codePage));
         } else {
             entry.unreadable = bytes.error();

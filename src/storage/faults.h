@@ -16,6 +16,7 @@ enum class Call {
     FolderSync, // a folder's entries flushed to the disk
     MakeFolder, // a folder made
     Lock,       // a lock taken on a file
+    Read,       // bytes read from an open file
 };
 
 // Asked before every such call: 0 lets it go on, anything else is the error

@@ -54,30 +54,46 @@ Result<void> openRegular(QFile &in, const QString &path)
         return readFailure(path, code);
     in.setFileName(path);
     if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return readError(path, QStringLiteral("无法读取：%1").arg(in.errorString()));
+#ifdef _WIN32
+        return readFailure(path, ERROR_INVALID_HANDLE);
+#else
+        return readFailure(path, EBADF);
+#endif
     return {};
 }
 
-// The rest of an open file, when it holds no more than `maxSize` bytes.
-Result<QByteArray> readOpened(QFile &in, qint64 maxSize)
+// The rest of an open file, when it holds no more than `maxSize` bytes. Read
+// through its descriptor, not QFile: a failure keeps its system code, for a
+// reason in the player's words, and the file opened from a descriptor no
+// longer knows its name.
+Result<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxSize)
 {
-    const QString path = in.fileName();
-    // Sized by the file, not by the limit: read(maxSize + 1) alone would
+    const qint64 start = in.pos();
+    // Sized by the file, not by the limit: reading maxSize + 1 alone would
     // reserve the whole limit for every file, and keep it with the bytes.
-    if (in.size() - in.pos() > maxSize)
+    if (in.size() - start > maxSize)
         return readError(path, QStringLiteral("文件太大"));
-    const qint64 expected = qMax<qint64>(0, in.size() - in.pos());
-    QByteArray bytes = in.read(expected + 1); // one byte more shows a file that grew since
-    while (bytes.size() <= maxSize && bytes.size() > expected && in.error() == QFileDevice::NoError) {
-        const QByteArray more = in.read(qMin<qint64>(64 * 1024, maxSize + 1 - bytes.size()));
-        if (more.isEmpty())
+    const qint64 expected = qMax<qint64>(0, in.size() - start);
+    // One byte more shows a file that grew since.
+    QByteArray bytes(qsizetype(expected + 1), Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > maxSize)
+                break;
+            bytes.resize(qsizetype(qMin<qint64>(done + 64 * 1024, maxSize + 1)));
+        }
+        int code = 0;
+        const qint64 n = SysFile::readAt(in.handle(), path, start + done, bytes.data() + done, bytes.size() - done, &code);
+        if (n < 0)
+            return readFailure(path, code);
+        if (n == 0)
             break;
-        bytes += more;
+        done += n;
     }
-    if (in.error() != QFileDevice::NoError)
-        return readError(path, QStringLiteral("无法读取：%1").arg(in.errorString()));
-    if (bytes.size() > maxSize)
+    if (done > maxSize)
         return readError(path, QStringLiteral("文件太大"));
+    bytes.truncate(qsizetype(done));
     return bytes;
 }
 
@@ -233,8 +249,14 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
     }
     std::vector<Journal::Step> steps;
     QStringList paths;
-    for (const Pending &p : pending) {
-        steps.push_back({p.temporary, p.path});
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const Pending &p = pending[i];
+        Journal::Step step{p.temporary, p.path};
+        if (!p.temporary.isEmpty()) {
+            step.size = files[i].bytes.size();
+            step.sha1 = QCryptographicHash::hash(files[i].bytes, QCryptographicHash::Sha1);
+        }
+        steps.push_back(std::move(step));
         paths << p.path;
     }
     auto begun = Journal::begin(folders, steps);
@@ -272,7 +294,12 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
                 ready = writeBeside(back.path, temporary, *back.old).ok();
             }
             if (ready) {
-                undo.push_back({temporary, back.path});
+                Journal::Step step{temporary, back.path};
+                if (back.old) {
+                    step.size = back.old->size();
+                    step.sha1 = QCryptographicHash::hash(*back.old, QCryptographicHash::Sha1);
+                }
+                undo.push_back(std::move(step));
                 undone << back.path;
             }
         }
@@ -416,7 +443,7 @@ Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lo
         if (::fstat(in.handle(), &opened) != 0 || ::stat(name.constData(), &now) != 0 ||
             now.st_ino != opened.st_ino || now.st_dev != opened.st_dev)
             continue; // replaced while we waited: lock the new file
-        auto bytes = readOpened(in, maxSize);
+        auto bytes = readOpened(in, path, maxSize);
         if (bytes)
             *lock = std::move(held);
         return bytes;
@@ -430,7 +457,7 @@ Result<QByteArray> readWholeFile(const QString &path, qint64 maxSize)
     QFile in;
     if (auto opened = openRegular(in, path); opened.failed())
         return opened.error();
-    return readOpened(in, maxSize);
+    return readOpened(in, path, maxSize);
 }
 
 Result<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte)
@@ -439,15 +466,18 @@ Result<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 last
     if (auto opened = openRegular(in, path); opened.failed())
         return opened.error();
     const qint64 size = lastByte + 1;
-    QByteArray bytes;
-    if (in.seek(offset))
-        bytes = in.read(size);
-    if (bytes.size() != size) {
-        return readError(path, in.error() != QFileDevice::NoError
-                                   ? QStringLiteral("无法读取：%1").arg(in.errorString())
-                                   : QStringLiteral("文件太短：需要至少 %1 字节，只有 %2 字节")
-                                         .arg(offset + size)
-                                         .arg(in.size()));
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        int code = 0;
+        const qint64 n = SysFile::readAt(in.handle(), path, offset + done, bytes.data() + done, size - done, &code);
+        if (n < 0)
+            return readFailure(path, code);
+        if (n == 0)
+            return readError(path, QStringLiteral("文件太短：需要至少 %1 字节，只有 %2 字节")
+                                       .arg(offset + size)
+                                       .arg(in.size()));
+        done += n;
     }
     return bytes;
 }

@@ -81,16 +81,44 @@ QByteArray holderBytes(const QString &doing)
     return bytes;
 }
 
+// Why a lock file that someone replaced with something else is not used.
+QString notAFile(const QString &path)
+{
+    if (SysFile::isLink(path))
+        return QStringLiteral("锁文件是一个链接，不是普通文件，不能使用");
+    switch (SysFile::probe(path)) {
+    case SysFile::Kind::Folder:
+        return QStringLiteral("锁文件是一个文件夹，不是普通文件，不能使用");
+    case SysFile::Kind::Other:
+        return QStringLiteral("锁文件是管道或设备，不是普通文件，不能使用");
+    default:
+        return QStringLiteral("锁文件不是普通文件，不能使用");
+    }
+}
+
 #ifdef _WIN32
 std::wstring wide(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
 
-qintptr openLockFile(const QString &path, int *code)
+qintptr openLockFile(const QString &path, int *code, QString *why)
 {
+    // Not through a link or a junction someone put there.
+    if (SysFile::isLink(path)) {
+        *code = int(ERROR_CANT_ACCESS_FILE);
+        *why = notAFile(path);
+        return noHandle;
+    }
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         *code = int(GetLastError());
+        *why = SysFile::reason(*code);
+        return noHandle;
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        *code = int(ERROR_CANT_ACCESS_FILE);
+        *why = notAFile(path);
         return noHandle;
     }
     return qintptr(h);
@@ -105,9 +133,9 @@ OVERLAPPED lockedByte()
     return at;
 }
 
-LockWait::Try tryLock(qintptr &h, const QString &path, int *code)
+LockWait::Try tryLock(qintptr &h, const QString &path, int *code, QString *why)
 {
-    if (h == noHandle && (h = openLockFile(path, code)) == noHandle)
+    if (h == noHandle && (h = openLockFile(path, code, why)) == noHandle)
         return LockWait::Try::Failed;
     OVERLAPPED at = lockedByte();
     if (LockFileEx(HANDLE(h), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
@@ -116,6 +144,7 @@ LockWait::Try tryLock(qintptr &h, const QString &path, int *code)
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
         return LockWait::Try::Busy;
     *code = int(error);
+    *why = SysFile::reason(*code);
     return LockWait::Try::Failed;
 }
 
@@ -137,7 +166,7 @@ void closeLockFile(qintptr h, bool locked)
     CloseHandle(HANDLE(h));
 }
 #else
-qintptr openLockFile(const QString &path, int *code)
+qintptr openLockFile(const QString &path, int *code, QString *why)
 {
     int fd;
     // Not through a link, and not a pipe or a device someone put there.
@@ -147,26 +176,29 @@ qintptr openLockFile(const QString &path, int *code)
     }
     if (fd < 0) {
         *code = errno;
+        *why = *code == ELOOP || *code == EISDIR ? notAFile(path) : SysFile::reason(*code);
         return noHandle;
     }
     struct stat st;
     const bool known = ::fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
         *code = !known ? errno : EINVAL;
+        *why = !known ? SysFile::reason(*code) : notAFile(path);
         ::close(fd);
         return noHandle;
     }
     return fd;
 }
 
-LockWait::Try tryLock(qintptr &h, const QString &path, int *code)
+LockWait::Try tryLock(qintptr &h, const QString &path, int *code, QString *why)
 {
-    if (h == noHandle && (h = openLockFile(path, code)) == noHandle)
+    if (h == noHandle && (h = openLockFile(path, code, why)) == noHandle)
         return LockWait::Try::Failed;
     if (::flock(int(h), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK || errno == EINTR)
             return LockWait::Try::Busy;
         *code = errno;
+        *why = SysFile::reason(*code);
         return LockWait::Try::Failed;
     }
     // A lock file removed and made anew while this one waited locks nothing:
@@ -219,8 +251,13 @@ GameLock::~GameLock() { release(); }
 
 void GameLock::release()
 {
-    for (qintptr h : m_handles)
+    // The words go before the lock: another program that takes the lock
+    // next is not named after this holder.
+    static const QByteArray blank(holderSize, ' ');
+    for (qintptr h : m_handles) {
+        writeHolder(h, blank);
         closeLockFile(h, true);
+    }
     m_handles.clear();
 }
 
@@ -234,6 +271,17 @@ QString GameLock::lockFile(const QString &locksFolder, const QString &folder)
         path = QDir::cleanPath(info.absoluteFilePath());
 #ifdef _WIN32
     path = QDir::toNativeSeparators(path).toLower();
+    // Known by its volume and its final path there: a drive letter, a
+    // mapped or network name and a junction reach one folder.
+    HANDLE h = CreateFileW(wide(info.absoluteFilePath()).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        wchar_t buffer[32768];
+        const DWORD n = GetFinalPathNameByHandleW(h, buffer, DWORD(sizeof buffer / sizeof *buffer), VOLUME_NAME_GUID);
+        CloseHandle(h);
+        if (n > 0 && n < sizeof buffer / sizeof *buffer)
+            path = QString::fromWCharArray(buffer, int(n)).toLower();
+    }
 #endif
     const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
     return locksFolder + QStringLiteral("/folder-") + QString::fromLatin1(digest) + QStringLiteral(".lock");
@@ -254,7 +302,9 @@ std::optional<GameLock::Holder> GameLock::holder(const QString &locksFolder, con
     Holder h;
     bool ok = false;
     h.process = lines[1].toLongLong(&ok);
-    if (!ok)
+    // Words left by a holder that has ended (a crash leaves them) would name
+    // it for whoever holds the lock now, which may be another program.
+    if (!ok || !SysFile::processRunning(h.process))
         return std::nullopt;
     // Another program's words, shown in a box or on a terminal: no control
     // characters get through.
@@ -292,9 +342,10 @@ std::optional<GameLock> GameLock::take(
     const QDeadlineTimer deadline = LockWait::deadline(); // one bound for the whole wait
     for (const auto &[file, folder] : wanted) {
         int code = 0;
+        QString why;
         qintptr h = noHandle;
         const LockWait::Try result = LockWait::until(
-            deadline, [&, &file = file] { return tryLock(h, file, &code); },
+            deadline, [&, &file = file] { return tryLock(h, file, &code, &why); },
             [&, &folder = folder] {
                 if (waiting)
                     waiting(folder, holder(locksFolder, folder));
@@ -302,7 +353,7 @@ std::optional<GameLock> GameLock::take(
         if (result != LockWait::Try::Taken) {
             if (h != noHandle)
                 closeLockFile(h, false);
-            *refusal = Refusal{folder, result == LockWait::Try::Busy, std::nullopt, code, file};
+            *refusal = Refusal{folder, result == LockWait::Try::Busy, std::nullopt, code, file, why};
             if (refusal->busy)
                 refusal->holder = holder(locksFolder, folder);
             return std::nullopt;

@@ -49,6 +49,8 @@ public:
         std::optional<Holder> holder;  // who that is, when it said so
         int code = 0;                  // otherwise: the lock file could not be used (errno / GetLastError)
         QString lockFile;
+        QString reason;                // and why, in the player's words
+
     };
 
     GameLock() = default;
@@ -70,8 +72,8 @@ public:
 
     // The lock file that stands for a folder.
     static QString lockFile(const QString &locksFolder, const QString &folder);
-    // Who wrote itself into the lock file of a folder (the holder, while the
-    // lock is held; the last holder after).
+    // Who wrote itself into the lock file of a folder and still runs: the
+    // holder while it holds the lock; nothing once it has let go or ended.
     static std::optional<Holder> holder(const QString &locksFolder, const QString &folder);
 
     bool held() const { return !m_handles.empty(); }

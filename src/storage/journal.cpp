@@ -1,18 +1,29 @@
 #include "journal.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <atomic>
+#include <iterator>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
 
 namespace Journal {
 
 namespace {
 std::atomic<int> counter{0};
 
-const QByteArray header = "saltmere-journal 2\n";
+const QByteArray header = "saltmere-journal 3\n";
+// Written by earlier versions: no record of the new files' bytes.
+const QByteArray headerWithoutRecord = "saltmere-journal 2\n";
 const QByteArray trailer = "end\n";
 constexpr qint64 maxJournalSize = 1 << 20;
 
@@ -42,17 +53,71 @@ QString tagOf(const QString &temporary, const QString &target)
     return tagPattern().match(tag).hasMatch() ? tag : QString();
 }
 
-std::optional<QByteArray> encode(const std::vector<Step> &steps)
+// The size and SHA-1 of a file's bytes; false with `*code` set.
+bool digestOf(const QString &path, qint64 *size, QByteArray *sha1, int *code)
+{
+    const int fd = SysFile::openRead(path, code);
+    if (fd < 0)
+        return false;
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+#ifdef _WIN32
+        *code = ERROR_INVALID_HANDLE;
+#else
+        *code = EBADF;
+#endif
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        const qint64 n = SysFile::readAt(fd, path, done, chunk.data(), chunk.size(), code);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(chunk.constData(), n));
+        done += n;
+    }
+    *size = done;
+    *sha1 = hash.result();
+    return true;
+}
+
+// Whether `path` holds the bytes recorded for a step.
+bool holdsRecorded(const QString &path, const Step &s)
+{
+    qint64 size = -1;
+    QByteArray sha1;
+    int code = 0;
+    return SysFile::probe(path) == SysFile::Kind::Regular && !SysFile::isLink(path) &&
+           digestOf(path, &size, &sha1, &code) && size == s.size && sha1 == s.sha1;
+}
+
+// The journal's text; a step's record is read from its new file when the
+// caller gave none. An error names the file that could not be read.
+Result<QByteArray> encode(const std::vector<Step> &steps)
 {
     QByteArray bytes = header;
     for (const Step &s : steps) {
-        QString tag = QStringLiteral("-");
-        if (!s.temporary.isEmpty()) {
-            tag = tagOf(s.temporary, s.target);
+        QByteArray line;
+        if (s.temporary.isEmpty()) {
+            line = "-\t" + s.target.toUtf8().toPercentEncoding("/");
+        } else {
+            const QString tag = tagOf(s.temporary, s.target);
             if (tag.isEmpty())
-                return std::nullopt;
+                return Error{Error::Kind::Other, s.temporary, QStringLiteral("临时文件的名字不是本程序的")};
+            qint64 size = s.size;
+            QByteArray sha1 = s.sha1;
+            int code = 0;
+            if ((size < 0 || sha1.isEmpty()) && !digestOf(s.temporary, &size, &sha1, &code))
+                return Error{Error::Kind::Read, s.temporary,
+                             QStringLiteral("无法读取：%1").arg(SysFile::readReason(code)), code};
+            line = tag.toLatin1() + '\t' + s.target.toUtf8().toPercentEncoding("/") + '\t' +
+                   QByteArray::number(size) + '\t' + sha1.toHex();
         }
-        bytes += tag.toLatin1() + '\t' + s.target.toUtf8().toPercentEncoding("/") + '\n';
+        bytes += line + '\n';
     }
     return bytes + trailer;
 }
@@ -80,7 +145,9 @@ bool plainAbsolute(const QString &path)
 // The steps of a journal, or why it is not one of this program's.
 std::optional<std::vector<Step>> parse(const QByteArray &bytes, QString *why)
 {
-    if (!bytes.startsWith(header) || !bytes.endsWith(trailer)) {
+    const bool recorded = bytes.startsWith(header);
+    if ((!recorded && !bytes.startsWith(headerWithoutRecord)) || !bytes.endsWith(trailer) ||
+        bytes.size() < header.size() + trailer.size()) {
         *why = QStringLiteral("不完整或不是本程序的日志");
         return std::nullopt;
     }
@@ -92,9 +159,22 @@ std::optional<std::vector<Step>> parse(const QByteArray &bytes, QString *why)
     }
     for (const QByteArray &line : body.isEmpty() ? QList<QByteArray>() : body.chopped(1).split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 2) {
+        // A new file's size and SHA-1 follow its target, from version 3 on.
+        const bool removal = fields.value(0) == "-";
+        if (fields.size() != (recorded && !removal ? 4 : 2)) {
             *why = QStringLiteral("有一行不是本程序的格式");
             return std::nullopt;
+        }
+        qint64 size = -1;
+        QByteArray sha1;
+        if (fields.size() == 4) {
+            bool ok = false;
+            size = fields[2].toLongLong(&ok);
+            sha1 = QByteArray::fromHex(fields[3]);
+            if (!ok || size < 0 || fields[3].size() != 40 || sha1.size() != 20 || sha1.toHex() != fields[3]) {
+                *why = QStringLiteral("有一行不是本程序的格式");
+                return std::nullopt;
+            }
         }
         const QString tag = QString::fromLatin1(fields[0]);
         const QByteArray decoded = QByteArray::fromPercentEncoding(fields[1]);
@@ -107,7 +187,7 @@ std::optional<std::vector<Step>> parse(const QByteArray &bytes, QString *why)
             *why = QStringLiteral("临时文件的名字不是本程序的：%1").arg(tag);
             return std::nullopt;
         }
-        steps.push_back({tag == QLatin1String("-") ? QString() : temporaryName(target, tag), target});
+        steps.push_back({tag == QLatin1String("-") ? QString() : temporaryName(target, tag), target, size, sha1});
     }
     if (steps.empty()) {
         *why = QStringLiteral("日志是空的");
@@ -116,25 +196,35 @@ std::optional<std::vector<Step>> parse(const QByteArray &bytes, QString *why)
     return steps;
 }
 
-// The root among `roots` that `path` lies below; empty when none.
+#ifdef _WIN32
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
+
+// The folder of `path` that is one of `roots` (given resolved), in the
+// spelling of `path`, with a "/" after it; empty when none. A journal written
+// under one spelling of a folder (through a link) is known under another:
+// the folders on the path are compared as resolved, longest first.
 QString rootOf(const QString &path, const QStringList &roots)
 {
-    const Qt::CaseSensitivity cs =
-#ifdef _WIN32
-        Qt::CaseInsensitive;
-#else
-        Qt::CaseSensitive;
-#endif
-    for (const QString &root : roots) {
-        if (root.isEmpty())
-            continue;
-        QString clean = QDir::cleanPath(QDir(root).absolutePath());
-        if (!clean.endsWith(u'/'))
-            clean += u'/';
-        if (path.startsWith(clean, cs) && path.size() > clean.size())
-            return clean;
+    for (qsizetype at = path.lastIndexOf(u'/'); at > 0; at = path.lastIndexOf(u'/', at - 1)) {
+        const QString folder = path.left(at);
+        const QString resolved = resolvedFolder(folder);
+        for (const QString &root : roots)
+            if (!root.isEmpty() && resolved.compare(root, pathCase) == 0)
+                return folder + u'/';
     }
     return QString();
+}
+
+QStringList resolvedRoots(const QStringList &roots)
+{
+    QStringList out;
+    for (const QString &root : roots)
+        if (!root.isEmpty())
+            out << resolvedFolder(QDir(root).absolutePath());
+    return out;
 }
 
 // Why a step may not be carried out on what is on disk now.
@@ -197,7 +287,7 @@ Result<Begun> begin(const StorageFolders &folders, const std::vector<Step> &step
     }
     const auto bytes = encode(steps);
     if (!bytes)
-        return Error{Error::Kind::Other, dir, QStringLiteral("临时文件的名字不是本程序的")};
+        return bytes.error();
     const QString pending = pendingName(folders);
     const QString name = pending.chopped(4);
     // Locked before its first byte and under its final name only when whole:
@@ -232,7 +322,7 @@ Result<void> rewrite(const StorageFolders &folders, Held &journal, const std::ve
 {
     const auto bytes = encode(steps);
     if (!bytes)
-        return Error{Error::Kind::Other, journal.path(), QStringLiteral("临时文件的名字不是本程序的")};
+        return bytes.error();
     const QString pending = pendingName(folders);
     int code = 0;
     const SysFile::Handle handle = SysFile::createLocked(pending, *bytes, &code);
@@ -265,11 +355,13 @@ bool finish(Held journal)
     return SysFile::remove(journal.path(), &code);
 }
 
-QStringList recover(const StorageFolders &folders, const QStringList &roots, QStringList *problems)
+QStringList recover(const StorageFolders &folders, const QStringList &givenRoots, QStringList *problems,
+                    QStringList *unfinished)
 {
     QStringList done;
     if (folders.data().isEmpty())
         return done;
+    std::optional<QStringList> roots; // resolved when a journal is met: a click mostly meets none
     const QDir dir(folders.journal());
     static const QRegularExpression pattern(QStringLiteral("^\\d{1,10}-\\d{1,10}\\.journal(\\.tmp)?$"));
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
@@ -304,13 +396,15 @@ QStringList recover(const StorageFolders &folders, const QStringList &roots, QSt
                 *problems << setAside(folders, path, why);
             continue;
         }
-        bool ours = true;
+        if (!roots)
+            roots = resolvedRoots(givenRoots);
+        QStringList stepRoots;
         for (const Step &s : *steps)
-            ours = ours && !rootOf(s.target, roots).isEmpty();
-        if (!ours)
+            stepRoots << rootOf(s.target, *roots);
+        if (stepRoots.contains(QString()))
             continue; // another game's or careers folder's: its own next start finishes it
-        for (const Step &s : *steps) {
-            if (const auto problem = unsafe(s, rootOf(s.target, roots))) {
+        for (size_t i = 0; i < steps->size(); ++i) {
+            if (const auto problem = unsafe((*steps)[i], stepRoots[qsizetype(i)])) {
                 why = *problem;
                 break;
             }
@@ -320,22 +414,58 @@ QStringList recover(const StorageFolders &folders, const QStringList &roots, QSt
                 *problems << setAside(folders, path, why);
             continue;
         }
-        bool complete = true;
+        // Every step is looked at before the first is carried out: a change
+        // that cannot be finished is not finished halfway.
+        QStringList failures;
+        std::vector<bool> renamed(steps->size(), false); // the step is done already
+        for (size_t i = 0; i < steps->size(); ++i) {
+            const Step &s = (*steps)[i];
+            if (s.temporary.isEmpty())
+                continue;
+            if (SysFile::probe(s.temporary) == SysFile::Kind::Regular) {
+                // The new file as it was written: one changed since is not
+                // put in the target's place.
+                if (s.size >= 0 && !holdsRecorded(s.temporary, s))
+                    failures << QStringLiteral("新文件 %1 与日志记录的不同").arg(QDir::toNativeSeparators(s.temporary));
+            } else if (s.size < 0 || holdsRecorded(s.target, s)) {
+                // Renamed into place before the crash. (A journal of an older
+                // version recorded nothing to tell: it is taken at its word.)
+                renamed[i] = true;
+            } else {
+                failures << QStringLiteral("新文件 %1 不见了，%2 也不是日志记录的内容")
+                                .arg(QDir::toNativeSeparators(s.temporary), QDir::toNativeSeparators(s.target));
+            }
+        }
         QSet<QString> touched;
-        for (const Step &s : *steps) {
+        for (size_t i = 0; i < steps->size() && failures.isEmpty(); ++i) {
+            const Step &s = (*steps)[i];
+            const QString target = QDir::toNativeSeparators(s.target);
             if (s.temporary.isEmpty()) {
-                complete = SysFile::remove(s.target, &code) && complete;
-            } else if (SysFile::probe(s.temporary) == SysFile::Kind::Regular) {
-                complete = SysFile::replace(s.temporary, s.target, &code) && complete;
+                if (!SysFile::remove(s.target, &code))
+                    failures << QStringLiteral("无法删除 %1：%2").arg(target, SysFile::reason(code));
+            } else if (!renamed[i] && !SysFile::replace(s.temporary, s.target, &code)) {
+                failures << QStringLiteral("无法用新文件替换 %1：%2").arg(target, SysFile::reason(code));
             }
             touched.insert(QFileInfo(s.target).path());
-            done << s.target;
         }
         for (const QString &f : touched)
-            complete = SysFile::syncFolder(f, &code) && complete;
-        // Kept for the next start when a step could not be done now.
-        if (complete)
-            finish(std::move(journal));
+            if (!SysFile::syncFolder(f, &code))
+                failures << QStringLiteral("无法确认 %1 已写入磁盘：%2")
+                                .arg(QDir::toNativeSeparators(f), SysFile::reason(code));
+        if (!failures.isEmpty()) {
+            // Kept, for a later start that can finish it; until then the
+            // folders it names are not changed otherwise.
+            const QString line = QStringLiteral("上次中断的修改（日志 %1）没有完成：%2。在它完成之前不会修改这些文件")
+                                     .arg(QDir::toNativeSeparators(path), failures.join(QStringLiteral("；")));
+            if (unfinished)
+                *unfinished << line;
+            else if (problems)
+                *problems << line;
+            continue;
+        }
+        for (const Step &s : *steps)
+            done << s.target;
+        finish(std::move(journal));
     }
     return done;
 }
@@ -345,9 +475,59 @@ QString temporaryFor(const QString &target)
     return temporaryName(target, QStringLiteral("%1-%2").arg(SysFile::currentProcess()).arg(counter++));
 }
 
-void removeStaleTemporaries(const QStringList &folders)
+namespace {
+// Every new file that a journal in the folder names, as its resolved folder
+// and its name; nothing when a journal cannot be read (a living writer's is
+// read too: its lock does not keep readers out on Linux, and on Windows its
+// new files carry a living process's number).
+std::optional<QSet<QString>> namedFiles(const StorageFolders &folders)
+{
+    QSet<QString> named;
+    if (folders.data().isEmpty())
+        return named;
+    const QDir dir(folders.journal());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (!name.contains(QLatin1String(".journal")))
+            continue;
+        const QString path = dir.filePath(name);
+        if (SysFile::isLink(path))
+            continue;
+        int code = 0;
+        const int fd = SysFile::openRead(path, &code);
+        if (fd < 0) {
+            if (SysFile::probe(path) == SysFile::Kind::Missing)
+                continue; // finished meanwhile
+#ifdef _WIN32
+            if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+                continue; // held by its living writer
+#endif
+            return std::nullopt;
+        }
+        QFile in;
+        in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        QByteArray bytes(qsizetype(qMin<qint64>(in.size(), maxJournalSize)), Qt::Uninitialized);
+        const qint64 n = bytes.isEmpty() ? 0 : SysFile::readAt(fd, path, 0, bytes.data(), bytes.size(), &code);
+#ifdef _WIN32
+        if (n < 0 && code == ERROR_LOCK_VIOLATION)
+            continue;
+#endif
+        if (n < 0)
+            return std::nullopt;
+        bytes.truncate(qsizetype(n));
+        QString why;
+        if (const auto steps = parse(bytes, &why))
+            for (const Step &s : *steps)
+                if (!s.temporary.isEmpty())
+                    named.insert(resolvedFolder(QFileInfo(s.temporary).path()) + u'/' + QFileInfo(s.temporary).fileName());
+    }
+    return named;
+}
+} // namespace
+
+void removeStaleTemporaries(const QStringList &folders, const StorageFolders &journals)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\..+\\.saltmere-(\\d+)-\\d+$"));
+    std::optional<QSet<QString>> named; // read once, when the first stale file is met
     for (const QString &f : folders) {
         const QDir dir(f);
         // Filtered here, not by a name filter: QDir compiles one into a
@@ -361,10 +541,45 @@ void removeStaleTemporaries(const QStringList &folders)
             const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : -1;
             // This process's own are in use: it has not started a save yet
             // when it looks, but another thread of it could have.
-            if (pid > 0 && pid != SysFile::currentProcess() && !SysFile::processRunning(pid))
-                SysFile::remove(dir.filePath(name), &code);
+            if (pid <= 0 || pid == SysFile::currentProcess() || SysFile::processRunning(pid))
+                continue;
+            if (!named) {
+                named = namedFiles(journals);
+                if (!named)
+                    return;
+            }
+            if (named->contains(resolvedFolder(f) + u'/' + name))
+                continue;
+            SysFile::remove(dir.filePath(name), &code);
         }
     }
+}
+
+QString resolvedFolder(const QString &folder)
+{
+#ifdef _WIN32
+    // The system's own final path: links, junctions, short names and case
+    // as the disk has them.
+    const std::wstring name = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()).toStdWString();
+    HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        wchar_t buffer[32768];
+        const DWORD n = GetFinalPathNameByHandleW(h, buffer, DWORD(std::size(buffer)), VOLUME_NAME_DOS);
+        CloseHandle(h);
+        if (n > 0 && n < std::size(buffer)) {
+            QString path = QString::fromWCharArray(buffer, int(n));
+            if (path.startsWith(QLatin1String("\\\\?\\UNC\\")))
+                path = QStringLiteral("\\\\") + path.mid(8);
+            else if (path.startsWith(QLatin1String("\\\\?\\")))
+                path = path.mid(4);
+            return QDir::cleanPath(QDir::fromNativeSeparators(path));
+        }
+    }
+#endif
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 } // namespace Journal

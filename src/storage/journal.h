@@ -27,6 +27,11 @@ namespace Journal {
 struct Step {
     QString temporary; // the new file, from temporaryFor(target); empty: the target is removed
     QString target;
+    // What the new file holds, recorded in the journal: a start that finds
+    // it gone takes the step as done only when the target holds these
+    // bytes. When left out, they are read from the new file.
+    qint64 size = -1;
+    QByteArray sha1 = {}; // raw
 };
 
 // A journal this process wrote, locked until finish() (or until it is
@@ -75,20 +80,33 @@ Result<void> rewrite(const StorageFolders &folders, Held &journal, const std::ve
 bool finish(Held journal);
 
 // Finishes every journal that no living process holds and whose targets lie
-// inside `roots` (the game folder, the careers folder). A journal naming
-// another folder is left for the run that knows it; one that is cut off,
-// not in this program's form, or names a folder, a link or another
-// program's file is moved to the journal folder's "rejected" folder, with a
-// line for the player in `*problems`; without `problems` such a journal is
-// left where it is, for a caller that can tell the player. Returns the
-// targets put in their new state.
-QStringList recover(const StorageFolders &folders, const QStringList &roots, QStringList *problems);
+// inside `roots` (the game folder, the careers folder), whatever spelling of
+// these folders it was written under (a link, another case): a folder is
+// known by its resolved path. A journal naming another folder is left for
+// the run that knows it; one that is cut off, not in this program's form,
+// or names a folder, a link or another program's file is moved to the
+// journal folder's "rejected" folder, with a line for the player in
+// `*problems`; without `problems` such a journal is left where it is, for a
+// caller that can tell the player. A journal that cannot be finished now (a
+// rename fails; a new file is gone and its target does not hold the bytes
+// recorded for it) stays, with a line for the player in `*unfinished` (in
+// `*problems` when that is not given): nothing else of those folders may
+// change until it is finished. Returns the targets put in their new state.
+QStringList recover(const StorageFolders &folders, const QStringList &roots, QStringList *problems,
+                    QStringList *unfinished = nullptr);
 
 // A name for a new file beside `target`, which recover() and
 // removeStaleTemporaries() know as this program's.
 QString temporaryFor(const QString &target);
 // Removes from the folders the program's own temporary files whose writer is
-// no longer running.
-void removeStaleTemporaries(const QStringList &folders);
+// no longer running, except those a journal in `journals` names: a new file
+// of an unfinished change is nobody's litter. Removes nothing when a journal
+// cannot be read.
+void removeStaleTemporaries(const QStringList &folders, const StorageFolders &journals);
+
+// A folder as the system resolves it: absolute, clean, every link followed
+// (on Windows also in the case the disk gives it); as given, cleaned, when
+// it is not there.
+QString resolvedFolder(const QString &folder);
 
 } // namespace Journal

@@ -51,6 +51,7 @@ const char *known(int code, bool reading)
         return "磁盘已满";
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
         return "文件或文件夹不存在";
     case ERROR_WRITE_PROTECT:
         return "磁盘是写保护的";
@@ -58,6 +59,50 @@ const char *known(int code, bool reading)
         return "文件名太长";
     case ERROR_DIRECTORY:
         return "路径中有一部分不是文件夹";
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+        return "文件名不合法";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return "文件已经存在";
+    case ERROR_DIR_NOT_EMPTY:
+        return "文件夹不是空的";
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+        return "读写错误（磁盘或设备故障）";
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+        return "设备没有准备好或已被移除";
+    case ERROR_NOT_SAME_DEVICE:
+        return "不能跨磁盘替换";
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "打开的文件太多";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return "内存不足";
+    case ERROR_FILE_TOO_LARGE:
+        return "文件太大";
+    case ERROR_INVALID_HANDLE:
+        return "文件句柄无效";
+    case ERROR_NETWORK_ACCESS_DENIED:
+        return "网络上的文件没有访问权限";
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+        return "网络路径不可用";
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "链接太多，无法找到文件";
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return "文件系统不支持这个操作";
+    case ERROR_DELETE_PENDING:
+        return "文件正在被删除";
+    case ERROR_USER_MAPPED_FILE:
+        return "文件正被其他程序映射到内存";
     default:
         return nullptr;
     }
@@ -146,6 +191,54 @@ const char *known(int code, bool reading)
         return "读写错误（磁盘或设备故障）";
     case EXDEV:
         return "不能跨磁盘替换";
+    case EEXIST:
+        return "文件已经存在";
+    case ENOTEMPTY:
+        return "文件夹不是空的";
+    case ELOOP:
+        return "链接太多或链接循环，无法找到文件";
+    case EMFILE:
+    case ENFILE:
+        return "打开的文件太多";
+    case ENOMEM:
+        return "内存不足";
+    case EINVAL:
+        return "参数无效（文件系统可能不支持这个操作）";
+    case EBADF:
+        return "文件句柄无效";
+    case EOVERFLOW:
+        return "文件太大，无法处理";
+    case ENXIO:
+    case ENODEV:
+        return "设备不存在或已被移除";
+    case ESTALE:
+        return "网络文件已失效";
+    case ETIMEDOUT:
+        return "操作超时";
+    case EINTR:
+        return "操作被中断";
+    case EAGAIN:
+        return "资源暂时不可用";
+    case ENOLCK:
+        return "没有可用的锁";
+    case EMLINK:
+        return "链接太多";
+    case ENOTSUP:
+        return "文件系统不支持这个操作";
+    case ENOSYS:
+        return "系统不支持这个操作";
+    case EFAULT:
+        return "地址错误";
+    case ESPIPE:
+        return "这个文件不能定位读写";
+    case EPIPE:
+        return "管道已关闭";
+    case ENOTCONN:
+    case ECONNRESET:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+        return "网络连接中断";
     default:
         return nullptr;
     }
@@ -179,12 +272,14 @@ bool refused(StorageFaults::Call call, const QString &path, int *code)
     return injected != 0;
 }
 
+// In the player's words; the system's own text (in its language, often
+// English) only for a code the table does not know, in brackets after the
+// number.
 QString describe(int code, bool reading)
 {
-    const QString system = systemText(code);
     if (const char *words = known(code, reading))
-        return QStringLiteral("%1（%2）").arg(QString::fromUtf8(words), system);
-    return system;
+        return QString::fromUtf8(words);
+    return QStringLiteral("系统错误 %1（%2）").arg(code).arg(systemText(code));
 }
 } // namespace
 
@@ -226,6 +321,24 @@ int openRead(const QString &path, int *code)
         CloseHandle(h);
     }
     return fd;
+}
+
+qint64 readAt(int fd, const QString &path, qint64 offset, char *into, qint64 n, int *code)
+{
+    if (refused(StorageFaults::Call::Read, path, code))
+        return -1;
+    OVERLAPPED at = {};
+    at.Offset = DWORD(quint64(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = DWORD(quint64(offset) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(HANDLE(_get_osfhandle(fd)), into, DWORD(qMin<qint64>(n, 1 << 30)), &got, &at)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF)
+            return 0;
+        *code = int(error);
+        return -1;
+    }
+    return qint64(got);
 }
 
 bool writeNew(const QString &path, const QByteArray &bytes, const QString &, int *code)
@@ -479,6 +592,21 @@ int openRead(const QString &path, int *code)
     if (fd < 0)
         *code = errno;
     return fd;
+}
+
+qint64 readAt(int fd, const QString &path, qint64 offset, char *into, qint64 n, int *code)
+{
+    if (refused(StorageFaults::Call::Read, path, code))
+        return -1;
+    for (;;) {
+        const ssize_t got = ::pread(fd, into, size_t(n), off_t(offset));
+        if (got >= 0)
+            return qint64(got);
+        if (errno != EINTR) {
+            *code = errno;
+            return -1;
+        }
+    }
 }
 
 bool writeNew(const QString &path, const QByteArray &bytes, const QString &like, int *code)

@@ -9,8 +9,8 @@
 // with an error code (errno, or GetLastError() on Windows) for every failure.
 namespace SysFile {
 
-// The reason for an error code in the player's words, the system's own text
-// after it.
+// The reason for an error code in the player's words; the system's own text
+// only for a code without them.
 QString reason(int code);
 // The reason a read failed: "no permission" says it is reading that is refused.
 QString readReason(int code);
@@ -24,6 +24,10 @@ Kind probe(const QString &path, int *code = nullptr);
 // Opens a file for reading, shared with other readers and writers; a file
 // descriptor for QFile::open(int), or -1 with `*code` set.
 int openRead(const QString &path, int *code);
+
+// Reads up to `n` bytes at `offset` of a file opened by openRead() from
+// `path`; the count read (0 at its end), or -1 with `*code` set.
+qint64 readAt(int fd, const QString &path, qint64 offset, char *into, qint64 n, int *code);
 
 // Writes `bytes` as a new file at `path` (which must not exist), flushed to
 // the disk; it takes the mode and, where it may, the owner of `like` if that

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +37,10 @@ public:
     // After an action replaced files whole: shows what they now hold for the
     // choices on screen, and writes nothing.
     virtual void reload() = 0;
+    // The files whose values the page shows now, as the actions name them:
+    // when one of them changes on disk (a script, the game, another window),
+    // the window calls reload().
+    virtual QStringList shownFiles() const { return {}; }
 };
 
 template <class P>

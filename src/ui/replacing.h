@@ -11,4 +11,6 @@ namespace Replacing {
 // Replaces the kind's files for the boat type (none where the button has
 // no list), then tells the player; a failure was told instead.
 void apply(Workspace &ws, Replacements::Kind kind, std::optional<GameFiles::Boat> boat = std::nullopt);
+// What the replacement does, in the player's words ("IXB 装甲加强").
+QString words(Replacements::Kind kind, std::optional<GameFiles::Boat> boat = std::nullopt);
 } // namespace Replacing

@@ -18,16 +18,34 @@ MessageBoxes::Answer Workspace::MsgBox(const QString &prompt, const QString &tit
     return m_boxes.show(m_window, prompt, title, buttons);
 }
 
+void Workspace::filesChanged()
+{
+    Scope reload(*this);
+    if (onFilesChanged)
+        onFilesChanged();
+}
+
+int Workspace::choose(const QString &prompt, const QString &title, const QStringList &buttons)
+{
+    if (!m_edit.save())
+        return int(buttons.size()) - 1;
+    return m_boxes.choose(m_window, prompt, title, buttons);
+}
+
 Workspace::Scope::Scope(Workspace &ws) : m_ws(ws) { ++m_ws.m_depth; }
 
 Workspace::Scope::~Scope()
 {
     if (--m_ws.m_depth > 0)
         return;
+    const QString words = m_ws.m_edit.words();
     m_ws.m_edit.end();
-    // The pages show the files anew, as one read-only action of its own.
-    if (std::exchange(m_ws.m_changed, false) && m_ws.onFilesChanged) {
-        Scope reload(m_ws);
-        m_ws.onFilesChanged();
-    }
+    if (!words.isEmpty() && m_ws.onDescribed)
+        m_ws.onDescribed(words);
+    // The pages show the files anew, as one read-only action of its own;
+    // that one ends the action for those who wait for its end.
+    if (std::exchange(m_ws.m_changed, false))
+        m_ws.filesChanged();
+    else if (m_ws.onActionEnded)
+        m_ws.onActionEnded();
 }

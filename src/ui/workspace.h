@@ -26,13 +26,28 @@ public:
     // Saves what the action changed first; Cancel without a box when that fails.
     MessageBoxes::Answer MsgBox(const QString &prompt, const QString &title,
                                 MessageBoxes::Buttons buttons = MessageBoxes::Buttons::Ok);
+    // A box whose buttons say what they do (MessageBoxes::choose), after the
+    // same save; the last button, the one that changes nothing, when that fails.
+    int choose(const QString &prompt, const QString &title, const QStringList &buttons);
     bool failed() const { return m_edit.failed(); }
 
     // Told of every value a handler stores, also one that leaves the file as
     // it was; for tests that follow what a click wrote.
     std::function<void(const QString &section, const QString &key, const QString &value)> &onWrite = m_edit.onWrite;
-    // Told when an action has replaced files whole, once it is over.
+    // Told when files changed behind the pages: an action replaced them
+    // whole, or another program wrote them (filesChanged()).
     std::function<void()> onFilesChanged;
+    // Told of the words of every action that has some, as it ends.
+    std::function<void(const QString &words)> onDescribed;
+    // Told whenever the outermost action is over, the files on disk as the
+    // window left them.
+    std::function<void()> onActionEnded;
+
+    // An action is under way: a handler runs, or waits in its message box.
+    bool busy() const { return m_depth > 0; }
+    // Files changed on disk behind the pages: they show them anew, as one
+    // action of their own that writes nothing.
+    void filesChanged();
 
     class Scope {
     public:

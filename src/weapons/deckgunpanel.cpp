@@ -90,9 +90,17 @@ void DeckGunPanel::show(bool choose)
     }
 }
 
-void DeckGunPanel::Combo10_Click() { DeckGuns::setYear(m_ws.edit(), GunIndex, ui->Combo10->text()); }
+void DeckGunPanel::Combo10_Click()
+{
+    m_ws.edit().describe(QStringLiteral("%1 出现在 %2 年").arg(ui->Combo9->text(), ui->Combo10->text()));
+    DeckGuns::setYear(m_ws.edit(), GunIndex, ui->Combo10->text());
+}
 
-void DeckGunPanel::Combo11_Click() { DeckGuns::setMonth(m_ws.edit(), GunIndex, ui->Combo11->text()); }
+void DeckGunPanel::Combo11_Click()
+{
+    m_ws.edit().describe(QStringLiteral("%1 出现在 %2 月").arg(ui->Combo9->text(), ui->Combo11->text()));
+    DeckGuns::setMonth(m_ws.edit(), GunIndex, ui->Combo11->text());
+}
 
 void DeckGunPanel::Text1_Click() { ui->Command2->show(); }
 
@@ -112,6 +120,7 @@ void DeckGunPanel::Command2_Click()
             reload();
         return;
     }
+    m_ws.edit().describe(ui->Combo9->text() + QStringLiteral(" 弹药"));
     bool notANumber = false;
     for (size_t k = 0; k < std::size(shellKinds); ++k) {
         TextBox *field = ui->*shellKinds[k].field;

@@ -40,6 +40,8 @@ void WeaponsPage::reload()
     m_fatigue->reload();
 }
 
+QStringList WeaponsPage::shownFiles() const { return {GameFiles::basicCfg}; }
+
 void WeaponsPage::Combo20_Click()
 {
     m_ui->Command11->setEnabled(true);

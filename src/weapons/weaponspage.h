@@ -25,6 +25,7 @@ public:
     // The fatigue switch follows the file's marker, writing when it changes.
     void load() override;
     void reload() override;
+    QStringList shownFiles() const override;
 
     void Combo20_Click();
     void Command12_Click();

@@ -126,6 +126,24 @@ class TestActions : public QObject {
         QVERIFY(n % 2 ? FatigueSwitch::restoreDefault(e) : FatigueSwitch::switchOff(e));
         QVERIFY(e.end());
     }
+    // A run as older versions kept them: a folder named by its time with a
+    // plain copy of each file and its list; `header`: with the first line
+    // that later ones wrote.
+    QString oldRun(const QString &name, const QByteArray &bytes, bool header = true, qint64 owner = 0) const
+    {
+        const QString folder = commandStore().folder() + "/" + name;
+        const QDateTime time = QDateTime::fromString(name.left(19), "yyyy-MM-dd HH-mm-ss");
+        QByteArray list;
+        if (header)
+            list += "saltmere-run\t" + QByteArray::number(time.toMSecsSinceEpoch()) + "\t" +
+                    (name.contains('(') ? name.section('(', 1).chopped(1).toLatin1() : QByteArray("1")) + "\t" +
+                    QByteArray::number(owner) + "\n";
+        list += "game\tdata%2FCfg%2Fbasic.cfg\t1\t0\t" + QByteArray::number(bytes.size()) + "\n";
+        if (!Fixtures::writeFile(folder + "/game/data/Cfg/basic.cfg", bytes) ||
+            !Fixtures::writeFile(folder + "/files.txt", list))
+            return QString();
+        return folder;
+    }
     static QStringList names(const QList<BackupStore::Run> &runs)
     {
         QStringList out;
@@ -406,23 +424,30 @@ private slots:
     }
 
 
-    // The first change of a file in a run keeps it as it was; later changes
-    // of it in that run add nothing.
-    void aChangeKeepsTheOriginalOncePerRun()
+    // Each action is an entry of its own that keeps the file as it was
+    // before it: three clicks, three entries, each with its own before.
+    void eachActionIsAnEntry()
     {
-        const QByteArray original = Fixtures::readFile(game() + "/data/Cfg/basic.cfg");
+        const QString cfg = game() + "/data/Cfg/basic.cfg";
         BackupStore backups = store();
+        QList<QByteArray> befores;
         for (int click = 0; click < 3; ++click) {
+            befores.prepend(Fixtures::readFile(cfg));
             GameEdit e = edit();
             e.setBackups(&backups);
             QVERIFY(click % 2 ? FatigueSwitch::restoreDefault(e) : FatigueSwitch::switchOff(e));
             QVERIFY(e.end());
+            QCOMPARE(backups.lastEntry(), qint64(click + 1));
         }
         const QList<BackupStore::Run> runs = backups.runs();
-        QCOMPARE(runs.size(), 1);
-        QCOMPARE(runs[0].files.size(), 1);
-        QCOMPARE(runs[0].files[0].label(), QString("game:data/Cfg/basic.cfg"));
-        QCOMPARE(Fixtures::readFile(runs[0].files[0].copy), original);
+        QCOMPARE(names(runs), (QStringList{"3", "2", "1"}));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(runs[i].files.size(), 1);
+            QCOMPARE(runs[i].files[0].label(), QString("game:data/Cfg/basic.cfg"));
+            QCOMPARE(backups.keptBytes(runs[i].files[0], BackupStore::Side::Before).value().value_or(std::nullopt),
+                     std::optional<QByteArray>(befores[i]));
+        }
+        QCOMPARE(*backups.keptBytes(runs[0].files[0], BackupStore::Side::After), std::optional<QByteArray>(Fixtures::readFile(cfg)));
         QVERIFY(!backups.folder().startsWith(game()));
     }
 
@@ -530,27 +555,47 @@ private slots:
         QCOMPARE(Fixtures::snapshot(game()), before);
     }
 
-    void retentionKeepsTheNewest30()
+    // The newest entries are kept, by their order and never by their clock:
+    // runs of older versions dated in the future (a clock that was ahead) go
+    // first, and the entry just written stays. By size too, the oldest first.
+    void retentionKeepsTheNewest_data()
     {
-        const QDateTime first = QDateTime::currentDateTime().addDays(-1);
-        for (int run = 0; run < 32; ++run) {
-            BackupStore backups = store(first.addSecs(run));
-            GameEdit e = edit();
-            e.setBackups(&backups);
-            QVERIFY(run % 2 ? FatigueSwitch::restoreDefault(e) : FatigueSwitch::switchOff(e));
-            QVERIFY(e.end());
-        }
-        BackupStore backups = store();
-        const QList<BackupStore::Run> runs = backups.runs();
-        QCOMPARE(runs.size(), BackupStore::keepRuns);
-        QCOMPARE(runs.first().name, first.addSecs(31).toString("yyyy-MM-dd HH-mm-ss"));
-        QCOMPARE(runs.last().name, first.addSecs(2).toString("yyyy-MM-dd HH-mm-ss"));
-        // A run that changes nothing leaves nothing.
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("by count") << 5 << BackupStore::keepBytes << 5;
+        QTest::newRow("by size") << 1000 << qint64(0) << 1;
+    }
+
+    void retentionKeepsTheNewest()
+    {
+        QFETCH(int, entries);
+        QFETCH(qint64, bytes);
+        QFETCH(int, kept);
+        const QDateTime future = QDateTime::currentDateTime().addYears(1);
+        for (int n = 0; n < 3; ++n)
+            QVERIFY(!oldRun(future.addSecs(n).toString("yyyy-MM-dd HH-mm-ss"), "old").isEmpty());
+        BackupStore backups = commandStore(future.addYears(1));
+        backups.setLimits(entries, bytes);
+        // Ten: the size is looked at every tenth entry at least.
+        for (int n = 0; n < 10; ++n)
+            makeRun(backups, n);
+        QStringList newest;
+        for (int n = 10; n > 10 - kept; --n)
+            newest << QString::number(n);
+        QCOMPARE(names(backups.runs()), newest);
+        // A change that changes nothing leaves nothing and prunes nothing.
         GameEdit e = edit();
         e.setBackups(&backups);
         QVERIFY(!FatigueSwitch::isOff(e).value_or(true));
         QVERIFY(e.end());
-        QCOMPARE(backups.runs().size(), BackupStore::keepRuns);
+        QCOMPARE(names(backups.runs()), newest);
+        // What every kept entry names is whole: the versions it was kept
+        // against are not collected with the entries that went.
+        for (const BackupStore::Run &r : backups.runs()) {
+            QVERIFY(backups.keptBytes(r.files[0], BackupStore::Side::Before));
+            QVERIFY(backups.keptBytes(r.files[0], BackupStore::Side::After));
+        }
     }
 
     // A file is the same bytes whichever system's program changed it: the
@@ -645,7 +690,6 @@ private slots:
             QVERIFY(e.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg"));
             // A tab, a backslash and what looks like a line break stay in one field.
             QVERIFY(e.set("AMMO_TYPE1", "Name", "第一型\ta\\b\\nc", "data/Cfg/basic.cfg"));
-            QVERIFY(e.end());
             QVERIFY(e.replaceFiles({{"data/Library/新的.txt", QByteArray("four")}, {"data/Library/old.txt", std::nullopt}}));
             QVERIFY(e.end());
         }
@@ -653,13 +697,13 @@ private slots:
         QByteArray now = Fixtures::readFile(cfg);
         QVERIFY(now.contains("Year0=1939\r\n"));
         QVERIFY(Fixtures::writeFile(cfg, now.replace("Year0=1939\r\n", "")));
-        const QString name = start.toString("yyyy-MM-dd HH-mm-ss");
+        const QString name = "1";
         QStringList full{"backups", "diff"};
         for (const QString &a : args)
             if (a != "COPY GONE")
                 full << (a == "RUN" ? name : a);
         if (args.contains("COPY GONE"))
-            QVERIFY(QFile::remove(commandStore().folder() + "/" + name + "/game/data/Library/old.txt"));
+            QVERIFY(QFile::remove(commandStore().run(name)->files.value(2).copy));
         const auto before = outsideData();
         const auto backupsBefore = Fixtures::snapshot(m_dir.filePath("data/backups"));
         const Run r = run(full);
@@ -750,15 +794,23 @@ private slots:
             QVERIFY(Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
             QVERIFY(e.end());
         }
-        for (int n = 1; n < BackupStore::keepRuns; ++n) {
+        const int keep = 30;
+        for (int n = 1; n < keep; ++n) {
             BackupStore backups = store(first.addSecs(n));
             makeRun(backups, n);
         }
         BackupStore backups = store();
-        QCOMPARE(backups.runs().size(), BackupStore::keepRuns);
+        backups.setLimits(keep, BackupStore::keepBytes);
+        QCOMPARE(backups.runs().size(), keep);
         const BackupStore::Run oldest = backups.runs().last();
         QCOMPARE(oldest.files.size(), 2);
-        const auto kept = Fixtures::snapshot(oldest.folder);
+        auto keptBytes = [&] {
+            QList<std::optional<QByteArray>> out;
+            for (const BackupStore::Entry &f : backups.run(oldest.name).value().value_or(BackupStore::Run()).files)
+                out << backups.keptBytes(f, BackupStore::Side::Before).value().value_or(QByteArray("unreadable"));
+            return out;
+        };
+        const auto kept = keptBytes();
         const auto gameBefore = Fixtures::snapshot(game());
 
         const QString target = oldest.files[1].original;
@@ -779,14 +831,15 @@ private slots:
         QCOMPARE(done, succeeds);
         if (!succeeds)
             QCOMPARE(Fixtures::snapshot(game()), gameBefore);
-        QCOMPARE(Fixtures::snapshot(oldest.folder), kept);
+        QCOMPARE(keptBytes(), kept);
         QVERIFY(names(backups.runs()).contains(oldest.name));
         QCOMPARE(backups.run(oldest.name).value().value_or(BackupStore::Run()).files.size(), 2);
     }
 
-    // Runs made within one second are "(2)" ... "(12)": they list and are
-    // pruned by the time and order each recorded, or, for lists of older
-    // versions that record neither, by the name's time and its number.
+    // Runs of older versions made within one second are "(2)" ... "(12)":
+    // they list and are pruned by the time and order each recorded, or, for
+    // lists that record neither, by the name's time and its number; every
+    // numbered entry is newer than them.
     void runsOfOneSecondKeepTheirOrder_data()
     {
         QTest::addColumn<bool>("olderLists");
@@ -799,35 +852,25 @@ private slots:
         QFETCH(bool, olderLists);
         const QDateTime second = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 2 * 86400);
         const QString base = second.toString("yyyy-MM-dd HH-mm-ss");
-        int n = 0;
-        for (; n < 12; ++n) {
-            BackupStore backups = store(second);
-            makeRun(backups, n);
-        }
-        if (olderLists) {
-            // Older versions wrote only the lines of five fields.
-            for (const QString &run : QDir(store().folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                const QString list = store().folder() + "/" + run + "/files.txt";
-                QByteArray kept;
-                for (const QByteArray &line : Fixtures::readFile(list).split('\n'))
-                    if (line.count('\t') == 4)
-                        kept += line + '\n';
-                QVERIFY(Fixtures::writeFile(list, kept));
-            }
-        }
         QStringList oneSecond{base};
         for (int k = 2; k <= 12; ++k)
             oneSecond.prepend(base + QStringLiteral(" (%1)").arg(k));
-        QCOMPARE(names(store().runs()), oneSecond);
+        for (const QString &name : oneSecond)
+            QVERIFY(!oldRun(name, "old " + name.toUtf8(), !olderLists).isEmpty());
+        QCOMPARE(names(commandStore().runs()), oneSecond);
 
-        // Twenty later runs: the two oldest of that second go.
+        // Twenty later entries with thirty kept: the two oldest of that second go.
         QStringList later;
-        for (int k = 1; k <= 20; ++k, ++n) {
-            BackupStore backups = store(second.addSecs(k));
-            makeRun(backups, n);
-            later.prepend(second.addSecs(k).toString("yyyy-MM-dd HH-mm-ss"));
+        BackupStore backups = commandStore();
+        backups.setLimits(30, BackupStore::keepBytes);
+        for (int k = 1; k <= 20; ++k) {
+            makeRun(backups, k);
+            later.prepend(QString::number(k));
         }
-        QCOMPARE(names(store().runs()), later + oneSecond.mid(0, 10));
+        QCOMPARE(names(commandStore().runs()), later + oneSecond.mid(0, 10));
+        // An older run is read and put back as before.
+        QCOMPARE(run({"backups", "restore", oneSecond[0]}).code, 0);
+        QCOMPARE(Fixtures::readFile(game() + "/data/Cfg/basic.cfg"), "old " + oneSecond[0].toUtf8());
     }
 
     // At start, what an interrupted run left in the backups folder goes, and
@@ -841,10 +884,11 @@ private slots:
         QTest::addColumn<bool>("stays");
         QTest::newRow("a run without a list") << "2020-01-01 00-00-00/game/data/Cfg/basic.cfg" << QByteArray("old")
                                               << "" << false;
+        // A list that cannot be read whole is kept, and shown as damaged.
         QTest::newRow("a list that is no list")
-            << "2020-01-01 00-00-01/files.txt" << QByteArray("garbage\n") << "" << false;
+            << "2020-01-01 00-00-01/files.txt" << QByteArray("garbage\n") << "" << true;
         QTest::newRow("a list cut short")
-            << "2020-01-01 00-00-02 (2)/files.txt" << QByteArray("game\tdata%2FCfg%2Fbasic.cfg\t1\t0") << "" << false;
+            << "2020-01-01 00-00-02 (2)/files.txt" << QByteArray("game\tdata%2FCfg%2Fbasic.cfg\t1\t0") << "" << true;
         QTest::newRow("a run that kept nothing, process gone")
             << "2020-01-01 00-00-03/files.txt" << QByteArray("saltmere-run\t1577836803000\t1\t{gone}\n") << ""
             << false;
@@ -862,6 +906,10 @@ private slots:
         QTest::newRow("a temporary file of a writer that runs")
             << "{run}/.files.txt.saltmere-{alive}-1" << QByteArray("half") << "alive" << true;
         QTest::newRow("the player's own folder") << "notes/mine.txt" << QByteArray("mine") << "" << true;
+        QTest::newRow("an entry's temporary list, writer gone")
+            << "entries/.9.txt.saltmere-{gone}-1" << QByteArray("half") << "" << false;
+        QTest::newRow("an object's temporary file, writer gone")
+            << "objects/ab/.abcd.saltmere-{gone}-1" << QByteArray("half") << "" << false;
     }
 
     void leftoversInTheBackupsFolderGoAtStart()
@@ -872,7 +920,8 @@ private slots:
         QFETCH(bool, stays);
         QCOMPARE(run({"fatigue", "off"}).code, 0);
         const BackupStore backups = commandStore();
-        const BackupStore::Run complete = backups.runs().value(0);
+        QVERIFY(!oldRun("2019-12-31 00-00-00", "old").isEmpty());
+        const BackupStore::Run complete = backups.run("2019-12-31 00-00-00").value().value_or(BackupStore::Run());
         QCOMPARE(complete.files.size(), 1);
         // A writer that ended leaves no mark of its run.
         QCOMPARE(QDir(backups.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -895,11 +944,11 @@ private slots:
             QCOMPARE(QFileInfo::exists(mark), writer == "alive");
         // What is left of a run folder goes with it.
         const QString top = backups.folder() + "/" + path.section('/', 0, 0);
-        if (!path.startsWith(complete.name))
+        if (!path.startsWith(complete.name) && !path.startsWith("entries/") && !path.startsWith("objects/"))
             QCOMPARE(QFileInfo::exists(top), stays);
         QFile::remove(leftover);
         QCOMPARE(Fixtures::snapshot(complete.folder), completeBefore);
-        QCOMPARE(names(backups.runs()), QStringList{complete.name});
+        QCOMPARE(names(backups.runs()), (QStringList{"1", complete.name}));
     }
 
     // What goes from the backups folder and the game's folders goes under the
@@ -919,11 +968,9 @@ private slots:
         const QString cfg = game() + "/data/Cfg";
         BackupStore backups = commandStore();
         if (when == "prune") {
-            const QDateTime first = QDateTime::currentDateTime().addDays(-1);
-            for (int n = 0; n < BackupStore::keepRuns; ++n) {
-                BackupStore old = commandStore(first.addSecs(n));
-                makeRun(old, n);
-            }
+            for (int n = 0; n < 3; ++n)
+                makeRun(backups, n);
+            backups.setLimits(3, BackupStore::keepBytes);
         } else {
             const QString gone = QString::number(goneProcess());
             QVERIFY(Fixtures::writeFile(backups.folder() + "/2020-01-01 00-00-00/game/data/Cfg/basic.cfg", "old"));
@@ -1024,14 +1071,19 @@ private slots:
         QCOMPARE(list.out, "game:" + written + "\t4\tunreachable\n");
     }
 
-    // Copies and run folders are not read through a link: the restore is
-    // refused, naming the link, and a run folder that is a link is not listed.
+    // Kept bytes are not read through a link, by the restore as by the
+    // diff: refused, naming the link; a run folder that is a link is not
+    // listed.
     void linkedBackupsAreNotFollowed_data()
     {
-        QTest::addColumn<QString>("linked"); // below the run's folder; empty: the run's folder
-        QTest::newRow("the copy") << "game/data/Cfg/basic.cfg";
-        QTest::newRow("a folder above the copy") << "game/data";
-        QTest::newRow("the run's folder") << "";
+        QTest::addColumn<QString>("linked"); // below the entry's or the run's folder; empty: the run's folder
+        QTest::addColumn<bool>("older");     // a run of an older version
+        QTest::newRow("the copy") << "game/data/Cfg/basic.cfg" << true;
+        QTest::newRow("a folder above the copy") << "game/data" << true;
+        QTest::newRow("the run's folder") << "" << true;
+        QTest::newRow("the object") << "OBJECT" << false;
+        QTest::newRow("the object's folder") << "OBJECT/.." << false;
+        QTest::newRow("the objects' folder") << "objects" << false;
     }
 
     void linkedBackupsAreNotFollowed()
@@ -1040,23 +1092,37 @@ private slots:
         QSKIP("links need rights that a test does not have on Windows");
 #else
         QFETCH(QString, linked);
+        QFETCH(bool, older);
         const QString cfg = game() + "/data/Cfg/basic.cfg";
         QCOMPARE(run({"fatigue", "off"}).code, 0);
-        const BackupStore::Run r = commandStore().runs().value(0);
+        if (older)
+            QVERIFY(!oldRun("2020-01-01 00-00-00", Fixtures::readFile(cfg)).isEmpty());
+        const BackupStore::Run r = older ? commandStore().run("2020-01-01 00-00-00").value().value_or(BackupStore::Run())
+                                         : commandStore().runs().value(0);
         QCOMPARE(r.files.size(), 1);
-        const QString link = linked.isEmpty() ? r.folder : r.folder + "/" + linked;
+        QString link = linked.isEmpty() ? r.folder : r.folder + "/" + linked;
+        if (linked == "OBJECT")
+            link = r.files[0].copy;
+        else if (linked == "OBJECT/..")
+            link = QFileInfo(r.files[0].copy).path();
+        else if (linked == "objects")
+            link = commandStore().folder() + "/objects";
         const QString elsewhere = m_dir.filePath("elsewhere");
         QVERIFY(QDir().mkpath(QFileInfo(elsewhere).path()));
         QVERIFY(QDir().rename(link, elsewhere));
         QVERIFY(QFile::link(elsewhere, link));
         // Through the link, a copy of the right size that is not the player's.
-        QVERIFY(Fixtures::writeFile(r.files[0].copy, QByteArray(r.files[0].size, 'x')));
+        if (older)
+            QVERIFY(Fixtures::writeFile(r.files[0].copy, QByteArray(r.files[0].size, 'x')));
         const QByteArray off = Fixtures::readFile(cfg);
 
-        const Run restore = run({"backups", "restore", r.name});
-        QCOMPARE(restore.code, 1);
-        QVERIFY2(QString::fromUtf8(restore.err).contains(QDir::toNativeSeparators(link)), restore.err.constData());
-        QCOMPARE(Fixtures::readFile(cfg), off);
+        for (const char *verb : {"restore", "diff"}) {
+            const Run told = run({"backups", verb, r.name});
+            QCOMPARE(told.code, 1);
+            QVERIFY2(QString::fromUtf8(told.err).contains(QDir::toNativeSeparators(link)), told.err.constData());
+            QCOMPARE(told.out, QByteArray());
+            QCOMPARE(Fixtures::readFile(cfg), off);
+        }
         if (linked.isEmpty())
             QVERIFY(!run({"backups", "list"}).out.contains(r.name.toUtf8()));
 #endif
@@ -1097,7 +1163,7 @@ private slots:
     {
         QCOMPARE(run({"fatigue", "off"}).code, 0);
         const BackupStore::Run r = commandStore().runs().value(0);
-        const QString list = r.folder + "/files.txt";
+        const QString list = r.folder + "/" + r.name + ".txt";
         QVERIFY(QFile::remove(list));
         QVERIFY(QDir().mkpath(list));
         for (const QStringList &args : {QStringList{"backups", "list", r.name}, QStringList{"backups", "restore", r.name}}) {

@@ -1,4 +1,4 @@
-// What a run of the editor changed, key by key, from the kept copies and the
+// What an entry of the history changed, key by key, from the kept copies and the
 // files as they are now.
 #include "actions/backups.h"
 #include "actions/changelist.h"
@@ -20,7 +20,7 @@ struct Write {
     QString section, key, value;
 };
 
-// Fails every rename onto a run's list once the game's file has been
+// Fails every rename onto an entry's list once the game's file has been
 // renamed into place: the change goes through, its record does not.
 QString gameCfg; // the game's file, not its kept copy
 bool cfgWritten = false;
@@ -30,7 +30,7 @@ int failListAfterChange(StorageFaults::Call call, const QString &path)
         return 0;
     if (QDir::cleanPath(path) == gameCfg)
         cfgWritten = true;
-    return cfgWritten && path.endsWith("/files.txt") ? EIO : 0;
+    return cfgWritten && path.contains("/entries/") ? EIO : 0;
 }
 } // namespace
 
@@ -46,7 +46,9 @@ class TestChanges : public QObject {
     {
         return BackupStore(game(), careers(), m_dir.filePath("backups"), start);
     }
-    // One run of the editor: the writes of one action, saved.
+    // The entries written, by the time they were dated.
+    QMap<QDateTime, QString> m_entries;
+    // One action: its writes, saved, an entry of its own.
     bool runWrites(const QList<Write> &writes, const QDateTime &start)
     {
         BackupStore backups = store(start);
@@ -55,12 +57,14 @@ class TestChanges : public QObject {
         for (const Write &w : writes)
             if (!edit.set(w.section, w.key, w.value, "data/Cfg/basic.cfg"))
                 break;
-        return edit.end();
+        const bool done = edit.end();
+        m_entries.insert(start, QString::number(backups.lastEntry()));
+        return done;
     }
     QStringList lines(const QDateTime &start, bool *changedSince = nullptr)
     {
         const BackupStore backups = store(QDateTime::currentDateTime());
-        const auto run = backups.run(start.toString("yyyy-MM-dd HH-mm-ss"));
+        const auto run = backups.run(m_entries.value(start, "none"));
         if (!run)
             return {"(no run)"};
         QStringList out;
@@ -161,7 +165,7 @@ private slots:
         StorageFaults::setHook(nullptr);
         QVERIFY(done);
         const BackupStore backups = store(QDateTime::currentDateTime());
-        const auto run = backups.run(start.toString("yyyy-MM-dd HH-mm-ss"));
+        const auto run = backups.run(m_entries.value(start));
         QVERIFY(run && run->files.size() == 1);
         const QByteArray now = Fixtures::readFile(cfg());
         QVERIFY(now.contains("ForeTube00=5"));
@@ -179,45 +183,45 @@ private slots:
         QCOMPARE(said, !listFails);
     }
 
-    // A run of the window lasts for many changes: each records what it
-    // wrote, and a file it left alone since keeps what the run left in it,
-    // so that the game's write in between still shows.
-    void aRunOfManyChanges_data()
+    // One edit session of the window makes an entry for each action: the
+    // first one's file, written by the game and maybe by the next action
+    // since, says so; the next entry holds only what it changed.
+    void eachActionOfASessionIsAnEntry_data()
     {
-        QTest::addColumn<bool>("writtenAgain"); // the run's second change writes basic.cfg again
-        QTest::addColumn<bool>("since");
-        QTest::newRow("another file changed next") << false << true;
-        QTest::newRow("the same file changed next") << true << false;
+        QTest::addColumn<bool>("writtenAgain"); // the second action writes basic.cfg again
+        QTest::newRow("another file changed next") << false;
+        QTest::newRow("the same file changed next") << true;
     }
 
-    void aRunOfManyChanges()
+    void eachActionOfASessionIsAnEntry()
     {
         QFETCH(bool, writtenAgain);
-        QFETCH(bool, since);
         const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
-        {
-            BackupStore backups = store(start);
-            GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
-            edit.setBackups(&backups);
-            QVERIFY(edit.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg"));
-            QVERIFY(edit.end());
-            // The game writes between the run's changes.
-            QVERIFY(Fixtures::writeFile(cfg(), Fixtures::readFile(cfg()) + "\r\n"));
-            if (writtenAgain)
-                QVERIFY(edit.set("AMMO_TYPE1", "Year", "1942", "data/Cfg/basic.cfg"));
-            QVERIFY(edit.replaceFiles({{"data/Library/new.txt", QByteArray("four")}}));
-            QVERIFY(edit.end());
-        }
-        const QStringList got = lines(start);
-        QVERIFY2(got.contains("data/Cfg/basic.cfg [SUBMARINE_AMMO3] ForeTube00：2 → 5"), qPrintable(got.join('\n')));
-        const BackupStore backups = store(QDateTime::currentDateTime());
-        const auto run = backups.run(start.toString("yyyy-MM-dd HH-mm-ss"));
-        QVERIFY(run);
-        const auto files = ChangeList::forRun(backups, *run, game(), gbk);
-        QCOMPARE(files.size(), 2);
+        BackupStore backups = store(start);
+        GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+        edit.setBackups(&backups);
+        QVERIFY(edit.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg"));
+        QVERIFY(edit.end());
+        const qint64 first = backups.lastEntry();
+        // The game writes between the actions.
+        QVERIFY(Fixtures::writeFile(cfg(), Fixtures::readFile(cfg()) + "\r\n"));
+        if (writtenAgain)
+            QVERIFY(edit.set("AMMO_TYPE1", "Year", "1942", "data/Cfg/basic.cfg"));
+        QVERIFY(edit.replaceFiles({{"data/Library/new.txt", QByteArray("four")}}));
+        QVERIFY(edit.end());
+        QCOMPARE(backups.lastEntry(), first + 1);
+        const auto one = backups.run(QString::number(first));
+        QVERIFY(one);
+        const auto files = ChangeList::forRun(backups, *one, game(), gbk);
+        QCOMPARE(files.size(), 1);
         QCOMPARE(files[0].entry.relative, QString("data/Cfg/basic.cfg"));
-        QCOMPARE(files[0].changedSince, since);
-        QCOMPARE(files[1].changedSince, false);
+        QCOMPARE(files[0].changedSince, true);
+        const auto two = backups.run(QString::number(first + 1));
+        QVERIFY(two);
+        const auto later = ChangeList::forRun(backups, *two, game(), gbk);
+        QCOMPARE(later.size(), writtenAgain ? 2 : 1);
+        for (const auto &f : later)
+            QCOMPARE(f.changedSince, false);
     }
 
     // The record is a line of its own that a reader of only the files'
@@ -252,8 +256,8 @@ private slots:
         const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
         QVERIFY(runWrites({{"SUBMARINE_AMMO3", "ForeTube00", "5"}}, start));
         const BackupStore backups = store(QDateTime::currentDateTime());
-        const QString name = start.toString("yyyy-MM-dd HH-mm-ss");
-        const QString list = backups.folder() + "/" + name + "/files.txt";
+        const QString name = m_entries.value(start);
+        const QString list = backups.folder() + "/entries/" + name + ".txt";
         QByteArray bytes = Fixtures::readFile(list);
         QList<QByteArray> kept;
         for (const QByteArray &l : bytes.split('\n'))
@@ -262,12 +266,14 @@ private slots:
         QCOMPARE(kept.size() + 1, bytes.split('\n').size()); // one record was written
         bytes = kept.join('\n') + record + '\n';
         QVERIFY(Fixtures::writeFile(list, bytes));
+        // A line that cannot be read leaves the list damaged, not gone: its
+        // file is still listed.
         const auto run = backups.run(name);
-        QCOMPARE(run.ok(), readable);
+        QVERIFY(run);
+        QCOMPARE(run->damaged.isEmpty(), readable);
         if (!readable) {
-            const QString why = run.error().reason;
-            QVERIFY2(why.contains("files.txt") && why.contains("第 3 行"), qPrintable(why));
-            return;
+            const QString why = run->damaged;
+            QVERIFY2(why.contains(name + ".txt") && why.contains("第 6 行"), qPrintable(why));
         }
         QCOMPARE(run->files.size(), 1);
         QCOMPARE(run->files[0].after.has_value(), recorded);
@@ -286,6 +292,7 @@ private slots:
             QVERIFY(edit.replaceFiles({{"data/Library/new.txt", QByteArray("four")},
                                        {"data/Library/torpedo.zon.old", std::nullopt}}));
             QVERIFY(edit.end());
+            m_entries.insert(start, QString::number(backups.lastEntry()));
         }
         const QStringList got = lines(start);
         QVERIFY2(got.contains(QStringLiteral("data/Library/torpedo.sim 整个文件已替换：%1 字节 → %2 字节，现在是 bakset1.dat 里的版本")
@@ -301,6 +308,7 @@ private slots:
             QVERIFY(Replacements::apply(edit, GameFiles::Packs::TorpedoRestore));
             QVERIFY(edit.replaceFiles({{"data/Library/new.txt", std::nullopt}}));
             QVERIFY(edit.end());
+            m_entries.insert(start.addSecs(1), QString::number(backups.lastEntry()));
         }
         bool since = false;
         const QStringList after = lines(start, &since);

@@ -38,10 +38,10 @@ bool keepAndChange(const Game &game, const QStringList &relative)
 Ui::BackupPage *openRun(Game &game)
 {
     Ui::BackupPage *page = game.open()->page<BackupPage>()->ui();
-    if (!game.reachable(page->runList) || page->runList->topLevelItemCount() != 1)
+    if (!game.reachable(page->historyList) || page->historyList->topLevelItemCount() != 1)
         return nullptr;
-    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
-                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QTest::mouseClick(page->historyList->viewport(), Qt::LeftButton, {},
+                      page->historyList->visualItemRect(page->historyList->topLevelItem(0)).center());
     // The views lay out their columns once the events of the fill are done.
     QCoreApplication::processEvents();
     return page;
@@ -146,7 +146,7 @@ void TestBackupNames::underscoresAreDrawn()
     QVERIFY(keepAndChange(game, keptFiles(QStringLiteral("data/Cfg"))));
     Ui::BackupPage *page = openRun(game);
     QVERIFY(page);
-    auto *list = page->runList->parentWidget()->findChild<QAbstractItemView *>(view);
+    auto *list = page->historyList->parentWidget()->findChild<QAbstractItemView *>(view);
     QVERIFY(list);
     list->setCurrentIndex(QModelIndex());
     QAbstractItemModel *model = list->model();

@@ -16,8 +16,8 @@ class TestBackupPage : public QObject {
     Q_OBJECT
 private slots:
     void backupTabMarksCareerFilesItCannotPutBack();
-    void changeListUndoAndUndoTheUndo_data();
-    void changeListUndoAndUndoTheUndo();
+    void changeListUndoAndRedo_data();
+    void changeListUndoAndRedo();
     void backupTabPutsTheFileBack();
 };
 
@@ -36,38 +36,44 @@ void TestBackupPage::backupTabMarksCareerFilesItCannotPutBack()
 
     Form1 *w = game.open();
     Ui::BackupPage *page = w->page<BackupPage>()->ui();
-    QVERIFY(game.reachable(page->runList));
-    QCOMPARE(page->runList->topLevelItemCount(), 1);
-    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
-                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QVERIFY(game.reachable(page->historyList));
+    QCOMPARE(page->historyList->topLevelItemCount(), 1);
+    QTest::mouseClick(page->historyList->viewport(), Qt::LeftButton, {},
+                      page->historyList->visualItemRect(page->historyList->topLevelItem(0)).center());
     QCOMPARE(page->fileList->topLevelItemCount(), 1);
     const QTreeWidgetItem *item = page->fileList->topLevelItem(0);
     QVERIFY2(item->text(0).contains("Crew_Career_0.cfg"), qPrintable(item->text(0)));
     QVERIFY2(item->text(0).contains("无法恢复"), qPrintable(item->text(0)));
     QVERIFY2(item->toolTip(0).contains("存档文件夹"), qPrintable(item->toolTip(0)));
 
-    QVERIFY(game.click(page->restoreRun));
+    QTest::mouseClick(page->fileList->viewport(), Qt::LeftButton, {}, page->fileList->visualItemRect(item).center());
+    QVERIFY(game.click(page->restoreSelected));
     QCOMPARE(game.boxes.shown.size(), 1);
     QCOMPARE(game.boxes.shown[0].title, QString("错误"));
     QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::Ok);
     QVERIFY2(game.boxes.shown[0].prompt.contains("Crew_Career_0.cfg"), qPrintable(game.boxes.shown[0].prompt));
     QCOMPARE(Fixtures::snapshot(game.dir()), before);
     QCOMPARE(Fixtures::readFile(crewFile), crew(3));
-    QCOMPARE(page->runList->topLevelItemCount(), 1); // nothing was replaced, so nothing kept
+    QCOMPARE(page->historyList->topLevelItemCount(), 1); // nothing was replaced, so nothing kept
 }
 
-void TestBackupPage::changeListUndoAndUndoTheUndo_data()
+void TestBackupPage::changeListUndoAndRedo_data()
 {
-    QTest::addColumn<bool>("byKeyboard"); // Ctrl+Z on the main window, else the tab's button
-    QTest::newRow("the button") << false;
-    QTest::newRow("Ctrl+Z") << true;
+    // The keys on the main window, else the tab's buttons.
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::addColumn<QKeySequence>("redoKeys");
+    QTest::newRow("the buttons") << false << QKeySequence();
+    QTest::newRow("Ctrl+Z, Ctrl+Y") << true << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    QTest::newRow("Ctrl+Z, Ctrl+Shift+Z") << true << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
 }
 
-// A change made in the window is listed key by key in the backup tab; the
-// newest run is put back, and putting it back is itself a run to put back.
-void TestBackupPage::changeListUndoAndUndoTheUndo()
+// A change made in the window is listed key by key in the history tab, under
+// its words; it is taken back after a question that names it, and made again;
+// the undo and the redo are entries of their own.
+void TestBackupPage::changeListUndoAndRedo()
 {
     QFETCH(bool, byKeyboard);
+    QFETCH(QKeySequence, redoKeys);
     Game game(basicCfg());
     const QByteArray original = game.cfg();
     Form1 *w = game.open();
@@ -79,10 +85,15 @@ void TestBackupPage::changeListUndoAndUndoTheUndo()
     game.boxes.shown.clear();
 
     Ui::BackupPage *page = w->page<BackupPage>()->ui();
-    QVERIFY(game.reachable(page->runList));
-    QCOMPARE(page->runList->topLevelItemCount(), 1);
-    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
-                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QVERIFY(game.reachable(page->historyList));
+    QCOMPARE(page->historyList->topLevelItemCount(), 1);
+    const QTreeWidgetItem *entry = page->historyList->topLevelItem(0);
+    QCOMPARE(entry->text(1), QString("#1"));
+    QCOMPARE(entry->text(2), QString("关闭船员疲劳"));
+    QCOMPARE(entry->text(3), QString("basic.cfg"));
+    const QString time = entry->text(0).right(8); // HH:mm:ss
+    QTest::mouseClick(page->historyList->viewport(), Qt::LeftButton, {},
+                      page->historyList->visualItemRect(page->historyList->topLevelItem(0)).center());
     QStringList shown;
     for (int i = 0; i < page->changeList->count(); ++i)
         shown << page->changeList->item(i)->text();
@@ -99,44 +110,48 @@ void TestBackupPage::changeListUndoAndUndoTheUndo()
     QTest::keyClick(page->changeList, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), line);
 
-    const auto undo = [&] {
+    const auto press = [&](QPushButton *button, const QKeySequence &keys) {
         if (!byKeyboard)
-            return game.click(page->undoLast);
+            return game.click(button);
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             return false;
-        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keySequence(w, keys);
         return true;
     };
+    const auto undo = [&] { return press(page->undo, QKeySequence(Qt::CTRL | Qt::Key_Z)); };
+    const auto redo = [&] { return press(page->redo, redoKeys); };
     // Cancel changes nothing, and keeps nothing.
     game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
     QVERIFY(undo());
     QCOMPARE(game.boxes.shown.size(), 1);
     QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
+    QCOMPARE(game.boxes.shown[0].prompt, QStringLiteral("撤销“关闭船员疲劳”（%1）？").arg(time));
     QCOMPARE(game.cfg(), changed);
     QCOMPARE(BackupStore(game.dir(), game.careersDir(), programFolders().backups()).runs().size(), 1);
 
-    // OK: the file is back as it was before the change.
+    // OK: the file is back as it was before the change; the page shows it.
     game.boxes.shown.clear();
     QVERIFY(undo());
-    QCOMPARE(game.boxes.shown.size(), 2);
-    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
-    QCOMPARE(game.boxes.shown[1].prompt, QString("已经恢复 1 个文件"));
+    QCOMPARE(game.boxes.shown.size(), 1);
     QCOMPARE(game.cfg(), original);
     QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->value(), 0);
 
-    // The undo kept what it replaced: undoing it brings the change back.
+    // Redo makes the change again.
     game.boxes.shown.clear();
-    QVERIFY(undo());
-    QCOMPARE(game.boxes.shown.size(), 2);
+    QVERIFY(redo());
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QVERIFY2(game.boxes.shown[0].prompt.startsWith("重做“关闭船员疲劳”（"), qPrintable(game.boxes.shown[0].prompt));
     QCOMPARE(game.cfg(), changed);
     QCOMPARE(w->page<WeaponsPage>()->ui()->Check1->value(), 1);
 
-    // The newest run, chosen in the tab, tells the undo of the undo.
-    QVERIFY(game.reachable(page->runList));
-    QCOMPARE(page->runList->topLevelItemCount(), 3);
-    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
-                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    // The newest entry, the redo, chosen in the tab, tells what it made again.
+    QVERIFY(game.reachable(page->historyList));
+    QCOMPARE(page->historyList->topLevelItemCount(), 3);
+    QCOMPARE(page->historyList->topLevelItem(0)->text(2), QString("重做：关闭船员疲劳"));
+    QCOMPARE(page->historyList->topLevelItem(1)->text(2), QString("撤销：关闭船员疲劳"));
+    QTest::mouseClick(page->historyList->viewport(), Qt::LeftButton, {},
+                      page->historyList->visualItemRect(page->historyList->topLevelItem(0)).center());
     shown.clear();
     for (int i = 0; i < page->changeList->count(); ++i)
         shown << page->changeList->item(i)->text();
@@ -161,27 +176,30 @@ void TestBackupPage::backupTabPutsTheFileBack()
     QVERIFY(edited != original);
 
     Ui::BackupPage *page = w->page<BackupPage>()->ui();
-    QVERIFY(game.reachable(page->runList));
-    QCOMPARE(page->runList->topLevelItemCount(), 1);
-    QCOMPARE(page->runList->topLevelItem(0)->text(1), QString("1"));
-    QTest::mouseClick(page->runList->viewport(), Qt::LeftButton, {},
-                      page->runList->visualItemRect(page->runList->topLevelItem(0)).center());
+    QVERIFY(game.reachable(page->historyList));
+    const int entries = page->historyList->topLevelItemCount();
+    QVERIFY(entries >= 1);
+    QCOMPARE(page->historyList->topLevelItem(0)->text(2), "VIIC " + ui->Combo2->itemText(0) + " 仓储鱼雷数量：" + other);
+    QTest::mouseClick(page->historyList->viewport(), Qt::LeftButton, {},
+                      page->historyList->visualItemRect(page->historyList->topLevelItem(0)).center());
     QCOMPARE(page->fileList->topLevelItemCount(), 1);
-    QVERIFY(page->fileList->topLevelItem(0)->text(0).endsWith("basic.cfg"));
+    const QTreeWidgetItem *file = page->fileList->topLevelItem(0);
+    QVERIFY(file->text(0).endsWith("basic.cfg"));
+    QTest::mouseClick(page->fileList->viewport(), Qt::LeftButton, {}, page->fileList->visualItemRect(file).center());
     game.prompts();
 
     game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
-    QVERIFY(game.click(page->restoreRun));
+    QVERIFY(game.click(page->restoreSelected));
     QCOMPARE(game.cfg(), edited);
-    QVERIFY(game.click(page->restoreRun));
+    QVERIFY(game.click(page->restoreSelected));
     const QStringList prompts = game.prompts();
     QCOMPARE(prompts.size(), 3);
     QVERIFY2(prompts[1].contains("1 个文件"), qPrintable(prompts[1]));
     QCOMPARE(prompts[2], QString("已经恢复 1 个文件"));
     QCOMPARE(game.cfg(), original);
     QCOMPARE(ui->Combo14->text(), reserve);
-    // The restore kept what it replaced: a second run, which takes it back.
-    QCOMPARE(page->runList->topLevelItemCount(), 2);
+    // The restore is an entry of its own, which can be taken back.
+    QCOMPARE(page->historyList->topLevelItemCount(), entries + 1);
 
     bool opened = false;
     w->page<BackupPage>()->openUrl = [&](const QUrl &url) {

@@ -123,8 +123,9 @@ void TestBoatPage::failedSaveIsToldInsteadOfSuccess()
     Ui::WeaponsPage *weapons = w->page<WeaponsPage>()->ui();
     QVERIFY(game.choose(boat->Combo12, "雷达"));
     QVERIFY(game.choose(boat->Combo13, "1943"));
-    // The file turns into something this program must not rewrite.
-    QVERIFY(Fixtures::writeFile(game.cfgPath(), game.cfg() + QByteArray(1, '\0')));
+    // The file turns into something this program must not replace: a folder.
+    QVERIFY(QFile::remove(game.cfgPath()));
+    QVERIFY(QDir().mkpath(game.cfgPath()));
     const QByteArray before = game.cfg();
     QVERIFY(game.click(boat->Command3));
     QStringList prompts = game.prompts();

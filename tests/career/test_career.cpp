@@ -1,5 +1,6 @@
 #include "actions/gamefiles.h"
 #include "career/careerpage.h"
+#include "host/documents.h"
 #include "support/gamefiles.h"
 #include "support/fakegame.h"
 #include "support/player.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QShortcut>
+#include <QSignalSpy>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -121,6 +123,7 @@ private slots:
     void unusableCrewBackupChangesNothing();
     void careerFilesFoundWithoutRegardToCase();
     void aRunningGameIsToldAndAskedFirst();
+    void careersFolderChosenInTheWindow();
 };
 
 void TestCareer::listing_data()
@@ -654,6 +657,60 @@ void TestCareer::careerFilesFoundWithoutRegardToCase()
     QStringList files = QDir(career.dir).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{"Crew_Career_0.caa", "PATROLS.CFG", "Patrols_0.cfg", "careers.cfg", "crew_career_0.cfg"}));
+}
+
+// Without a careers folder the list is greyed and says where it looked; the
+// player points at the folder (or the documents folder around it) and it is
+// remembered for this game folder: the next window lists its careers.
+void TestCareer::careersFolderChosenInTheWindow()
+{
+    Game game(basicCfg());
+    QTemporaryDir elsewhere;
+    const QString documents = elsewhere.filePath("文档");
+    const QString careers = documents + "/Saltmere/data/cfg/Careers";
+    QVERIFY(QDir().mkpath(careers + "/Alpha"));
+    QVERIFY(QDir().mkpath(elsewhere.filePath("empty")));
+    Form1 *w = game.open();
+    CareerPage *page = w->page<CareerPage>();
+    QCOMPARE(page->ui()->Combo15->count(), 0);
+    const QString tip = page->ui()->Combo15->toolTip();
+    QVERIFY2(tip.startsWith("存档文件夹不存在：" + QDir::toNativeSeparators(game.careersDir())), qPrintable(tip));
+    QVERIFY2(tip.contains("选择存档文件夹…") && tip.contains("--careers-dir"), qPrintable(tip));
+    QCOMPARE(page->ui()->chooseCareersFolder->text(), QString("选择存档文件夹…"));
+
+    QString answer;
+    page->chooseFolder = [&answer](const QString &) { return answer; };
+    QSignalSpy chosen(page, &CareerPage::careersFolderChosen);
+    // Cancelled, or a folder without careers: nothing is remembered.
+    for (const QString &folder : {QString(), elsewhere.filePath("empty")}) {
+        answer = folder;
+        QVERIFY(game.click(page->ui()->chooseCareersFolder));
+        QCOMPARE(chosen.count(), 0);
+        QCOMPARE(Settings::rememberedCareersFolder(game.dir()), QString());
+    }
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QVERIFY2(game.boxes.shown[0].prompt.startsWith("这个文件夹里没有生涯存档"), qPrintable(game.boxes.shown[0].prompt));
+    QVERIFY(game.boxes.shown[0].prompt.contains(QDir::toNativeSeparators(elsewhere.filePath("empty"))));
+
+    // The documents folder stands for the careers folder inside it.
+    answer = QDir::toNativeSeparators(documents);
+    QVERIFY(game.click(page->ui()->chooseCareersFolder));
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen[0][0].toString(), QDir::cleanPath(careers));
+    QCOMPARE(Settings::rememberedCareersFolder(game.dir()), QDir::cleanPath(careers));
+
+    // The next window on this game folder, without --careers-dir, uses it;
+    // --careers-dir still comes first.
+    Settings settings = game.settings();
+    settings.careersDir.clear();
+    Form1 again(settings, *CodePage::byName(QStringLiteral("GBK")), game.boxes);
+    again.Form_Load();
+    QCOMPARE(again.careersFolder(), QDir::cleanPath(careers));
+    QCOMPARE(Game::entries(again.page<CareerPage>()->ui()->Combo15), QStringList{"Alpha"});
+    QCOMPARE(again.page<CareerPage>()->ui()->Combo15->toolTip(), "存档文件夹：" + QDir::toNativeSeparators(careers));
+    QCOMPARE(Documents::careersFolder(game.dir(), game.careersDir()), QDir::cleanPath(game.careersDir()));
+    Settings::rememberCareersFolder(game.dir(), QString());
+    QCOMPARE(Settings::rememberedCareersFolder(game.dir()), QString());
 }
 
 QTEST_MAIN(TestCareer)

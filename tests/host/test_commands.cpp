@@ -7,6 +7,8 @@
 #include "support/program.h"
 
 #include <QProcess>
+#include <functional>
+#include <memory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -155,6 +157,12 @@ private slots:
     void usageErrors();
     void successIsTold_data();
     void successIsTold();
+    void failuresNameTheFileInChinese_data();
+    void failuresNameTheFileInChinese();
+    void aFolderTheWindowOnlyShowsIsNotWritten_data();
+    void aFolderTheWindowOnlyShowsIsNotWritten();
+    void aNameThatIsNoUtf8IsRefused_data();
+    void aNameThatIsNoUtf8IsRefused();
 };
 
 void TestCommands::commandLine()
@@ -320,6 +328,10 @@ void TestCommands::windowOptionsAnswerWithoutDisplay_data()
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "saltmere-edit 1." << "";
     QTest::newRow("bad option") << QStringList{"--no-such"} << 2 << "" << "no-such";
     QTest::newRow("missing value") << QStringList{"--game-dir"} << 2 << "" << "game-dir";
+    QTest::newRow("empty value") << QStringList{"--game-dir="} << 2 << "" << "--game-dir 的值不能为空";
+    QTest::newRow("empty value apart") << QStringList{"--careers-dir", ""} << 2 << "" << "--careers-dir 的值不能为空";
+    QTest::newRow("--version and more") << QStringList{"--version", "extra"} << 2 << "" << "多余的参数：extra";
+    QTest::newRow("--help and more") << QStringList{"--help", "extra"} << 2 << "" << "多余的参数：extra";
     QTest::newRow("stray argument") << QStringList{"/no/such/folder"} << 2 << "" << "不是文件夹";
     QTest::newRow("two folders") << QStringList{"/", "/tmp"} << 2 << "" << "多余的参数";
     QTest::newRow("folder and --game-dir") << QStringList{"--game-dir", "/", "/tmp"} << 2 << "" << "多余的参数";
@@ -386,6 +398,8 @@ void TestCommands::usageErrors_data()
                                  << "saltmere-edit ini: 缺少参数：KEY\n" + of("ini");
     QTest::newRow("one argument too many")
         << QStringList{"replace", "torpedo", "raise", "XXI"} << "saltmere-edit replace: 多余的参数：XXI\n" + of("replace");
+    QTest::newRow("an empty game folder")
+        << QStringList{"fatigue", "off", "--game-dir="} << "saltmere-edit fatigue: 选项 --game-dir 的值不能为空\n" + of("fatigue");
     QTest::newRow("a switch with a value")
         << QStringList{"restore-default", "--help=1"}
         << "saltmere-edit restore-default: 选项 --help 不带值：--help=1\n" + of("restore-default");
@@ -425,36 +439,41 @@ void TestCommands::successIsTold_data()
     const QStringList none;
     const QStringList where{"--careers-dir", "../我的生涯"}; // relative to the game folder
     const QStringList off{"fatigue", "off"};
-    const QString run = R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)";
-    QTest::newRow("fatigue off") << none << off << "" << 0 << "恭喜你现在船员不会疲劳了\n";
-    QTest::newRow("fatigue on") << off << QStringList{"fatigue", "on"} << "" << 0 << "已经恢复默认的疲劳度\n";
+    const QString run = R"(\d+)";
+    // Every verb that writes names its history entry after its success.
+    const QString entry = "已记录为第 \\d+ 步\n";
+    QTest::newRow("fatigue off") << none << off << "" << 0 << "恭喜你现在船员不会疲劳了\n" + entry;
+    QTest::newRow("fatigue on") << off << QStringList{"fatigue", "on"} << "" << 0 << "已经恢复默认的疲劳度\n" + entry;
     QTest::newRow("fatigue status") << off << QStringList{"fatigue", "status"} << "" << 0 << "off\n";
     QTest::newRow("crew invincible") << none << QStringList{"crew", "invincible", "王海", "1"} + where << "" << 0
-                                     << "船员无敌只代表累计轻微伤害不会死亡\n";
+                                     << "船员无敌只代表累计轻微伤害不会死亡\n" + entry;
     QTest::newRow("crew restore") << QStringList{"crew", "invincible", "王海", "1"} + where
-                                  << QStringList{"crew", "restore", "王海", "1"} + where << "" << 0 << "已经恢复原始数据\n";
+                                  << QStringList{"crew", "restore", "王海", "1"} + where << "" << 0 << "已经恢复原始数据\n" + entry;
     QTest::newRow("armour raise") << none << QStringList{"replace", "armour", "raise", "VIIC"} << "" << 0
-                                  << "装甲已经加强\n";
+                                  << "装甲已经加强\n" + entry;
     QTest::newRow("armour restore") << none << QStringList{"replace", "armour", "restore", "viic"} << "" << 0
-                                    << "已经恢复默认装甲\n";
-    QTest::newRow("speed raise") << none << QStringList{"replace", "speed", "raise", "XXI"} << "" << 0 << "修改成功\n";
+                                    << "已经恢复默认装甲\n" + entry;
+    QTest::newRow("speed raise") << none << QStringList{"replace", "speed", "raise", "XXI"} << "" << 0 << "修改成功\n" + entry;
     QTest::newRow("speed restore") << none << QStringList{"replace", "speed", "restore", "XXI"} << "" << 0
-                                   << "恢复成功\n";
+                                   << "恢复成功\n" + entry;
     QTest::newRow("torpedo raise") << none << QStringList{"replace", "torpedo", "raise"} << "" << 0
-                                   << "鱼雷威力已加强，请小心使用鱼雷\n";
+                                   << "鱼雷威力已加强，请小心使用鱼雷\n" + entry;
     QTest::newRow("torpedo restore") << none << QStringList{"replace", "torpedo", "restore"} << "" << 0
-                                     << "已经恢复鱼雷威力\n";
+                                     << "已经恢复鱼雷威力\n" + entry;
     QTest::newRow("restore-default") << off << QStringList{"restore-default"} << "" << 0
-                                     << "已经恢复默认的Basic.cfg文件\n";
+                                     << "已经恢复默认的Basic.cfg文件\n" + entry;
     QTest::newRow("backups list") << off << QStringList{"backups", "list"} << "" << 0 << run + "\t1\n";
     QTest::newRow("backups list RUN") << off << QStringList{"backups", "list", "RUN"} << "" << 0
                                       << R"(game:data/Cfg/basic\.cfg\t\d+\n)";
     QTest::newRow("backups restore") << off << QStringList{"backups", "restore", "RUN"} << "" << 0
-                                     << "已经恢复 1 个文件\n";
+                                     << "已经恢复 1 个文件\n" + entry;
+    QTest::newRow("backups restore, a file named twice")
+        << off << QStringList{"backups", "restore", "RUN", "game:data/Cfg/basic.cfg", "game:data/Cfg/basic.cfg"} << ""
+        << 0 << "已经恢复 1 个文件\n" + entry;
     QTest::newRow("backups diff") << off << QStringList{"backups", "diff", "RUN"} << "" << 0
                                   << R"((game\tdata/Cfg/basic\.cfg\t[^\t\n]*\t[^\t\n]*\t[^\t\n]*\t[^\t\n]*\n)+)";
     QTest::newRow("ini set") << none << QStringList{"ini", "set", "data/Cfg/basic.cfg", "新的", "名字", "甲"} << ""
-                             << 0 << "修改成功\n";
+                             << 0 << "修改成功\n" + entry;
     QTest::newRow("ini get") << QStringList{"ini", "set", "data/Cfg/basic.cfg", "新的", "名字", "甲"}
                              << QStringList{"ini", "get", "data/Cfg/basic.cfg", "新的", "名字"} << "" << 0 << "甲\n";
     // The change refused: nothing said of success, as the window shows none.
@@ -492,6 +511,128 @@ void TestCommands::successIsTold()
         QVERIFY2(r.err.isEmpty(), r.err.constData());
     else
         QVERIFY(!r.err.isEmpty());
+}
+
+// A read or a write that fails names its file and gives the reason in the
+// player's words, whatever step it was: never the system's English alone,
+// never an empty name.
+void TestCommands::failuresNameTheFileInChinese_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("file"); // relative to the game folder
+    QTest::addColumn<QString>("reason");
+    const QString cfg = "data/Cfg/basic.cfg";
+    const QString io = "读写错误（磁盘或设备故障）";
+    QTest::newRow("ini get, a read that fails")
+        << QStringList{"ini", "get", cfg, "S", "k"} << "fail:1:EIO:read:basic.cfg" << cfg << io;
+    QTest::newRow("ini set, a read that fails")
+        << QStringList{"ini", "set", cfg, "S", "k", "1"} << "fail:1:EIO:read:basic.cfg" << cfg << io;
+    QTest::newRow("fatigue off, a read that fails")
+        << QStringList{"fatigue", "off"} << "fail:1:EIO:read:basic.cfg" << cfg << io;
+    QTest::newRow("torpedo raise, a block that cannot be read")
+        << QStringList{"replace", "torpedo", "raise"} << "fail:1:EIO:read:torpedo" << "data/Library/torpedo" << io;
+    QTest::newRow("fatigue off, a rename that fails")
+        << QStringList{"fatigue", "off"} << "fail:1:EIO:rename:basic.cfg" << cfg << io;
+    QTest::newRow("fatigue off, the disk full")
+        << QStringList{"fatigue", "off"} << "fail:1:ENOSPC:write:basic.cfg" << cfg << "磁盘已满";
+}
+
+void TestCommands::failuresNameTheFileInChinese()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, fault);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    const auto before = outsideData();
+    const Run r = run(args, fault);
+    const QString err = QString::fromUtf8(r.err);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(err.contains(QDir::toNativeSeparators(QDir(game()).filePath(file))), qPrintable(err));
+    QVERIFY2(err.contains(reason), qPrintable(err));
+    for (const char *english : {"Input/output", "No space", "I/O"})
+        QVERIFY2(!err.contains(QLatin1String(english)), qPrintable(err));
+    QCOMPARE(outsideData(), before);
+}
+
+// A folder the window would only show is not written by a command either,
+// also when the command runs as root, who could write there anyway.
+void TestCommands::aFolderTheWindowOnlyShowsIsNotWritten_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("fatigue off") << QStringList{"fatigue", "off"};
+    QTest::newRow("restore-default") << QStringList{"restore-default"};
+}
+
+void TestCommands::aFolderTheWindowOnlyShowsIsNotWritten()
+{
+    QFETCH(QStringList, args);
+    const QString cfgFolder = QDir(game()).filePath("data/Cfg");
+#ifdef Q_OS_WIN
+    // Under Program Files only an administrator may add a file: the system
+    // answers the probe with "access denied" (5), as a test cannot make it.
+    const QString fault = "fail:1:5:open:" + cfgFolder + "/.saltmere-probe";
+    const QString why = "需要管理员权限才能写入";
+#else
+    const QString fault;
+    const QFile::Permissions writable = QFileInfo(cfgFolder).permissions();
+    QVERIFY(QFile::setPermissions(cfgFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                                 QFile::ReadOther | QFile::ExeOther));
+    const std::unique_ptr<void, std::function<void(void *)>> restore(
+        &m_dir, [&](void *) { QFile::setPermissions(cfgFolder, writable); });
+    const QString why = "文件夹是只读的";
+#endif
+    const auto before = outsideData();
+    const Run r = run(args, fault);
+    QCOMPARE(r.code, 1);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.contains("只能查看") && err.contains(QDir::toNativeSeparators(cfgFolder)) && err.contains(why),
+             qPrintable(err));
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(outsideData(), before);
+}
+
+// A name in bytes that are no UTF-8 (a GBK name on a Chinese Linux desktop)
+// cannot be taken as it is: refused, never written under a name of
+// replacement characters nor read as another file. Windows hands over its
+// arguments as Unicode, the names' own form: nothing there to refuse.
+void TestCommands::aNameThatIsNoUtf8IsRefused_data()
+{
+    QTest::addColumn<QString>("args"); // for the shell; $N is the GBK name "你.cfg"
+    QTest::newRow("ini set") << "ini set \"$N\" S k 1";
+    QTest::newRow("ini get") << "ini get \"$N\" S k";
+    QTest::newRow("a careers folder") << "crew invincible 王海 1 --careers-dir \"$N\"";
+    QTest::newRow("the window's game folder") << "--game-dir \"$N\"";
+}
+
+void TestCommands::aNameThatIsNoUtf8IsRefused()
+{
+#ifdef Q_OS_WIN
+    // Its form there: a Chinese name is taken as the system gives it.
+    QFETCH(QString, args);
+    if (!args.startsWith("ini set"))
+        return;
+    QCOMPARE(run({"ini", "set", "你.cfg", "S", "k", "1"}).code, 0);
+    QCOMPARE(Fixtures::readFile(game() + "/你.cfg"), QByteArray("[S]\r\nk=1\r\n"));
+#else
+    QFETCH(QString, args);
+    const QByteArray name = "\xC4\xE3.cfg"; // 你 in GBK
+    QVERIFY(Fixtures::writeFile(game() + "/other.cfg", "[S]\r\nk=1\r\n"));
+    const auto before = Fixtures::snapshot(m_dir.path());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SALTMERE_DATA_DIR", folders().data());
+    env.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(game());
+    p.start("/bin/sh", {"-c", "N=$(printf '\\304\\343.cfg'); exec \"$0\" " + args, QStringLiteral(SALTMERE_EDIT)});
+    const Run r = finish(p);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("不是 UTF-8") && r.err.contains("\\xc4\\xe3.cfg"), r.err.constData());
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(Fixtures::snapshot(m_dir.path()), before);
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(QFile::encodeName(game()) + "/" + name)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCommands)

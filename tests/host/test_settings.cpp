@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <sys/time.h>
 #endif
 
@@ -31,6 +32,7 @@ private slots:
     void gameFolderOrder();
     void careersFolderIsAbsolute();
     void aBareWordIsAFolderOrACommand();
+    void aCareerNamedInAnotherEncodingIsNotOffered();
 };
 
 void TestSettings::documentsFolderInsideWinePrefix()
@@ -269,4 +271,20 @@ void TestSettings::aBareWordIsAFolderOrACommand()
 }
 
 QTEST_MAIN(TestSettings)
+// A career folder whose name is no UTF-8 (a GBK name on Linux) cannot be
+// opened under the name Qt reads for it: it is not listed, rather than
+// listed and then "not found". Windows gives names as Unicode: a Chinese name
+// is listed as it is.
+void TestSettings::aCareerNamedInAnotherEncodingIsNotOffered()
+{
+    QTemporaryDir dir;
+    const QString careers = dir.filePath("careers");
+    QVERIFY(QDir().mkpath(careers + "/Hans"));
+    QVERIFY(QDir().mkpath(careers + "/王海"));
+#ifdef Q_OS_UNIX
+    QCOMPARE(::mkdir((QFile::encodeName(careers) + "/\xC4\xE3").constData(), 0755), 0); // 你 in GBK
+#endif
+    QCOMPARE(Documents::listCareers(careers), (QStringList{"Hans", "王海"}));
+}
+
 #include "test_settings.moc"

@@ -300,7 +300,7 @@ private slots:
         const BackupStore::Entry kept = runs[0].files[0];
         QCOMPARE(kept.label(), label);
         QCOMPARE(kept.original, used);
-        QCOMPARE(Fixtures::readFile(kept.copy), before);
+        QCOMPARE(*later.keptBytes(kept, BackupStore::Side::Before), std::optional<QByteArray>(before));
 
         {
             GameEdit edit(ProfileSession(place.gameDir, gbk, StorageFolders(place.data), place.store));
@@ -453,16 +453,18 @@ private slots:
 
         BackupStore backups(place.gameDir, place.careers, programFolders().backups());
         backups.setVirtualStore(place.store);
+        // The click's first entry kept the copy as it was.
         const QList<BackupStore::Run> runs = backups.runs();
         QVERIFY(!runs.isEmpty());
-        QCOMPARE(runs[0].files.size(), 1);
-        QCOMPARE(runs[0].files[0].label(), QString("game:data/Cfg/basic.cfg"));
-        QCOMPARE(runs[0].files[0].original, copy);
-        QCOMPARE(Fixtures::readFile(runs[0].files[0].copy), copyBytes);
+        const BackupStore::Run first = runs.last();
+        QCOMPARE(first.files.size(), 1);
+        QCOMPARE(first.files[0].label(), QString("game:data/Cfg/basic.cfg"));
+        QCOMPARE(first.files[0].original, copy);
+        QCOMPARE(*backups.keptBytes(first.files[0], BackupStore::Side::Before), std::optional<QByteArray>(copyBytes));
         {
             GameEdit edit(ProfileSession(place.gameDir, gbk, programFolders(), place.store));
             edit.setBackups(&backups);
-            QVERIFY(Backups::restore(edit, backups, runs[0].files.mid(0, 1)));
+            QVERIFY(Backups::restore(edit, backups, first.files.mid(0, 1)));
             QVERIFY(edit.end());
         }
         QCOMPARE(Fixtures::readFile(copy), copyBytes);

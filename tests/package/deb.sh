@@ -20,7 +20,7 @@ done
 # "Open with" passes the folder.
 grep -qx 'Exec=saltmere-edit %f' "$work/root/usr/share/applications/saltmere-edit.desktop"
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 libqt6core6 qt6-qpa-plugins; do
+for d in libqt6widgets6 libqt6core6 qt6-qpa-plugins "fonts-arphic-uming | fonts-noto-cjk"; do
   case "$depends" in *"$d"*) ;; *) echo "Depends lacks $d: $depends" >&2; exit 1 ;; esac
 done
 if command -v lintian >/dev/null; then

@@ -124,6 +124,10 @@ void TestProfile::readRules_data()
         << QStringList{"A=0", "[S]", "B=1"} << "S" << "A" << "" << false;
     QTest::newRow("key of the next section") << QStringList{"[S]", "[T]", "A=1"} << "S" << "A" << "" << false;
     QTest::newRow("blanks inside brackets") << QStringList{"[ S ]", "A=1"} << "S" << "A" << "1" << true;
+    QTest::newRow("CR alone ends a line") << QStringList{"[S]\rA=1\rB=2"} << "S" << "B" << "2" << true;
+    QTest::newRow("CR alone ends a header") << QStringList{"[S]\r[T]\rA=1"} << "S" << "A" << "" << false;
+    QTest::newRow("a NUL is a byte of its value")
+        << QStringList{QString("[S]"), QString::fromLatin1("A=x\0y", 5), QString("B=1")} << "S" << "B" << "1" << true;
 }
 
 void TestProfile::readRules()
@@ -220,6 +224,23 @@ void TestProfile::writeKeepsEveryOtherByte_data()
                                             << "1943" << QByteArray("[EQUIP4]\r\nYEAR3=1943\r\n");
     QTest::newRow("Chinese value in GBK") << QByteArray("[S]\r\nName=x\r\n") << "S" << "Name" << "鱼雷"
                                           << gbk("[S]\r\nName=鱼雷\r\n");
+    // Line breaks and bytes as Windows reads and writes these files: a CR
+    // alone ends a line, and a NUL is one more byte of its line.
+    QTest::newRow("CR alone ends a line") << QByteArray("[S]\rA=1\rB=2\r") << "S" << "B" << "3"
+                                          << QByteArray("[S]\rA=1\rB=3\r");
+    QTest::newRow("new key in a file of CR breaks")
+        << QByteArray("[S]\rA=1\r[T]\rA=1") << "S" << "B" << "2" << QByteArray("[S]\rA=1\rB=2\r[T]\rA=1");
+    QTest::newRow("new key after a last line ending in CR")
+        << QByteArray("[S]\rA=1\r") << "S" << "B" << "2" << QByteArray("[S]\rA=1\rB=2\r");
+    QTest::newRow("mixed breaks each kept") << QByteArray("[S]\r\nA=1\rB=2\nC=3\n\rD=4") << "S" << "B" << "9"
+                                            << QByteArray("[S]\r\nA=1\rB=9\nC=3\n\rD=4");
+    QTest::newRow("a CR inside the edited line's break only")
+        << QByteArray("[S]\nA=1\r\nB=2\n") << "S" << "A" << "5" << QByteArray("[S]\nA=5\r\nB=2\n");
+    QTest::newRow("NUL bytes on other lines kept")
+        << QByteArray("[S]\r\nA=1\r\nX=a\0b\r\n\0\0\x01", 21) << "S" << "A" << "2"
+        << QByteArray("[S]\r\nA=2\r\nX=a\0b\r\n\0\0\x01", 21);
+    QTest::newRow("NUL in the edited line's name kept")
+        << QByteArray("[S]\nA\0=1\nA=1\n", 14) << "S" << "A" << "2" << QByteArray("[S]\nA\0=1\nA=2\n", 14);
 }
 
 void TestProfile::writeKeepsEveryOtherByte()
@@ -450,14 +471,16 @@ void TestProfile::unreadableOrMalformedFileIsNotOverwritten()
 {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("folder.cfg"));
+    // A stray NUL does not make a file unwritable (Windows writes it): the
+    // edit keeps it, as every other byte.
     const QByteArray binary("[S]\r\nA=1\r\n\0\0\x01", 13);
     QVERIFY(writeFile(dir.filePath("binary.cfg"), binary));
     ProfileSession session(dir.path(), m_gbk, programFolders());
     QCOMPARE(session.get("S", "A", "folder.cfg"), QString());
     QVERIFY(session.set("S", "A", "1", "folder.cfg").failed());
-    QVERIFY(session.set("S", "A", "2", "binary.cfg").failed());
+    QVERIFY(session.set("S", "A", "2", "binary.cfg").ok());
     QVERIFY(session.commit().ok());
-    QCOMPARE(readFile(dir.filePath("binary.cfg")), binary);
+    QCOMPARE(readFile(dir.filePath("binary.cfg")), QByteArray("[S]\r\nA=2\r\n\0\0\x01", 13));
     QVERIFY(QFileInfo(dir.filePath("folder.cfg")).isDir());
 }
 

@@ -11,7 +11,10 @@
 
 #include <thread>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 class TestLocks : public QObject {
@@ -28,6 +31,17 @@ class TestLocks : public QObject {
                                   if (waits)
                                       ++*waits;
                               });
+    }
+
+    // The number of a process that has ended: this test, asked only to list
+    // its functions.
+    static qint64 endedProcess()
+    {
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {"-functions"});
+        const qint64 pid = p.processId();
+        Fixtures::finishes(p);
+        return pid;
     }
 
 private slots:
@@ -87,8 +101,9 @@ private slots:
         QVERIFY(refusal.holder);
         QCOMPARE(refusal.holder->process, SysFile::currentProcess());
         QVERIFY(refusal.holder->describe().contains("replace torpedo raise"));
-        // Let go, the lock is free at once.
+        // Let go, the lock is free at once, and names nobody.
         first->release();
+        QVERIFY(!GameLock::holder(locks(), folder("careers")));
         waits = 0;
         auto second = take({folder("careers")}, "fatigue off", &refusal, &waits);
         QVERIFY(second);
@@ -102,11 +117,14 @@ private slots:
     void aHolderSaysNoControlCharacters()
     {
         QDir().mkpath(locks());
+        // Named for a process that runs (this one): one that has ended is
+        // never named.
+        const QByteArray me = QByteArray::number(SysFile::currentProcess());
         QVERIFY(Fixtures::writeFile(GameLock::lockFile(locks(), folder("game")),
-                                    "saltmere-edit lock 1\n42\nevil\x1b[2J\x07\n2026-12-17T10:00:00\nfatigue\roff\x1b]0;x\n"));
+                                    "saltmere-edit lock 1\n" + me + "\nevil\x1b[2J\x07\n2026-12-17T10:00:00\nfatigue\roff\x1b]0;x\n"));
         const auto holder = GameLock::holder(locks(), folder("game"));
         QVERIFY(holder);
-        QCOMPARE(holder->process, 42);
+        QCOMPARE(holder->process, SysFile::currentProcess());
         QCOMPARE(holder->program, QString("evil?[2J?"));
         QCOMPARE(holder->doing, QString("fatigue?off?]0;x"));
     }
@@ -135,6 +153,44 @@ private slots:
         int waits = 0;
         QVERIFY(take({folder("game"), folder("other")}, "third", &refusal, &waits));
         QCOMPARE(waits, 0);
+    }
+
+    // Another program holds the lock, where an editor that has ended left
+    // its words (a crash): the refusal names no holder rather than the dead
+    // one.
+    void aHolderThatHasEndedIsNotNamed()
+    {
+        QDir().mkpath(locks());
+        const QString file = GameLock::lockFile(locks(), folder("game"));
+        const qint64 gone = endedProcess();
+        QVERIFY(Fixtures::writeFile(file, "saltmere-edit lock 1\n" + QByteArray::number(gone) +
+                                              "\nsaltmere-edit\n2026-12-17T10:00:00\nfatigue off\n"));
+        QVERIFY(!GameLock::holder(locks(), folder("game")));
+        // The other program: a lock of its own on the file, as the system
+        // keeps it.
+#ifdef _WIN32
+        HANDLE other = CreateFileW(QDir::toNativeSeparators(file).toStdWString().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(other != INVALID_HANDLE_VALUE);
+        OVERLAPPED at = {};
+        at.OffsetHigh = 1;
+        QVERIFY(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+#else
+        const int other = ::open(QFile::encodeName(file).constData(), O_RDWR);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+#endif
+        GameLock::Refusal refusal;
+        const bool taken = take({folder("game")}, "x", &refusal).has_value();
+#ifdef _WIN32
+        CloseHandle(other);
+#else
+        ::close(other);
+#endif
+        QVERIFY(!taken);
+        QVERIFY(refusal.busy);
+        QVERIFY(!refusal.holder);
     }
 
     // One folder named twice is locked once, not waited for by its own taker;
@@ -177,6 +233,9 @@ private slots:
         QVERIFY(!refusal.busy);
         QVERIFY(refusal.code != 0);
         QCOMPARE(refusal.lockFile, file);
+        // Said in the player's words, naming what is wrong with it.
+        const QString what = kind == "link" ? "链接" : kind == "folder" ? "文件夹" : "管道";
+        QVERIFY2(refusal.reason.contains(what) && refusal.reason.contains("锁文件"), qPrintable(refusal.reason));
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(!GameLock::holder(locks(), folder("game")));
     }

@@ -4,6 +4,7 @@
 // the script commands made for it (saltmere-edit-faulty).
 #include "actions/backups.h"
 #include "demo/demodata.h"
+#include "storage/gamelock.h"
 #include "storage/journal.h"
 #include "storage/sysfile.h"
 #include "support/fixtures.h"
@@ -100,23 +101,37 @@ class TestStorage : public QObject {
         return found;
     }
 
-    // Every run listed has every listed copy, of its listed size.
+    // Every entry listed has every file it lists, before and after as
+    // recorded (size and SHA-1, checked by the reader).
     QString brokenBackups() const
     {
         const BackupStore store(game(), careers(), data() + "/backups");
         QStringList broken;
         for (const BackupStore::Run &r : store.runs())
-            for (const BackupStore::Entry &e : r.files)
-                if (e.existed && QFileInfo(e.copy).size() != e.size)
+            for (const BackupStore::Entry &e : r.files) {
+                const auto before = store.keptBytes(e, BackupStore::Side::Before);
+                if (!before || (*before ? before->value().size() : 0) != (e.existed ? e.size : 0))
                     broken << r.name + ": " + e.label();
+                if (!e.afterObject.isEmpty() && !store.keptBytes(e, BackupStore::Side::After))
+                    broken << r.name + ": " + e.label() + " (after)";
+            }
         return broken.join(", ");
     }
 
     void setUpRow(const QStringList &setup, QStringList *args)
     {
         fresh();
-        if (!setup.isEmpty())
-            QCOMPARE(run(setup).code, 0);
+        // Several commands are joined by "&&".
+        QStringList command;
+        for (const QString &word : setup + QStringList{"&&"}) {
+            if (word != "&&") {
+                command << word;
+                continue;
+            }
+            if (!command.isEmpty())
+                QCOMPARE(run(command).code, 0);
+            command.clear();
+        }
         for (QString &a : *args)
             if (a == "RUN")
                 a = newestRun();
@@ -186,6 +201,11 @@ private slots:
         QTest::newRow("backups restore RUN") << QStringList{"replace", "torpedo", "raise"}
                                              << QStringList{"backups", "restore", "RUN"} + where << none;
         QTest::newRow("fatigue off") << none << QStringList{"fatigue", "off"} << none;
+        QTest::newRow("history undo") << QStringList{"replace", "torpedo", "raise"} << QStringList{"history", "undo"}
+                                      << none;
+        QTest::newRow("history redo") << QStringList{"replace", "torpedo", "raise", "&&", "history", "undo"}
+                                      << QStringList{"history", "redo"} << none;
+        QTest::newRow("ini set") << none << QStringList{"ini", "set", "data/Cfg/basic.cfg", "S", "k", "1"} << none;
     }
 
     void killOrFailAtEveryFileCall()
@@ -383,6 +403,155 @@ private slots:
         QCOMPARE(journals(), QStringList());
     }
 
+    // A change left by a crash that recovery cannot finish now (a rename
+    // fails) keeps its journal and its new files, is told, and stops the
+    // command: nothing else of the game changes, no new file is taken for
+    // litter. The next start that can finish it does.
+    void aRecoveryThatFailsKeepsTheJournalAndStops_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("fatigue off") << QStringList{"fatigue", "off"};
+        QTest::newRow("ini set") << QStringList{"ini", "set", "data/Cfg/basic.cfg", "S", "k", "1"};
+        QTest::newRow("backups list") << QStringList{"backups", "list"};
+    }
+
+    void aRecoveryThatFailsKeepsTheJournalAndStops()
+    {
+        QFETCH(QStringList, args);
+        const QStringList change{"replace", "torpedo", "raise"};
+        const Files after = afterCleanRun(change);
+        QCOMPARE(run(change, "crash:1:rename:" + library()).code, 86);
+        const Files crashed = Fixtures::snapshot(game());
+        QCOMPARE(journals().size(), 1);
+        // Each of the two renames of the recovery failing in turn.
+        for (int n = 1; n <= 2; ++n) {
+            const Run r = run(args, QStringLiteral("fail:%1:EIO:rename:").arg(n) + library());
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains("没有完成") && r.err.contains(QDir::toNativeSeparators(journal()).toUtf8()),
+                     r.err.constData());
+            QCOMPARE(journals().size(), 1);
+            // The torpedo pair is the crash's or halfway through its finish,
+            // with every new file still there to finish it; nothing else moved.
+            const Files now = Fixtures::snapshot(game());
+            for (auto it = now.begin(); it != now.end(); ++it)
+                if (!it.key().contains("torpedo"))
+                    QVERIFY2(crashed.value(it.key()) == it.value(), qPrintable(it.key()));
+        }
+        QCOMPARE(recover().code, 0);
+        QCOMPARE(difference(state(played()), after), QString());
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // A journal's new file that is gone counts as renamed only when its
+    // target holds the bytes the journal recorded for it; otherwise the
+    // change is not finished (and not half finished), and says so.
+    void aMissingNewFileIsDoneOnlyWhenTheTargetHoldsIt()
+    {
+        const QStringList change{"replace", "torpedo", "raise"};
+        const Files after = afterCleanRun(change);
+        const Files before = state(played());
+        QCOMPARE(run(change, "crash:1:rename:" + library()).code, 86);
+        QStringList pending = QDir(library()).entryList({".torpedo.*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(pending.size(), 2);
+        // One of the two gone (another program's cleaning, a disk check).
+        QVERIFY(QFile::remove(library() + pending.first()));
+        const Run r = recover();
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("不见了"), r.err.constData());
+        // Neither target changed, the other new file kept.
+        for (const char *name : {"torpedo.zon", "torpedo.sim"})
+            QCOMPARE(Fixtures::readFile(library() + name), before.value(QStringLiteral("game:data/Library/") + name));
+        QVERIFY(QFileInfo::exists(library() + pending.last()));
+        QCOMPARE(journals().size(), 1);
+        // The target given the recorded bytes (the rename had been made):
+        // now it is done.
+        const QString target = library() + pending.first().section(".saltmere-", 0, 0).mid(1);
+        QVERIFY(Fixtures::writeFile(target, after.value("game:data/Library/" + QFileInfo(target).fileName())));
+        QCOMPARE(recover().code, 0);
+        QCOMPARE(difference(state(played()), after), QString());
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // A journal's new file changed since it was written (by another
+    // program) is not put in its target's place.
+    void aNewFileChangedSinceIsNotPutInPlace()
+    {
+        const QStringList change{"replace", "torpedo", "raise"};
+        afterCleanRun(change);
+        const Files before = state(played());
+        QCOMPARE(run(change, "crash:1:rename:" + library()).code, 86);
+        const QStringList pending = QDir(library()).entryList({".torpedo.*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(pending.size(), 2);
+        QVERIFY(Fixtures::writeFile(library() + pending.last(), "hostile"));
+        const Run r = recover();
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("与日志记录的不同"), r.err.constData());
+        for (const char *name : {"torpedo.zon", "torpedo.sim"})
+            QCOMPARE(Fixtures::readFile(library() + name), before.value(QStringLiteral("game:data/Library/") + name));
+        QCOMPARE(journals().size(), 1);
+    }
+
+    // One game folder reached by two spellings (a link, as a Linux desktop's
+    // Steam folder is; another case on Windows) is one game: a change
+    // crashed under one is finished under the other, not taken apart.
+    void aGameReachedTwoWaysIsOneGame()
+    {
+        const QStringList change{"replace", "torpedo", "raise"};
+        const Files after = afterCleanRun(change);
+#ifdef _WIN32
+        const QString other = game().toUpper();
+#else
+        const QString other = m_dir.filePath("link");
+        QVERIFY(QFile::link(game(), other));
+#endif
+        QCOMPARE(Fixtures::runEdit(change + QStringList{"--game-dir", other}, "crash:1:rename:" + other + "/data/Library/",
+                                   data(), m_dir.path())
+                     .code,
+                 86);
+        QCOMPARE(journals().size(), 1);
+        QCOMPARE(recover().code, 0);
+        QCOMPARE(difference(state(played()), after), QString());
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(QDir(library()).entryList({".torpedo.*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // `ini` on a file of no game carries out no journal, not even one of the
+    // folder it runs in; on a game's file it takes the game's lock and keeps
+    // a backup, as every command does.
+    void iniTouchesNoOtherJournal()
+    {
+        fresh();
+        const QString home = m_dir.filePath("home");
+        const QString own = home + "/own.txt";
+        QVERIFY(Fixtures::writeFile(own, "the player's own"));
+        QVERIFY(Fixtures::writeFile(home + "/x.cfg", "[S]\r\nk=1\r\n"));
+        {
+            // A journal whose writer has ended, removing a file there.
+            auto begun = Journal::begin(StorageFolders(data()), {{QString(), own}});
+            QVERIFY(begun);
+        }
+        QCOMPARE(journals().size(), 1);
+        const Run get = Fixtures::runEdit({"ini", "get", "x.cfg", "S", "k"}, QString(), data(), home);
+        QCOMPARE(get.code, 0);
+        QCOMPARE(get.out, QByteArray("1\n"));
+        QCOMPARE(Fixtures::runEdit({"ini", "set", "x.cfg", "S", "k", "2"}, QString(), data(), home).code, 0);
+        QCOMPARE(Fixtures::readFile(own), QByteArray("the player's own"));
+        QCOMPARE(journals().size(), 1);
+        QVERIFY(!QDir(data() + "/backups").exists());
+        // A game's file: kept first, as a change of that game.
+        QCOMPARE(run({"ini", "set", "data/Cfg/basic.cfg", "S", "k", "1"}).code, 0);
+        QCOMPARE(run({"backups", "list"}).out.count('\n'), 1);
+        // And under the game's lock: another writer holding it keeps it out.
+        GameLock::Refusal refusal;
+        const auto held = GameLock::take(StorageFolders(data()).locks(), {game()}, "another", &refusal);
+        QVERIFY(held);
+        const QByteArray cfg = Fixtures::readFile(game() + "/data/Cfg/basic.cfg");
+        const Run busy = run({"ini", "set", "data/Cfg/basic.cfg", "S", "k", "2"});
+        QCOMPARE(busy.code, 1);
+        QVERIFY2(busy.err.contains("另一个修改器正在修改"), busy.err.constData());
+        QCOMPARE(Fixtures::readFile(game() + "/data/Cfg/basic.cfg"), cfg);
+    }
+
     // A journal not wholly in the program's own form is never carried out:
     // it is set aside with a message, once.
     void anUntrustedJournalIsSetAside_data()
@@ -407,6 +576,13 @@ private slots:
         QTest::newRow("another program's temporary file") << file << journalText({{"evil", zon}}) << zon << true;
         QTest::newRow("a folder") << file << journalText({{"-", library().chopped(1)}}) << zon << true;
         QTest::newRow("not named as a journal") << "notes.journal" << good << zon << true;
+        const QByteArray line = tag.toLatin1() + '\t' + zon.toUtf8().toPercentEncoding("/");
+        QTest::newRow("a new file's record cut short")
+            << file << "saltmere-journal 3\n" + line + "\t7\t" + QByteArray(39, 'a') + "\nend\n" << zon << true;
+        QTest::newRow("a new file without its record")
+            << file << "saltmere-journal 3\n" + line + "\nend\n" << zon << true;
+        QTest::newRow("a record of a negative size")
+            << file << "saltmere-journal 3\n" + line + "\t-1\t" + QByteArray(40, 'a') + "\nend\n" << zon << true;
         QTest::newRow("outside the folders")
             << file << journalText({{tag, m_dir.filePath("elsewhere/torpedo.zon")}})
             << m_dir.filePath("elsewhere/torpedo.zon") << false;

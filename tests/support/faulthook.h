@@ -7,7 +7,9 @@
 //   fail:N:CODE[:KIND[:TEXT]]   call N fails with CODE (EIO, ENOSPC, EACCES
 //                               or a number)
 // N counts from 1 the calls of that KIND (open, write, sync, rename, remove,
-// foldersync, mkdir, lock; any kind when left out) whose path contains TEXT.
+// foldersync, mkdir, lock, read; any kind but read when left out) whose path
+// contains TEXT. A read is only counted by name: a crash before it leaves
+// what a crash before its open leaves, and the tables of kills stay as long.
 // Several rules are joined by ";".
 #include "storage/faults.h"
 
@@ -55,7 +57,8 @@ inline State &state()
 inline int answer(StorageFaults::Call call, const QString &path)
 {
     State &s = state();
-    ++s.calls;
+    if (call != StorageFaults::Call::Read)
+        ++s.calls;
     int code = 0;
 #ifdef _WIN32
     // Windows names one file in either separator and any case.
@@ -66,7 +69,7 @@ inline int answer(StorageFaults::Call call, const QString &path)
     const Qt::CaseSensitivity cs = Qt::CaseSensitive;
 #endif
     for (Rule &r : s.rules) {
-        if (r.mode == Mode::Count || (r.kind && *r.kind != call) ||
+        if (r.mode == Mode::Count || (r.kind ? *r.kind != call : call == StorageFaults::Call::Read) ||
             (!r.text.isEmpty() && !seen.contains(QDir::fromNativeSeparators(r.text), cs)))
             continue;
         if (++r.matched != r.target)
@@ -109,7 +112,8 @@ inline std::optional<StorageFaults::Call> kindNamed(const QByteArray &name)
     const std::pair<const char *, C> kinds[] = {{"open", C::Open},     {"write", C::Write},
                                                 {"sync", C::Sync},     {"rename", C::Rename},
                                                 {"remove", C::Remove}, {"foldersync", C::FolderSync},
-                                                {"mkdir", C::MakeFolder}, {"lock", C::Lock}};
+                                                {"mkdir", C::MakeFolder}, {"lock", C::Lock},
+                                                {"read", C::Read}};
     for (const auto &[text, kind] : kinds)
         if (name == text)
             return kind;

@@ -1,0 +1,580 @@
+#include "changefile.h"
+
+#include "actions/changelist.h"
+#include "actions/gameedit.h"
+#include "profile/profiledocument.h"
+#include "replace/packlayout.h"
+#include "storage/fileio.h"
+#include "storage/gamepaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <map>
+
+namespace ChangeFile {
+
+namespace {
+const QByteArray magic = "# saltmere-changes 1";
+const QByteArray absentWord = "absent";
+
+QString folded(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+QString fileId(BackupArea area, const QString &relative)
+{
+    return areaName(area) + u':' + folded(relative);
+}
+
+QString cleanPack(const char *path)
+{
+    return QDir::cleanPath(QString::fromLatin1(path));
+}
+
+const Pack *packNamed(const QString &relative)
+{
+    for (const Pack &pack : PackLayout::packs())
+        if (cleanPack(pack.path).compare(relative, Qt::CaseInsensitive) == 0)
+            return &pack;
+    return nullptr;
+}
+
+// The pack block that made this game file's bytes, if one did.
+std::optional<BlockLine> blockHolding(const QString &gameDir, const QString &relative, const QByteArray &bytes)
+{
+    for (const Pack &pack : PackLayout::packs()) {
+        for (size_t i = 0; i < pack.blocks.size(); ++i) {
+            const PackBlock &block = pack.blocks[i];
+            if (cleanPack(block.target).compare(relative, Qt::CaseInsensitive) != 0 || block.size() != bytes.size())
+                continue;
+            const auto held = readFileBlock(GamePaths::resolve(gameDir, QString::fromLatin1(pack.path)), block.offset,
+                                            block.lastByte);
+            if (held && *held == bytes)
+                return BlockLine{BackupArea::Game, relative, cleanPack(pack.path), int(i), 0};
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray valueField(const std::optional<QString> &value)
+{
+    if (!value)
+        return absentWord;
+    if (*value == QLatin1String(absentWord))
+        return '\\' + absentWord;
+    return ChangeList::field(*value);
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
+}
+
+// Why a path may not be used: it must stay inside its folder on every system.
+QString pathProblem(const QString &path, BackupArea area)
+{
+    if (path.isEmpty())
+        return QStringLiteral("文件路径是空的");
+    if (path.contains(u'\\'))
+        return QStringLiteral("文件路径“%1”含有反斜杠").arg(path);
+    if (path.contains(u':'))
+        return QStringLiteral("文件路径“%1”含有盘符或冒号").arg(path);
+    if (path.startsWith(u'/'))
+        return QStringLiteral("文件路径“%1”是绝对路径").arg(path);
+    const QStringList parts = path.split(u'/');
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            return QStringLiteral("文件路径“%1”指向%2之外").arg(path, area == BackupArea::Game ? QStringLiteral("游戏目录")
+                                                                                      : QStringLiteral("存档文件夹"));
+        if (part.isEmpty() || part == QLatin1String("."))
+            return QStringLiteral("文件路径“%1”不规范").arg(path);
+        for (const QChar c : part)
+            if (c.unicode() < 0x20)
+                return QStringLiteral("文件路径“%1”含有控制字符").arg(path);
+    }
+    if (area == BackupArea::Careers && parts.size() < 2)
+        return QStringLiteral("存档文件“%1”没有写明是哪个存档").arg(path);
+    return QString();
+}
+
+// A game or career file as the edit names it.
+QString editPath(BackupArea area, const QString &file, const QString &careersFolder)
+{
+    if (area == BackupArea::Game)
+        return QStringLiteral("./") + file;
+    return GamePaths::resolve(careersFolder, file);
+}
+
+// Why the career a line names cannot be written here; empty when it can.
+QString careerProblem(const QString &file, const QString &careersFolder)
+{
+    const QString career = file.section(u'/', 0, 0);
+    if (careersFolder.isEmpty())
+        return QStringLiteral("找不到存档文件夹，存档“%1”的修改无法应用").arg(career);
+    if (!QFileInfo(GamePaths::resolve(careersFolder, career)).isDir())
+        return QStringLiteral("这里没有存档“%1”").arg(career);
+    return QString();
+}
+} // namespace
+
+Collected collect(const QList<Step> &steps, const QString &gameDir, const CodePage &codePage)
+{
+    Collected out;
+    QHash<QString, qsizetype> keyAt; // file and key id → index in out.changes.keys
+    struct Whole {
+        BackupArea area;
+        QString relative;
+        std::optional<QByteArray> first, last;
+    };
+    std::vector<Whole> wholes;
+    QHash<QString, size_t> wholeAt;
+    using Kind = ChangeList::Change::Kind;
+    for (const Step &step : steps) {
+        out.changes.steps << step.words;
+        for (const FileVersions &f : step.files) {
+            const QString id = fileId(f.area, f.relative);
+            if (!ChangeList::isProfile(f.relative) || !f.after) {
+                // A removed profile file is a whole-file change too: its keys
+                // cannot be carried one by one.
+                auto at = wholeAt.constFind(id);
+                if (at == wholeAt.constEnd()) {
+                    at = wholeAt.insert(id, wholes.size());
+                    wholes.push_back({f.area, f.relative, f.before, f.after});
+                }
+                wholes[*at].last = f.after;
+                continue;
+            }
+            const QList<ChangeList::Change> changes =
+                ChangeList::compareProfiles(f.before.value_or(QByteArray()), *f.after, codePage);
+            for (const ChangeList::Change &c : changes) {
+                const std::optional<QString> old =
+                    c.kind == Kind::Added ? std::nullopt : std::optional<QString>(c.before);
+                const std::optional<QString> now =
+                    c.kind == Kind::Removed ? std::nullopt : std::optional<QString>(c.after);
+                const QString key = id + u'\n' + ChangeList::keyId(c.section, c.key);
+                const auto at = keyAt.constFind(key);
+                if (at != keyAt.constEnd()) {
+                    out.changes.keys[*at].now = now;
+                    continue;
+                }
+                keyAt.insert(key, out.changes.keys.size());
+                out.changes.keys.append({f.area, f.relative, c.section, c.key, old, now, 0});
+            }
+        }
+    }
+    out.changes.keys.removeIf([](const KeyLine &k) { return k.old == k.now; });
+    for (const Whole &w : wholes) {
+        if (w.first == w.last)
+            continue;
+        const QString label = areaName(w.area) + u':' + w.relative;
+        if (!w.last) {
+            out.left << QStringLiteral("%1：文件被删除，无法带走").arg(label);
+            continue;
+        }
+        const auto block = w.area == BackupArea::Game ? blockHolding(gameDir, w.relative, *w.last) : std::nullopt;
+        if (block)
+            out.changes.blocks << *block;
+        else
+            out.left << QStringLiteral("%1：整个文件被替换成了不是任何数据包里的版本，无法带走").arg(label);
+    }
+    return out;
+}
+
+Result<QList<Step>> stepsOf(const BackupStore &store, QList<BackupStore::Run> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const BackupStore::Run &a, const BackupStore::Run &b) { return a.id < b.id; });
+    QList<Step> steps;
+    for (const BackupStore::Run &run : entries) {
+        if (run.id == 0)
+            return Error{Error::Kind::Other, run.folder,
+                         QStringLiteral("%1 是旧版本留下的备份，没有记录修改之后的样子，不能导出").arg(run.shownName())};
+        Step step{run.shownWords(), {}};
+        for (const BackupStore::Entry &e : run.files) {
+            FileVersions f{e.area, e.relative, std::nullopt, std::nullopt};
+            for (const auto &[side, into] : {std::pair{BackupStore::Side::Before, &f.before},
+                                             std::pair{BackupStore::Side::After, &f.after}}) {
+                auto bytes = store.keptBytes(e, side);
+                if (!bytes) {
+                    Error error = bytes.error();
+                    error.reason = QStringLiteral("%1 的 %2：%3").arg(run.shownName(), e.label(), error.reason);
+                    return error;
+                }
+                *into = *std::move(bytes);
+            }
+            step.files << f;
+        }
+        steps << step;
+    }
+    return steps;
+}
+
+QByteArray write(const Changes &changes)
+{
+    QByteArray out = magic + '\n';
+    out += "# program " + ChangeList::field(changes.program) + '\n';
+    out += "# game " + ChangeList::field(changes.game) + '\n';
+    out += "# time " + changes.time.toString(Qt::ISODate).toUtf8() + '\n';
+    for (const QString &step : changes.steps)
+        out += "# step " + ChangeList::field(step) + '\n';
+    for (const KeyLine &k : changes.keys)
+        out += "key\t" + areaName(k.area).toUtf8() + '\t' + ChangeList::field(k.file) + '\t' +
+               ChangeList::field(k.section) + '\t' + ChangeList::field(k.key) + '\t' + valueField(k.old) + '\t' +
+               valueField(k.now) + '\n';
+    for (const BlockLine &b : changes.blocks)
+        out += "block\t" + areaName(b.area).toUtf8() + '\t' + ChangeList::field(b.file) + '\t' +
+               ChangeList::field(b.pack) + '\t' + QByteArray::number(b.block) + '\n';
+    return out;
+}
+
+QString Read::message() const
+{
+    return line > 0 ? QStringLiteral("第 %1 行：%2").arg(line).arg(reason) : reason;
+}
+
+Read read(const QByteArray &bytes, const CodePage &codePage)
+{
+    Read r;
+    auto refuse = [&r](int line, const QString &reason) {
+        r.changes.reset();
+        r.line = line;
+        r.reason = reason;
+        return r;
+    };
+    if (bytes.size() > maxSize)
+        return refuse(0, QStringLiteral("文件超过 16 MB，不是修改文件"));
+    QList<QByteArrayView> lines;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) {
+            lines << QByteArrayView(bytes).sliced(start);
+            break;
+        }
+        lines << QByteArrayView(bytes).sliced(start, end - start);
+        start = end + 1;
+    }
+    auto lineText = [](QByteArrayView line) { return line.endsWith('\r') ? line.chopped(1) : line; };
+    if (lines.isEmpty() || lineText(lines[0]) != QByteArrayView(magic)) {
+        if (!lines.isEmpty() && lineText(lines[0]).startsWith("# saltmere-changes "))
+            return refuse(1, QStringLiteral("修改文件的格式版本是本程序不认识的（可能来自更新的版本）"));
+        return refuse(1, QStringLiteral("不是本程序的修改文件：第一行应为“%1”").arg(QString::fromLatin1(magic)));
+    }
+    if (!bytes.endsWith('\n'))
+        return refuse(int(lines.size()), QStringLiteral("文件不完整：最后一行没有换行，文件可能被截断"));
+
+    Changes changes;
+    QHash<QString, int> keyLines; // file and key id → line
+    QHash<QString, int> blockLines;
+    for (int n = 1; n < lines.size(); ++n) {
+        const int number = n + 1;
+        const QByteArrayView line = lineText(lines[n]);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(line);
+        if (utf8.hasError())
+            return refuse(number, QStringLiteral("不是 UTF-8 文本"));
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith('#')) {
+            const qsizetype blank = line.indexOf(' ', 2);
+            const QByteArrayView name = line.sliced(qMin<qsizetype>(2, line.size()), blank < 0 ? 0 : blank - 2);
+            const auto value = blank < 0 ? std::optional<QString>(QString()) : ChangeList::unfield(line.sliced(blank + 1));
+            if (!value)
+                return refuse(number, QStringLiteral("转义写法不对（反斜杠后只能是 \\、t、n 或 r）"));
+            if (name == "program")
+                changes.program = *value;
+            else if (name == "game")
+                changes.game = *value;
+            else if (name == "time")
+                changes.time = QDateTime::fromString(*value, Qt::ISODate);
+            else if (name == "step")
+                changes.steps << *value;
+            continue; // other notes are for the reader
+        }
+        const QList<QByteArrayView> fields = [&] {
+            QList<QByteArrayView> out;
+            for (qsizetype start = 0;;) {
+                const qsizetype tab = line.indexOf('\t', start);
+                out << line.sliced(start, (tab < 0 ? line.size() : tab) - start);
+                if (tab < 0)
+                    return out;
+                start = tab + 1;
+            }
+        }();
+        const bool isKey = fields[0] == "key", isBlock = fields[0] == "block";
+        if (!isKey && !isBlock)
+            return refuse(number, QStringLiteral("不认识的一行：应以 key 或 block 开头"));
+        const qsizetype wanted = isKey ? 7 : 5;
+        if (fields.size() < wanted)
+            return refuse(number, QStringLiteral("缺少字段：应有 %1 个，只有 %2 个").arg(wanted).arg(fields.size()));
+        if (fields.size() > wanted)
+            return refuse(number, QStringLiteral("字段过多：应有 %1 个，却有 %2 个").arg(wanted).arg(fields.size()));
+        const auto area = areaNamed(QString::fromUtf8(fields[1]));
+        if (!area)
+            return refuse(number, QStringLiteral("区域只能是 game 或 careers"));
+        std::vector<QString> texts;
+        for (qsizetype i = 2; i < fields.size(); ++i) {
+            if ((i == 5 || i == 6) && isKey) {
+                texts.emplace_back(); // values are read below
+                continue;
+            }
+            const auto t = ChangeList::unfield(fields[i]);
+            if (!t)
+                return refuse(number, QStringLiteral("转义写法不对（反斜杠后只能是 \\、t、n 或 r）"));
+            texts.push_back(*t);
+        }
+        const QString &file = texts[0];
+        if (const QString problem = pathProblem(file, *area); !problem.isEmpty())
+            return refuse(number, problem);
+        if (hasLineBreak(file))
+            return refuse(number, QStringLiteral("文件路径含有换行"));
+        if (isBlock) {
+            if (*area != BackupArea::Game)
+                return refuse(number, QStringLiteral("数据包只能替换游戏目录里的文件"));
+            const Pack *pack = packNamed(texts[1]);
+            if (!pack)
+                return refuse(number, QStringLiteral("“%1”不是本程序认识的数据包").arg(texts[1]));
+            bool ok = false;
+            const int index = texts[2].toInt(&ok);
+            if (!ok || index < 0 || size_t(index) >= pack->blocks.size())
+                return refuse(number, QStringLiteral("数据包 %1 没有第 %2 块").arg(texts[1], texts[2]));
+            if (ChangeList::isProfile(file))
+                return refuse(number, QStringLiteral("配置文件只按键修改，不整个替换"));
+            if (cleanPack(pack->blocks[size_t(index)].target).compare(file, Qt::CaseInsensitive) != 0)
+                return refuse(number, QStringLiteral("数据包 %1 的第 %2 块不是 %3").arg(texts[1], texts[2], file));
+            const QString id = fileId(*area, file);
+            if (const int earlier = blockLines.value(id))
+                return refuse(number, QStringLiteral("与第 %1 行替换的是同一个文件").arg(earlier));
+            blockLines.insert(id, number);
+            changes.blocks.append({*area, QDir::cleanPath(file), cleanPack(pack->path), index, number});
+            continue;
+        }
+        if (!ChangeList::isProfile(file))
+            return refuse(number, QStringLiteral("%1 不是配置文件，不能按键修改").arg(file));
+        KeyLine k{*area, file, texts[1], texts[2], std::nullopt, std::nullopt, number};
+        if (k.section.trimmed().isEmpty() || k.section.contains(u']'))
+            return refuse(number, QStringLiteral("节名“%1”不能写入配置文件").arg(k.section));
+        if (k.key.trimmed().isEmpty() || k.key.contains(u'='))
+            return refuse(number, QStringLiteral("键名“%1”不能写入配置文件").arg(k.key));
+        if (hasLineBreak(k.section) || hasLineBreak(k.key))
+            return refuse(number, QStringLiteral("节名或键名含有换行，写入会破坏文件的行结构"));
+        std::optional<QString> *values[] = {&k.old, &k.now};
+        for (int v = 0; v < 2; ++v) {
+            const QByteArrayView raw = fields[5 + v];
+            if (raw == QByteArrayView(absentWord))
+                continue;
+            const auto value = raw == QByteArrayView('\\' + absentWord)
+                                   ? std::optional<QString>(QString::fromLatin1(absentWord))
+                                   : ChangeList::unfield(raw);
+            if (!value)
+                return refuse(number, QStringLiteral("转义写法不对（反斜杠后只能是 \\、t、n 或 r）"));
+            if (hasLineBreak(*value))
+                return refuse(number, QStringLiteral("值中含有换行，写入会破坏文件的行结构"));
+            *values[v] = *value;
+        }
+        for (const QString &t : {k.section, k.key, k.now.value_or(QString())})
+            if (!codePage.canEncode(t))
+                return refuse(number, QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(t, codePage.name()));
+        const QString id = fileId(*area, file) + u'\n' + ChangeList::keyId(k.section, k.key);
+        if (const int earlier = keyLines.value(id))
+            return refuse(number, QStringLiteral("与第 %1 行是同一个键").arg(earlier));
+        keyLines.insert(id, number);
+        changes.keys << k;
+    }
+    r.changes = std::move(changes);
+    return r;
+}
+
+Read readFile(const QString &path, const CodePage &codePage)
+{
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile() && info.size() > maxSize) {
+        Read r;
+        r.reason = QStringLiteral("%1 超过 16 MB，不是修改文件").arg(QDir::toNativeSeparators(path));
+        return r;
+    }
+    auto bytes = readWholeFile(path, maxSize);
+    if (!bytes) {
+        Read r;
+        r.reason = QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(path), bytes.error().reason);
+        return r;
+    }
+    return read(*bytes, codePage);
+}
+
+int Plan::count(Item::State state) const
+{
+    return int(std::count_if(items.begin(), items.end(), [state](const Item &i) { return i.state == state; }));
+}
+
+Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
+{
+    using S = Item::State;
+    Plan p;
+    std::map<QString, std::optional<ProfileDocument>> docs; // by the edit's path
+    for (const BlockLine &b : changes.blocks) {
+        Item item;
+        item.isBlock = true;
+        item.block = b;
+        const Pack *pack = packNamed(b.pack);
+        const PackBlock &block = pack->blocks[size_t(b.block)];
+        const auto held = readFileBlock(edit.resolve(QString::fromLatin1(pack->path)), block.offset, block.lastByte);
+        if (!held) {
+            item.state = S::Refused;
+            item.reason = QStringLiteral("这里的数据包 %1 里没有这个文件的版本").arg(b.pack);
+        } else if (const QString folder = QFileInfo(edit.resolve(editPath(b.area, b.file, careersFolder))).path();
+                   !QFileInfo(folder).isDir()) {
+            item.state = S::Refused;
+            item.reason = QStringLiteral("这里没有文件夹 %1").arg(QDir::toNativeSeparators(folder));
+        } else {
+            const QString path = editPath(b.area, b.file, careersFolder);
+            std::optional<QByteArray> now;
+            if (edit.fileExists(path)) {
+                now = edit.readFile(path);
+                if (!now) {
+                    p.failure = edit.failure() ? failureMessage(*edit.failure(), QStringLiteral(" ")) : QString();
+                    return p;
+                }
+            }
+            item.state = now == *held ? S::Already : S::Write;
+        }
+        p.items << item;
+    }
+    for (const KeyLine &k : changes.keys) {
+        Item item;
+        item.key = k;
+        if (k.area == BackupArea::Careers) {
+            if (const QString problem = careerProblem(k.file, careersFolder); !problem.isEmpty()) {
+                item.state = S::Refused;
+                item.reason = problem;
+                p.items << item;
+                continue;
+            }
+        }
+        const QString path = editPath(k.area, k.file, careersFolder);
+        if (const QString folder = QFileInfo(edit.resolve(path)).path(); !QFileInfo(folder).isDir()) {
+            item.state = S::Refused;
+            item.reason = QStringLiteral("这里没有文件夹 %1").arg(QDir::toNativeSeparators(folder));
+            p.items << item;
+            continue;
+        }
+        auto doc = docs.find(path);
+        if (doc == docs.end()) {
+            auto content = edit.content(path);
+            if (!content) {
+                p.failure = failureMessage(content.error(), QStringLiteral(" "));
+                return p;
+            }
+            std::optional<ProfileDocument> parsed;
+            if (*content)
+                parsed = ProfileDocument::parse(**content, edit.codePage());
+            doc = docs.emplace(path, std::move(parsed)).first;
+        }
+        item.current = doc->second ? doc->second->value(k.section, k.key) : std::nullopt;
+        if (item.current == k.now) {
+            item.state = S::Already;
+        } else if (!k.now) {
+            // Keys are changed and added here, never taken out of a file.
+            item.state = S::Skipped;
+            item.reason = QStringLiteral("本程序不删除键，请自己删除");
+        } else {
+            item.state = item.current == k.old ? S::Write : S::Conflict;
+        }
+        p.items << item;
+    }
+    return p;
+}
+
+bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const QString &careersFolder,
+           const QString &name)
+{
+    using S = Item::State;
+    if (plan.refused())
+        return false;
+    edit.describe(QStringLiteral("应用修改文件：%1").arg(name));
+    // Every file made whole in memory first, then all written as one
+    // change: a kill or a failure leaves all of them as they were, or all
+    // as applied.
+    std::vector<std::pair<QString, std::optional<QByteArray>>> files;
+    for (const Item &item : plan.items) {
+        if (!item.isBlock || item.state != S::Write)
+            continue;
+        const Pack *pack = packNamed(item.block.pack);
+        const PackBlock &block = pack->blocks[size_t(item.block.block)];
+        const QString packPath = edit.resolve(QString::fromLatin1(pack->path));
+        auto bytes = readFileBlock(packPath, block.offset, block.lastByte);
+        if (!bytes) {
+            edit.fail(bytes.error().as(Error::Kind::Read));
+            return false;
+        }
+        files.emplace_back(editPath(item.block.area, item.block.file, careersFolder), std::move(bytes).value());
+    }
+    std::vector<std::pair<QString, ProfileDocument>> docs; // in the order of their first line
+    QHash<QString, size_t> docAt;
+    for (qsizetype i = 0; i < plan.items.size(); ++i) {
+        const Item &item = plan.items[i];
+        const bool write = item.state == S::Write || (item.state == S::Conflict && takeMine.value(i));
+        if (item.isBlock || !write)
+            continue;
+        const QString path = editPath(item.key.area, item.key.file, careersFolder);
+        auto at = docAt.constFind(path);
+        if (at == docAt.constEnd()) {
+            auto content = edit.content(path);
+            if (!content) {
+                edit.fail(content.error());
+                return false;
+            }
+            at = docAt.insert(path, docs.size());
+            docs.emplace_back(path, *content ? ProfileDocument::parse(**content, edit.codePage())
+                                             : ProfileDocument(edit.codePage()));
+        }
+        ProfileDocument &doc = docs[*at].second;
+        if (auto stored = doc.setValue(item.key.section, item.key.key, *item.key.now); stored.failed()) {
+            Error e = stored.error();
+            e.kind = Error::Kind::Modify;
+            e.file = edit.resolve(path);
+            edit.fail(e);
+            return false;
+        }
+    }
+    for (auto &[path, doc] : docs)
+        files.emplace_back(path, doc.serialize());
+    for (const auto &[path, bytes] : files) {
+        const QString folder = QFileInfo(edit.resolve(path)).path();
+        if (!QFileInfo(folder).isDir()) {
+            edit.fail(Error{Error::Kind::MissingFolder, folder,
+                            QStringLiteral("文件夹不在，%1 没有写入").arg(QFileInfo(path).fileName())});
+            return false;
+        }
+    }
+    return files.empty() || edit.replaceFiles(files);
+}
+
+QString valueText(const std::optional<QString> &value)
+{
+    return value ? *value : QStringLiteral("（没有这个键）");
+}
+
+QString describe(const Item &item)
+{
+    if (item.isBlock)
+        return QStringLiteral("%1:%2：用 %3 的第 %4 块替换整个文件")
+            .arg(areaName(item.block.area), item.block.file, item.block.pack)
+            .arg(item.block.block);
+    const KeyLine &k = item.key;
+    QString text = QStringLiteral("%1:%2 [%3] %4：%5 → %6")
+                       .arg(areaName(k.area), k.file, k.section, k.key, valueText(k.old), valueText(k.now));
+    if (item.state == Item::State::Conflict)
+        text += QStringLiteral("，现在是 %1").arg(valueText(item.current));
+    return text;
+}
+
+} // namespace ChangeFile
