@@ -150,6 +150,20 @@ private slots:
         const Fixtures::Run anyway = run(QStringList{"crew", "invincible", "王海", "1", "--even-if-running"} + where);
         QVERIFY2(anyway.code == 0, anyway.err.constData());
         QVERIFY(Fixtures::readFile(crew) != crewBefore);
+        const QByteArray crewChanged = Fixtures::readFile(crew);
+
+        // Taking a step back or forth in the history writes the careers too.
+        const QMap<QString, QByteArray> changed = Fixtures::snapshot(careers());
+        const Fixtures::Run undoRefused = run(QStringList{"history", "undo"} + where);
+        QCOMPARE(undoRefused.code, 1);
+        QVERIFY2(undoRefused.err.contains("--even-if-running"), undoRefused.err.constData());
+        QVERIFY(Fixtures::snapshot(careers()) == changed);
+        const Fixtures::Run undone = run(QStringList{"history", "undo", "--even-if-running"} + where);
+        QVERIFY2(undone.code == 0, undone.err.constData());
+        QCOMPARE(Fixtures::readFile(crew), crewBefore);
+        const Fixtures::Run redone = run(QStringList{"history", "redo", "--even-if-running"} + where);
+        QVERIFY2(redone.code == 0, redone.err.constData());
+        QCOMPARE(Fixtures::readFile(crew), crewChanged);
 
         // Once it has ended, nothing is in the way.
         FakeGame::stop(running);
