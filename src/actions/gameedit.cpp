@@ -162,6 +162,13 @@ bool GameEdit::set(const QString &section, const QString &key, const QString &va
             onWrite(section, key, value);
         return true;
     }
+    // A value the file holds already changes nothing that the game could
+    // write over: no need to ask.
+    if (m_guard && !m_guardPassed) {
+        const QString path = m_session.resolve(file);
+        if (guarded(path) && m_session.get(section, key, file) != value && !guardAllows(path))
+            return false;
+    }
     if (auto stored = m_session.set(section, key, value, file); stored.failed()) {
         fail(stored.error().as(Error::Kind::Modify));
         return false;
@@ -169,6 +176,35 @@ bool GameEdit::set(const QString &section, const QString &key, const QString &va
     if (onWrite)
         onWrite(section, key, value);
     return true;
+}
+
+bool GameEdit::guarded(const QString &path) const
+{
+    if (!m_guard || m_guardPassed || m_guardFolder.isEmpty())
+        return false;
+#ifdef _WIN32
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    QString folder = QDir::cleanPath(m_guardFolder);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return QDir::cleanPath(path).startsWith(folder, cs);
+}
+
+bool GameEdit::guardAllows(const QString &path)
+{
+    if (!guarded(path))
+        return true;
+    m_guardPassed = m_guard();
+    if (!m_guardPassed) {
+        // Said no to: nothing of the action is written, and nothing more is
+        // told.
+        m_session.reset();
+        m_failure = Error{Error::Kind::Other, path, QString()};
+    }
+    return m_guardPassed;
 }
 
 void GameEdit::fail(Error failure)
@@ -224,6 +260,7 @@ bool GameEdit::end()
     m_lock.release();
     m_failure.reset();
     m_words.clear();
+    m_guardPassed = false;
     return saved;
 }
 
@@ -287,6 +324,8 @@ bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<Q
     QStringList paths;
     for (const auto &[file, bytes] : files) {
         const QString path = m_session.resolve(file);
+        if (!guardAllows(path))
+            return false;
         resolved.push_back({path, bytes.value_or(QByteArray()), std::nullopt, !bytes});
         paths << path;
     }

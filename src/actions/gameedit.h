@@ -51,6 +51,16 @@ public:
     // why): the editor only shows a game that it may not change.
     void setReadOnly(std::optional<Error> why) { m_readOnly = std::move(why); }
 
+    // Asked before the action's first change of a file below `folder`: the
+    // careers, which a running game writes over when it saves. False stops
+    // the action as a failure that is told to no one (the asker has spoken to
+    // the player). Kept from action to action.
+    void guardChanges(const QString &folder, std::function<bool()> ask)
+    {
+        m_guardFolder = folder;
+        m_guard = std::move(ask);
+    }
+
     // Saves every changed file as one change; false after a failure.
     bool save();
     // Saves, then forgets everything: the next action reads the disk again.
@@ -115,6 +125,10 @@ private:
     // False, told, when nothing may be written.
     bool writable();
     bool keepBeforeChange(const QString &path, const std::optional<QByteArray> *before);
+    // False, the action stopped without a word, when the guard of the file's
+    // folder says no.
+    bool guardAllows(const QString &path);
+    bool guarded(const QString &path) const; // below the guarded folder, not yet allowed
 
     ProfileSession m_session;
     QStringList m_lockFolders;
@@ -124,4 +138,7 @@ private:
     std::optional<Error> m_readOnly;
     std::optional<Error> m_failure; // the action's failure: nothing more happens until end()
     QString m_words;
+    QString m_guardFolder;
+    std::function<bool()> m_guard;
+    bool m_guardPassed = false; // asked in this action, and allowed
 };

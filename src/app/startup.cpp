@@ -6,6 +6,7 @@
 #include "career/careerpage.h"
 #include "host/arguments.h"
 #include "host/gamefolder.h"
+#include "host/runninggame.h"
 #include "host/virtualstorefolders.h"
 #include "storage/gamepaths.h"
 #include "ui_form2.h"
@@ -123,6 +124,27 @@ void tellOfCopies(Form1 *main, const Settings &settings, MessageBoxes &boxes)
     if (!lines.isEmpty())
         boxes.show(main, lines.join(u'\r'), QStringLiteral("注意"), MessageBoxes::Buttons::Ok);
 }
+// The game writes its careers over the editor's changes when it saves: the
+// player hears so at start, and is asked before every career change while it
+// runs, however long after the start the game was started.
+void watchForTheGame(Form1 *main, const Settings &settings, MessageBoxes &boxes, bool tellNow)
+{
+    const QString gameDir = settings.gameDir;
+    main->workspace().edit().guardChanges(main->careersFolder(), [main, gameDir, &boxes] {
+        return !RunningGame::find(gameDir) ||
+               boxes.show(main, RunningGame::question(), QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) ==
+                   MessageBoxes::Answer::Ok;
+    });
+    if (!tellNow)
+        return;
+    if (const auto game = RunningGame::find(gameDir)) {
+        const QStringList lines{
+            QStringLiteral("游戏正在运行（%1）。").arg(QDir::toNativeSeparators(game->program)),
+            QStringLiteral("游戏保存时会覆盖对存档的修改：修改存档之前，修改器会先问你。"),
+            QStringLiteral("对游戏设置的修改要在游戏重新启动后才生效。")};
+        boxes.show(main, lines.join(u'\r'), QStringLiteral("注意"), MessageBoxes::Buttons::Ok);
+    }
+}
 } // namespace
 
 QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
@@ -134,6 +156,7 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
         main->Form_Load();
         main->show();
         GameFolder::remember(settings.gameDir);
+        const bool staying = !offerWayOut(main, settings, boxes);
         // The backups and the lock cover the careers folder the window
         // started with: a new one takes a new start.
         QObject::connect(main->page<CareerPage>(), &CareerPage::careersFolderChosen, main,
@@ -144,8 +167,9 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
                                                          restartArguments(again, again.gameDir)))
                                  main->close();
                          });
-        if (!offerWayOut(main, settings, boxes))
+        if (staying)
             tellOfCopies(main, settings, boxes);
+        watchForTheGame(main, settings, boxes, staying);
         return main;
     }
     auto *error = new Form2;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shownvalues.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,6 +24,10 @@ public:
     void reload();
 
 private:
+    // Lists the category's pieces, and remembers them.
+    void list();
+
     Ui::BoatPage *ui;
     Workspace &m_ws;
+    ShownValues m_shown; // the pieces listed: the year goes to each of them
 };

@@ -66,6 +66,7 @@ void TorpedoPanel::Combo2_Click()
     ui->Combo17->setEnabled(!xxi);
     PeriodIndex = ui->Combo2->listIndex();
     GameEdit &edit = m_ws.edit();
+    rememberPeriod();
     P1(count(Loadout::count(edit, BoatIndex, Forward)));
     const QString reserve = Loadout::count(edit, BoatIndex, Reserve);
     if (!xxi) {
@@ -80,6 +81,39 @@ void TorpedoPanel::Combo2_Click()
     P4(count(Loadout::count(edit, BoatIndex, External)));
 }
 
+QString TorpedoPanel::countName(GroupId id) const { return m_groups[id].entryWording + QStringLiteral("的数量"); }
+
+QString TorpedoPanel::slotName(GroupId id, int slot) const
+{
+    return QStringLiteral("第") + QString::number(slot + 1) + m_groups[id].entryWording;
+}
+
+void TorpedoPanel::rememberPeriod()
+{
+    m_shown.clear();
+    GameEdit &edit = m_ws.edit();
+    m_shown.remember(QStringLiteral("年份"), Loadout::periods(edit, BoatIndex).value(PeriodIndex));
+    for (const GroupId id : {Forward, Reserve, Extra, External})
+        m_shown.remember(countName(id), Loadout::count(edit, BoatIndex, id));
+}
+
+bool TorpedoPanel::stillAsShown(GroupId id, int slot)
+{
+    GameEdit &edit = m_ws.edit();
+    QList<ShownValues::Changed> changed;
+    m_shown.compare(QStringLiteral("年份"), Loadout::periods(edit, BoatIndex).value(PeriodIndex), &changed);
+    m_shown.compare(countName(id), Loadout::count(edit, BoatIndex, id), &changed);
+    if (slot >= 0)
+        m_shown.compare(slotName(id, slot), Loadout::slotType(edit, BoatIndex, PeriodIndex, id, slot), &changed);
+    if (m_ws.failed())
+        return false;
+    if (ShownValues::confirmOverwrite(m_ws, changed))
+        return true;
+    if (!m_ws.failed())
+        reload();
+    return false;
+}
+
 QString TorpedoPanel::shownPeriod() const { return ui->Combo1->text() + u' ' + ui->Combo2->text(); }
 
 QString TorpedoPanel::groupTitle(GroupId id) const
@@ -92,7 +126,10 @@ void TorpedoPanel::slotChosen(GroupId id)
 {
     const Group &group = m_groups[id];
     group.typeList->setEnabled(true);
-    group.typeList->setText(zyulei(Loadout::slotType(m_ws.edit(), BoatIndex, PeriodIndex, id, group.slotList->listIndex())));
+    const int slot = group.slotList->listIndex();
+    const QString type = Loadout::slotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot);
+    m_shown.remember(slotName(id, slot), type);
+    group.typeList->setText(zyulei(type));
 }
 
 void TorpedoPanel::typeChosen(GroupId id)
@@ -105,10 +142,15 @@ void TorpedoPanel::typeChosen(GroupId id)
         m_ws.MsgBox(QStringLiteral("请先选择潜艇"), QStringLiteral("错误"));
         return;
     }
+    // The slot is the one of the period and count shown: not another one,
+    // nor over a type another program chose there since, unasked.
+    if (!stillAsShown(id, slot))
+        return;
     const QString before = zyulei(Loadout::slotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot));
     m_ws.edit().describe(QStringLiteral("%1 %2 %3：").arg(shownPeriod(), groupTitle(id)).arg(slot + 1) +
                          (before.isEmpty() ? QString() : before + QStringLiteral(" → ")) + group.typeList->text());
-    Loadout::setSlotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot, group.typeList->listIndex());
+    if (Loadout::setSlotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot, group.typeList->listIndex()))
+        m_shown.remember(slotName(id, slot), QString::number(group.typeList->listIndex()));
 }
 
 void TorpedoPanel::Combo3_Click() { slotChosen(Forward); }
@@ -124,9 +166,15 @@ void TorpedoPanel::Combo18_Click() { typeChosen(External); }
 void TorpedoPanel::countChosen(GroupId id, DropDown *countList, const QString &wording)
 {
     const qint32 n = countList->listIndex() + 1;
+    // The count fills and clears the period's slots: those of the period and
+    // count shown.
+    if (!stillAsShown(id, -1))
+        return;
     m_ws.edit().describe(QStringLiteral("%1 %2数量：%3").arg(shownPeriod(), groupTitle(id), countList->text()));
-    if (Loadout::setCount(m_ws.edit(), BoatIndex, PeriodIndex, id, countList->text(), n))
+    if (Loadout::setCount(m_ws.edit(), BoatIndex, PeriodIndex, id, countList->text(), n)) {
+        m_shown.remember(countName(id), countList->text());
         fillSlotList(m_groups[id].slotList, wording, n);
+    }
 }
 
 void TorpedoPanel::Combo14_Click() { countChosen(Reserve, ui->Combo14, QStringLiteral("备用鱼雷管")); }
@@ -145,6 +193,8 @@ void TorpedoPanel::reload()
     if (period < 0 || period >= periods.size())
         return;
     ui->Combo2->showText(periods[period]);
+    PeriodIndex = period;
+    rememberPeriod();
     // What the period's choice shows, without its writes; the slot lists have
     // no choice again, as after choosing the period.
     P1(count(Loadout::count(edit, BoatIndex, Forward)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/gamefiles.h"
+#include "ui/shownvalues.h"
 
 #include <QObject>
 #include <QString>
@@ -58,6 +59,14 @@ private:
     void typeChosen(GroupId id);
     void countChosen(GroupId id, DropDown *countList, const QString &wording);
     static qint32 count(const QString &value);
+    // What the player sees of the period: its year and the groups' counts.
+    void rememberPeriod();
+    QString countName(GroupId id) const;
+    QString slotName(GroupId id, int slot) const;
+    // Before a write to a group: true when the period, the group's count and
+    // the slot (none: -1) are still as shown, or the player says to write
+    // anyway; else the page shows the file again.
+    bool stillAsShown(GroupId id, int slot);
     // The boat type and period on screen, and a group's title: the words of
     // what a choice wrote.
     QString shownPeriod() const;
@@ -69,4 +78,5 @@ private:
     // The boat type and period whose section and keys the slot handlers use.
     GameFiles::Boat BoatIndex = GameFiles::Boat::IIA;
     qint32 PeriodIndex = 0;
+    ShownValues m_shown; // the period, its counts and the slots as shown
 };

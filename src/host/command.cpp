@@ -57,4 +57,10 @@ Option codePage()
     return {QStringLiteral("codepage"), QStringLiteral("NAME"),
             QStringLiteral("配置文件的代码页（默认 GBK；环境变量 SALTMERE_CODEPAGE）。")};
 }
+
+Option evenIfRunning()
+{
+    return {QStringLiteral("even-if-running"), QString(),
+            QStringLiteral("游戏正在运行时也修改存档（游戏保存时会覆盖这些修改）")};
+}
 } // namespace Options

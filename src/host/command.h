@@ -76,4 +76,6 @@ Option help();
 Option gameDir();
 Option careersDir();
 Option codePage();
+// For the commands that can change careers.
+Option evenIfRunning();
 } // namespace Options

@@ -12,6 +12,7 @@
 #include "host/documents.h"
 #include "host/gamefolder.h"
 #include "host/recovery.h"
+#include "host/runninggame.h"
 #include "host/command.h"
 #include "host/virtualstorefolders.h"
 #include "profile/codepage.h"
@@ -141,6 +142,19 @@ public:
         // The program's name is written beside it.
         m_edit->lockFolders({s.gameDir, m_careersFolder}, m_call.commandLine.join(u' '));
         m_edit->onWait = waiting;
+        // A running game writes its careers over this change when it saves:
+        // refused unless the caller says it knows.
+        if (!m_call.options.contains(QStringLiteral("even-if-running"))) {
+            m_edit->guardChanges(m_careersFolder, [call = &m_call, gameDir = s.gameDir] {
+                const auto game = RunningGame::find(gameDir);
+                if (!game)
+                    return true;
+                call->error(QStringLiteral("%1（%2，进程 %3）要修改，请加上 --even-if-running。")
+                                .arg(RunningGame::question(), QDir::toNativeSeparators(game->program))
+                                .arg(game->pid));
+                return false;
+            });
+        }
         return std::nullopt;
     }
 
@@ -149,6 +163,10 @@ public:
     const CodePage &codePage() const { return *m_codePage; }
     // Empty when there is none.
     const QString &careersFolder() const { return m_careersFolder; }
+
+    // The action changes the game's own files (not the careers): a running
+    // game sees the change only when it starts again.
+    void changesGame() { m_changesGame = true; }
 
     // The change made and confirmed by the disk: the window's message for
     // it, and 0. Nothing is said to have succeeded that did not.
@@ -160,6 +178,9 @@ public:
             m_call.done(success);
             if (const qint64 entry = m_backups->lastEntry())
                 m_call.done(QStringLiteral("已记录为第 %1 步").arg(entry));
+            // The game reads its base configuration when it starts.
+            if (m_changesGame && RunningGame::find(m_call.settings.gameDir))
+                m_call.error(RunningGame::laterNote());
             return 0;
         }
         return m_changedAnyway ? 3 : 1;
@@ -172,6 +193,7 @@ private:
     std::optional<GameEdit> m_edit;
     std::optional<BackupStore> m_backups;
     bool m_changedAnyway = false;
+    bool m_changesGame = false;
 };
 
 int fatigue(const Call &call)
@@ -187,6 +209,7 @@ int fatigue(const Call &call)
         std::puts(!off ? "unknown" : *off ? "off" : "on");
         return 0;
     }
+    action.changesGame();
     if (what == QLatin1String("off"))
         return action.finish(FatigueSwitch::switchOff(action.edit()), Done::fatigueOff.text());
     return action.finish(FatigueSwitch::restoreDefault(action.edit()), Done::fatigueDefault.text());
@@ -257,6 +280,7 @@ int replace(const Call &call)
     if (const auto status = action.open(true))
         return *status;
     const K kind = raise ? form->raise : form->restore;
+    action.changesGame();
     return action.finish(Replacements::apply(action.edit(), kind, boat), Done::replaced(kind).text());
 }
 
@@ -265,6 +289,7 @@ int restoreDefault(const Call &call)
     Action action(call);
     if (const auto status = action.open(true))
         return *status;
+    action.changesGame();
     return action.finish(FatigueSwitch::restoreDefaultBasicCfg(action.edit()),
                          Done::basicCfgRestored.text());
 }
@@ -308,6 +333,8 @@ int backupsRestore(const Call &call)
     if (!named)
         return 1;
     const QList<BackupStore::Entry> &files = *named;
+    if (std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) { return e.area != BackupArea::Careers; }))
+        action.changesGame();
     const bool done = Backups::restore(action.edit(), action.backups(), files);
     if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
             return e.area == BackupArea::Careers && !e.unreachable.isEmpty();
@@ -537,6 +564,7 @@ int inGameSession(const Call &call, bool needsGame,
 QList<Command> actionCommands()
 {
     const QList<Option> options{Options::help(), Options::gameDir(), Options::careersDir(), Options::codePage()};
+    const Option evenIfRunning = Options::evenIfRunning();
     const QString file = QStringLiteral("[FILE...]");
     return {
         {QStringLiteral("fatigue"),
@@ -548,7 +576,8 @@ QList<Command> actionCommands()
            QStringLiteral("存档记录的船员：无敌（invincible），或者恢复原样（restore）。RECORD：存档列表里的行号，从 1 起"),
            crew}},
          options + QList<Option>{{QStringLiteral("mode"), QStringLiteral("0|1"),
-                                  QStringLiteral("记录的状态：0 任务完成后待在基地中（默认），1 任务出发前待在基地中")}}},
+                                  QStringLiteral("记录的状态：0 任务完成后待在基地中（默认），1 任务出发前待在基地中")},
+                                 evenIfRunning}},
         {QStringLiteral("replace"),
          {{{{"armour", "speed"}, {"raise", "restore"}},
            {QStringLiteral("BOAT")},
@@ -570,7 +599,7 @@ QList<Command> actionCommands()
           {{{"diff"}}, {QStringLiteral("RUN"), file},
            QStringLiteral("RUN 之后改了什么：与现在的文件比较（或者只比较按列表写法给出的几个）"),
            backupsDiff}},
-         options,
+         options + QList<Option>{evenIfRunning},
          {{QStringLiteral("backups list RUN"),
            QStringLiteral("每个文件一行：标签，大小或 \"absent\"；在这里无法放回时（没有存档文件夹、路径指向别处）"
                           "还有第三栏 \"unreachable\"。")},
@@ -588,6 +617,7 @@ QList<Command> actionCommands()
                           "已经是新值的不动，其余的是冲突"),
            changesApply}},
          options + QList<Option>{
+                       evenIfRunning,
                        {QStringLiteral("since"), QStringLiteral("ID"), QStringLiteral("导出：这一步和它之后的每一步。")},
                        {QStringLiteral("dry-run"), {}, QStringLiteral("应用：只列出会做什么，什么都不写。")},
                        {QStringLiteral("take-mine"), {}, QStringLiteral("应用：冲突的键写入修改文件里的值。")},
@@ -605,7 +635,8 @@ QList<Command> actionCommands()
            QStringLiteral("撤销最近一步还没有撤销的修改；--to ID：撤销从最近一步到第 ID 步的全部修改，作为一步"),
            historyStep},
           {{{"redo"}}, {}, QStringLiteral("重做最近一次撤销"), historyStep}},
-         options + QList<Option>{{QStringLiteral("to"), QStringLiteral("ID"), QStringLiteral("撤销到第 ID 步之前（history undo）")},
+         options + QList<Option>{evenIfRunning,
+                                 {QStringLiteral("to"), QStringLiteral("ID"), QStringLiteral("撤销到第 ID 步之前（history undo）")},
                                  {QStringLiteral("force"), QString(),
                                   QStringLiteral("文件在那之后又被修改过时仍然撤销或重做，覆盖那些修改")}},
          {{QStringLiteral("history list"),

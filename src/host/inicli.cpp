@@ -143,7 +143,7 @@ Command iniCommand()
             {{{{"get"}}, {file, section, key}, QStringLiteral("一个键的值（没有这个键时为空）"), run},
              {{{"set"}}, {file, section, key, QStringLiteral("VALUE")},
               QStringLiteral("修改一个键，没有时添加，文件的其他字节保持不变"), run}},
-            {Options::help(), Options::codePage()},
+            {Options::help(), Options::codePage(), Options::evenIfRunning()},
             {{QStringLiteral("ini get"), QStringLiteral("输出 UTF-8 的值；文件、节或键不存在时输出一个空行。")}},
             true};
 }

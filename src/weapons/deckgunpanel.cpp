@@ -79,8 +79,10 @@ void DeckGunPanel::show(bool choose)
     else
         ui->Combo11->setCurrentIndex(monthIndex ? *monthIndex : -1);
 
+    m_shown.clear();
     for (size_t k = 0; k < std::size(shellKinds); ++k) {
         const QString &stock = gun.stocks[k];
+        m_shown.remember(GameFiles::DeckGun::shellKeys[int(k)], stock);
         (ui->*shellKinds[k].label)->setVisible(!stock.isEmpty());
         (ui->*shellKinds[k].field)->setVisible(!stock.isEmpty());
         if (!stock.isEmpty())
@@ -104,6 +106,20 @@ void DeckGunPanel::Text1_Click() { ui->Command2->show(); }
 
 void DeckGunPanel::Command2_Click()
 {
+    // Every stock shown is written, also those the player left alone: not
+    // over a change another program made since they were shown.
+    const DeckGuns::Gun now = DeckGuns::read(m_ws.edit(), GunIndex);
+    if (m_ws.failed())
+        return;
+    QList<ShownValues::Changed> changed;
+    for (size_t k = 0; k < std::size(shellKinds); ++k)
+        if (!(ui->*shellKinds[k].field)->isHidden())
+            m_shown.compare(GameFiles::DeckGun::shellKeys[int(k)], now.stocks[k], &changed);
+    if (!ShownValues::confirmOverwrite(m_ws, changed)) {
+        if (!m_ws.failed())
+            reload();
+        return;
+    }
     m_ws.edit().describe(ui->Combo9->text() + QStringLiteral(" 弹药"));
     bool notANumber = false;
     for (size_t k = 0; k < std::size(shellKinds); ++k) {
@@ -118,6 +134,7 @@ void DeckGunPanel::Command2_Click()
         }
         if (!DeckGuns::setStock(m_ws.edit(), GunIndex, int(k), field->text()))
             return;
+        m_shown.remember(GameFiles::DeckGun::shellKeys[int(k)], field->text());
     }
     if (notANumber)
         m_ws.MsgBox(QStringLiteral("输入错误,请输入1-20000以内的数字"), QStringLiteral("出错"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shownvalues.h"
+
 #include <QObject>
 #include <QString>
 
@@ -39,4 +41,5 @@ private:
     Ui::WeaponsPage *ui;
     Workspace &m_ws;
     qint32 GunIndex = 0; // the gun whose AMMO_TYPE section the date and stock handlers use
+    ShownValues m_shown; // the gun's stocks as shown or last saved
 };

@@ -11,6 +11,7 @@ class TestBoatPage : public QObject {
 private slots:
     void equipmentListingOrder();
     void equipmentYearGoesToTheWholeCategory();
+    void piecesChangedMeanwhileAreNotGivenTheYearUnasked();
     void coatingsUseSpecialSectionsAndTenPieces();
     void emptyCategoryStillReportsSuccess();
     void failedSaveIsToldInsteadOfSuccess();
@@ -52,6 +53,34 @@ void TestBoatPage::equipmentYearGoesToTheWholeCategory()
         QCOMPARE(valueOnDisk(game, "EQUIP4", QStringLiteral("Year%1").arg(i)), QString("1943"));
     QVERIFY(game.cfg().contains("YEAR3=1943\r\n"));
     QVERIFY(!keyOnDisk(game, "EQUIP4", "Year5"));
+}
+
+// The year goes to every piece the file holds: one another program added
+// since the list was shown gets it only with the player's word; a no writes
+// nothing and lists the pieces again.
+void TestBoatPage::piecesChangedMeanwhileAreNotGivenTheYearUnasked()
+{
+    Game game(baseCfg());
+    Ui::BoatPage *ui = game.open()->page<BoatPage>()->ui();
+    QVERIFY(game.choose(ui->Combo12, "雷达"));
+    QVERIFY(game.choose(ui->Combo13, "1943"));
+    QVERIFY(setOnDisk(game, "EQUIP4", "name13", "新雷达"));
+    game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
+    QVERIFY(game.click(ui->Command3));
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
+    const QString prompt = game.prompts().value(0);
+    QVERIFY2(prompt.contains("雷达：显示的是 雷达0、") && prompt.contains("雷达12，现在是 雷达0、") &&
+                 prompt.contains("雷达12、新雷达"),
+             qPrintable(prompt));
+    QCOMPARE(valueOnDisk(game, "EQUIP4", "Year13"), QString("1940"));
+    QCOMPARE(valueOnDisk(game, "EQUIP4", "Year0"), QString("1940"));
+    QCOMPARE(ui->List1->count(), 14);
+
+    // The list now shows the file: the year goes on without a question.
+    QVERIFY(game.click(ui->Command3));
+    QCOMPARE(game.prompts(), QStringList{"修改成功"});
+    QCOMPARE(valueOnDisk(game, "EQUIP4", "Year13"), QString("1943"));
 }
 
 void TestBoatPage::coatingsUseSpecialSectionsAndTenPieces()

@@ -48,6 +48,8 @@ private slots:
     void eachBoatReadsItsOwnSection();
     void periodListStopsAtFirstMissingYear();
     void forwardTubeShowsAndWritesTypes();
+    void slotsChangedMeanwhileAreNotWrittenUnasked_data();
+    void slotsChangedMeanwhileAreNotWrittenUnasked();
     void periodRunsTheReserveCountForThatPeriod();
     void reserveCountFillsAndClearsOnlyThisPeriod_data();
     void reserveCountFillsAndClearsOnlyThisPeriod();
@@ -133,6 +135,47 @@ void TestTorpedo::forwardTubeShowsAndWritesTypes()
     QVERIFY(game.choose(ui->Combo3, "第4鱼雷管"));
     QCOMPARE(ui->Combo4->text(), QString("T XI (g7es)"));
     QCOMPARE(game.prompts(), QStringList());
+}
+
+// A type goes to the slot of the period and count shown: when another
+// program changed the slot, the count or the period since, the player is
+// asked, named what changed; a no writes nothing and shows the file again.
+void TestTorpedo::slotsChangedMeanwhileAreNotWrittenUnasked_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("the slot") << "ForeTube01" << "5" << "第2鱼雷管：显示的是 2，现在是 5";
+    QTest::newRow("the count") << "ForeTubes" << "3" << "鱼雷管的数量：显示的是 4，现在是 3";
+    QTest::newRow("the period") << "Year0" << "1940年1月" << "年份：显示的是 1939年9月，现在是 1940年1月";
+}
+
+void TestTorpedo::slotsChangedMeanwhileAreNotWrittenUnasked()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, named);
+    for (const bool overwrite : {false, true}) {
+        Game game(loadouts());
+        Ui::BoatPage *ui = game.open()->page<BoatPage>()->ui();
+        QVERIFY(game.choose(ui->Combo1, "VIIC"));
+        QVERIFY(game.choose(ui->Combo2, "1939年9月"));
+        QVERIFY(game.choose(ui->Combo3, "第2鱼雷管"));
+        QVERIFY(setOnDisk(game, "SUBMARINE_AMMO3", key, value));
+        game.prompts();
+        if (!overwrite)
+            game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
+        QVERIFY(game.choose(ui->Combo4, "T I (g7a)"));
+        QCOMPARE(game.boxes.shown.size(), 1);
+        QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
+        const QStringList prompts = game.prompts();
+        QVERIFY2(prompts.value(0).contains(named), qPrintable(prompts.value(0)));
+        if (key != "ForeTube01")
+            QCOMPARE(ammo(game, key), value);
+        QCOMPARE(ammo(game, "ForeTube01"), overwrite ? QString("0") : key == "ForeTube01" ? value : QString("2"));
+        if (!overwrite) // shown again: no slot chosen
+            QCOMPARE(ui->Combo3->listIndex(), -1);
+    }
 }
 
 void TestTorpedo::periodRunsTheReserveCountForThatPeriod()

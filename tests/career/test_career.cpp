@@ -2,7 +2,9 @@
 #include "career/careerpage.h"
 #include "host/documents.h"
 #include "support/gamefiles.h"
+#include "support/fakegame.h"
 #include "support/player.h"
+#include "host/runninggame.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -120,6 +122,7 @@ private slots:
     void unusableCrewBackupChangesNothing_data();
     void unusableCrewBackupChangesNothing();
     void careerFilesFoundWithoutRegardToCase();
+    void aRunningGameIsToldAndAskedFirst();
     void careersFolderChosenInTheWindow();
 };
 
@@ -712,3 +715,50 @@ void TestCareer::careersFolderChosenInTheWindow()
 
 QTEST_MAIN(TestCareer)
 #include "test_career.moc"
+
+// The game writes its careers over the editor's changes when it saves: told
+// at start, asked before each career change while it runs, and a no leaves
+// every file as it was.
+void TestCareer::aRunningGameIsToldAndAskedFirst()
+{
+    Game game(basicCfg());
+    Career career(game, "Alpha", "1", 1, 1);
+    const QByteArray original = crew(3);
+    Fixtures::writeFile(career.path("Crew_Career_0.cfg"), original);
+    QProcess running;
+    QVERIFY(FakeGame::start(running, game.dir() + "/bin", "Saltmere.exe"));
+    Form1 *w = game.start();
+    QVERIFY(w);
+    const QStringList told = game.prompts();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].startsWith("游戏正在运行") && told[0].contains("重新启动后才生效"), qPrintable(told[0]));
+    Ui::CareerPage *ui = w->page<CareerPage>()->ui();
+    QVERIFY(pickRecord(game, modeAfter, "Alpha", 0));
+    QCOMPARE(game.prompts(), QStringList());
+
+    const QString question = QStringLiteral("游戏正在运行：游戏保存时会覆盖对存档的修改。仍然修改吗？");
+    game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
+    QVERIFY(game.click(ui->Command9));
+    QCOMPARE(game.prompts(), QStringList{question});
+    QCOMPARE(career.bytes("Crew_Career_0.cfg"), original);
+    QVERIFY(!QFileInfo::exists(career.path("Crew_Career_0.caa")));
+
+    const auto before = Fixtures::snapshot(career.dir);
+    QVERIFY(game.type(ui->Text6, "42"));
+    game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
+    QVERIFY(game.click(ui->Command4));
+    QCOMPARE(game.prompts(), QStringList{question});
+    QVERIFY(Fixtures::snapshot(career.dir) == before);
+
+    QVERIFY(game.click(ui->Command9));
+    QCOMPARE(game.prompts(), (QStringList{question, "船员无敌只代表累计轻微伤害不会死亡"}));
+    QCOMPARE(career.bytes("Crew_Career_0.caa"), original);
+
+    // Once the game has ended nothing is asked.
+    FakeGame::stop(running);
+    const auto invincible = Fixtures::snapshot(career.dir);
+    QVERIFY(game.type(ui->Text6, "42"));
+    QVERIFY(game.click(ui->Command4));
+    QCOMPARE(game.prompts(), QStringList{"存档修改成功！"});
+    QVERIFY(Fixtures::snapshot(career.dir) != invincible);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/form1.h"
+#include "app/startup.h"
 #include "boat/boatpage.h"
 #include "career/careerpage.h"
 #include "weapons/weaponspage.h"
@@ -77,10 +78,28 @@ public:
     Form1 *open()
     {
         m_window = std::make_unique<Form1>(settings(), *CodePage::byName(QStringLiteral("GBK")), boxes);
+        return opened();
+    }
+
+    // Starts as the program does: the main window with what start-up adds
+    // (its boxes, the watch for a running game).
+    Form1 *start()
+    {
+        m_window.reset(qobject_cast<Form1 *>(Form2_Load(settings(), boxes)));
+        if (!m_window)
+            return nullptr;
+        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        return opened();
+    }
+
+private:
+    Form1 *opened()
+    {
         m_window->workspace().onWrite = [this](const QString &section, const QString &key, const QString &value) {
             writes << section + u'/' + key + u'=' + value;
         };
-        m_window->Form_Load();
+        if (!m_window->isVisible())
+            m_window->Form_Load();
         // Tests count the seconds themselves (tick()).
         m_window->Timer1()->stop();
         m_window->show();
@@ -89,6 +108,7 @@ public:
         return m_window.get();
     }
 
+public:
     Form1 *window() const { return m_window.get(); }
     // Seconds pass on the window's timer.
     void tick(int n)
@@ -205,6 +225,14 @@ inline QString valueOnDisk(const Game &game, const QString &section, const QStri
 {
     ProfileSession session(game.dir(), *CodePage::byName(QStringLiteral("GBK")), programFolders());
     return session.get(section, key, QStringLiteral("./data/Cfg/basic.cfg"));
+}
+
+// Another program (the game, a script) changes a value of the base
+// configuration, as the window's own save would: whole, beside the window.
+inline bool setOnDisk(const Game &game, const QString &section, const QString &key, const QString &value)
+{
+    ProfileSession session(game.dir(), *CodePage::byName(QStringLiteral("GBK")), programFolders());
+    return session.set(section, key, value, QStringLiteral("./data/Cfg/basic.cfg")).ok() && session.commit().ok();
 }
 
 inline bool keyOnDisk(const Game &game, const QString &section, const QString &key)

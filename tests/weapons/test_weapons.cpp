@@ -19,6 +19,8 @@ private slots:
     void stockChecks_data();
     void stockChecks();
     void yearAndMonthPicksAreWrittenAtOnce();
+    void stocksChangedMeanwhileAreNotOverwrittenUnasked_data();
+    void stocksChangedMeanwhileAreNotOverwrittenUnasked();
     void fatigueOffAndBack();
     void fatigueLoopsSkipMissingKeysTableCreatesThem();
     void fatigueMessageWaitsForThreeTicks();
@@ -154,6 +156,50 @@ void TestWeapons::yearAndMonthPicksAreWrittenAtOnce()
     QVERIFY(game.choose(ui->Combo11, "12"));
     QCOMPARE(valueOnDisk(game, "AMMO_TYPE2", "Year"), QString("1944"));
     QCOMPARE(valueOnDisk(game, "AMMO_TYPE2", "Month"), QString("12"));
+    QCOMPARE(game.prompts(), QStringList());
+}
+
+// The save writes every stock shown, also those the player left alone: one
+// that another program changed since it was shown is not written over
+// without the player's word, and a no shows the file again.
+void TestWeapons::stocksChangedMeanwhileAreNotOverwrittenUnasked_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QStringList>("afterApHeSs");   // on disk after the save
+    QTest::addColumn<QStringList>("shownApHeSs");   // in the fields after it
+    QTest::newRow("yes: the window's values") << true << QStringList{"300", "220", "50"}
+                                              << QStringList{"300", "220", "50"};
+    QTest::newRow("no: nothing written, the file shown") << false << QStringList{"220", "999", "50"}
+                                                         << QStringList{"220", "999", "50"};
+}
+
+void TestWeapons::stocksChangedMeanwhileAreNotOverwrittenUnasked()
+{
+    QFETCH(bool, overwrite);
+    QFETCH(QStringList, afterApHeSs);
+    QFETCH(QStringList, shownApHeSs);
+    Game game(baseCfg());
+    Ui::WeaponsPage *ui = game.open()->page<WeaponsPage>()->ui();
+    QVERIFY(game.choose(ui->Combo9, "10.5cm SK C/32"));
+    QVERIFY(game.click(ui->Text1));
+    QVERIFY(game.type(ui->Text1, "300"));
+    QVERIFY(setOnDisk(game, "AMMO_TYPE0", "HE", "999"));
+    game.prompts();
+    if (!overwrite)
+        game.boxes.setNextAnswer(MessageBoxes::Answer::Cancel);
+    QVERIFY(game.click(ui->Command2));
+    QCOMPARE(game.boxes.shown.size(), 1);
+    QCOMPARE(game.boxes.shown[0].buttons, MessageBoxes::Buttons::OkCancel);
+    const QString prompt = game.prompts().value(0);
+    QVERIFY2(prompt.contains("HE：显示的是 220，现在是 999") && !prompt.contains("AP") && !prompt.contains("SS"),
+             qPrintable(prompt));
+    QCOMPARE((QStringList{valueOnDisk(game, "AMMO_TYPE0", "AP"), valueOnDisk(game, "AMMO_TYPE0", "HE"),
+                          valueOnDisk(game, "AMMO_TYPE0", "SS")}),
+             afterApHeSs);
+    QCOMPARE((QStringList{ui->Text1->text(), ui->Text2->text(), ui->Text3->text()}), shownApHeSs);
+    // What the window now shows is what it compares with: the next save asks
+    // nothing.
+    QVERIFY(game.click(ui->Command2));
     QCOMPARE(game.prompts(), QStringList());
 }
 
