@@ -363,16 +363,23 @@ void BM_ClickWithHistory(benchmark::State &state)
 {
     History100K h;
     int n = 0;
-    for (auto _ : state)
+    CpuTime cpu;
+    for (auto _ : state) {
+        cpu.start();
         if (!h.click(n++))
             state.SkipWithError("the click failed");
+        cpu.stop();
+    }
+    cpu.report(state);
 }
 
 void BM_ClickWithoutHistory(benchmark::State &state)
 {
     History100K h;
     int n = 0;
+    CpuTime cpu;
     for (auto _ : state) {
+        cpu.start();
         GameEdit edit{ProfileSession(h.fx.dir.path(), gbk(), h.folders)};
         edit.lockFolders({h.fx.dir.path()}, QStringLiteral("saltmere-bench"));
         if (!edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
@@ -380,7 +387,9 @@ void BM_ClickWithoutHistory(benchmark::State &state)
             !edit.end())
             state.SkipWithError("the click failed");
         ++n;
+        cpu.stop();
     }
+    cpu.report(state);
 }
 
 void BM_UndoBasicCfg(benchmark::State &state)

@@ -334,9 +334,10 @@ QByteArray BackupStore::listText(qint64 id, qint64 time, qint64 owner, Kind kind
 // depth, the SHA-1 of its base (hex), the lengths of the start and the end it
 // shares with the base, and the middle, compressed.
 Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByteArray &base,
-                                            const QByteArray *baseBytes) const
+                                            const QByteArray *baseBytes, QByteArray sha) const
 {
-    const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    if (sha.isEmpty())
+        sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
     const QString path = objectPath(sha);
     // Kept once: a version already there is not written again.
     if (SysFile::probe(path) == SysFile::Kind::Regular && !SysFile::isLink(path))
@@ -483,6 +484,7 @@ std::optional<BackupStore::Entry::Stamp> BackupStore::stampOf(const QString &pat
 // known, so that no false record stands.
 void BackupStore::recordAfter(QList<Entry> &files) const
 {
+    m_lastAfters.clear();
     for (Entry &e : files) {
         e.after.reset();
         e.afterObject.clear();
@@ -499,8 +501,10 @@ void BackupStore::recordAfter(QList<Entry> &files) const
         const auto sha = storeObject(*bytes, e.beforeObject, known != m_befores.constEnd() ? &*known : nullptr);
         if (!sha)
             continue;
-        e.after = stampOf(std::optional<QByteArray>(*bytes));
+        // The stamp's SHA-1 is the object's name: the bytes are hashed once.
+        e.after = Entry::Stamp{true, bytes->size(), QByteArray::fromHex(*sha)};
         e.afterObject = *sha;
+        m_lastAfters.insert(e.original, Known{*bytes, *sha});
     }
 }
 
@@ -609,6 +613,7 @@ void BackupStore::finish(bool succeeded, const QString &words)
         // The change is made either way: a list that cannot be written only
         // leaves the entry without its record of after, never a false one.
         (void)saveFileAtomically(list, text);
+        m_written += text.size();
         m_lastEntry = m_id;
     } else {
         SysFile::remove(list, &code);
@@ -646,9 +651,23 @@ void BackupStore::prune()
     for (const FolderEntry &f : entries(m_folder))
         if (f.folder && !f.link && parseRunName(f.name, false))
             ++listed;
-    // The size is walked every tenth entry, or after one that added much:
+    // The size is looked at every tenth entry, or after one that added much:
     // a walk of every object on every click would cost more than the click.
-    const bool tooBig = (m_id % 10 == 0 || m_written > m_keepBytes / 100) && sizeOf(m_folder) > m_keepBytes;
+    // The size this store walked lately, and what it wrote since, stands for
+    // a walk while it is far below the limit (other programs add a little
+    // too: a walk every hundred entries counts them).
+    m_writtenSinceWalk += m_written;
+    bool tooBig = false;
+    if (m_id % 10 == 0 || m_written > m_keepBytes / 100) {
+        const bool farBelow = m_walkedSize >= 0 && m_id > m_walkedAt && m_id - m_walkedAt < 100 &&
+                              m_walkedSize + m_writtenSinceWalk < m_keepBytes / 2;
+        if (!farBelow) {
+            m_walkedSize = sizeOf(m_folder);
+            m_walkedAt = m_id;
+            m_writtenSinceWalk = 0;
+            tooBig = m_walkedSize > m_keepBytes;
+        }
+    }
     if (listed <= m_keepEntries && !tooBig) {
         // The objects of failed or abandoned actions, now and then.
         if (m_id % 50 != 0)
@@ -800,7 +819,12 @@ Result<void> BackupStore::keep(const QString &path, const std::optional<QByteArr
     if (before) {
         e.size = before->size();
         e.modified = QFileInfo(path).lastModified();
-        const auto sha = storeObject(*before, QByteArray());
+        // Mostly what the last click on this file left: its name is known,
+        // and its object is there already.
+        const auto known = m_lastAfters.constFind(path);
+        const auto sha = storeObject(*before, QByteArray(), nullptr,
+                                     known != m_lastAfters.constEnd() && known->bytes == *before ? known->sha
+                                                                                               : QByteArray());
         if (!sha)
             return sha.error();
         e.beforeObject = *sha;

@@ -188,8 +188,9 @@ private:
     QByteArray listOf(const QList<Entry> &files, const QString &words = QString()) const;
     static QByteArray listText(qint64 id, qint64 time, qint64 owner, Kind kind, const QStringList &takes,
                                const QString &words, const QList<Entry> &files);
+    // `sha`: the SHA-1 (hex) of `bytes` when the caller knows it.
     Result<QByteArray> storeObject(const QByteArray &bytes, const QByteArray &base,
-                                   const QByteArray *baseBytes = nullptr) const;
+                                   const QByteArray *baseBytes = nullptr, QByteArray sha = QByteArray()) const;
     Result<QByteArray> readObject(const QByteArray &sha, int depth) const;
     void recordAfter(QList<Entry> &files) const;
     // Finishes or drops the entries of processes that are gone; the largest
@@ -215,8 +216,18 @@ private:
     QStringList m_takes;
     qint64 m_lastEntry = 0;
     mutable qint64 m_written = 0; // bytes of objects the open entry added
+    // The store's size as this store last walked it (-1: not yet), at which
+    // entry, and what this store has written since.
+    qint64 m_walkedSize = -1, m_walkedAt = 0, m_writtenSinceWalk = 0;
     QList<Entry> m_entries;
     QHash<QString, QByteArray> m_befores; // what each file of the open entry held before
+    // What each file of the last entry held after it, and its object: the
+    // before of the next click on that file, named without hashing it again
+    // when its bytes are the same.
+    struct Known {
+        QByteArray bytes, sha;
+    };
+    mutable QHash<QString, Known> m_lastAfters;
     QSet<QString> m_kept;
     QSet<QString> m_protected;
 };
