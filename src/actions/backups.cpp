@@ -37,35 +37,6 @@ const QByteArray objectTag = "saltmere-object";
 constexpr int maxDepth = 32;
 constexpr qint64 maxFileSize = qint64(1) << 31;
 
-QByteArray escaped(const QString &text)
-{
-    QByteArray out;
-    for (const char c : text.toUtf8()) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-QString unescaped(const QByteArray &field)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\' || i + 1 == field.size()) {
-            out += field[i];
-            continue;
-        }
-        const char c = field[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    }
-    return QString::fromUtf8(out);
-}
-
 QByteArray kindName(BackupStore::Kind kind)
 {
     return kind == BackupStore::Kind::Undo ? "undo" : kind == BackupStore::Kind::Redo ? "redo" : "change";
@@ -309,9 +280,9 @@ QByteArray BackupStore::listText(qint64 id, qint64 time, qint64 owner, Kind kind
                                  const QString &words, const QList<Entry> &files)
 {
     QByteArray list = headerTag + '\t' + QByteArray::number(time) + "\t1\t" + QByteArray::number(owner) + '\n';
-    list += entryTag + '\t' + QByteArray::number(id) + '\t' + kindName(kind) + '\t' + escaped(takes.join(u',')) + '\n';
+    list += entryTag + '\t' + QByteArray::number(id) + '\t' + kindName(kind) + '\t' + escapedField(takes.join(u',')) + '\n';
     if (!words.isEmpty())
-        list += wordsTag + '\t' + escaped(words) + '\n';
+        list += wordsTag + '\t' + escapedField(words) + '\n';
     for (const Entry &e : files)
         list += line(e);
     auto object = [](const Entry &e, const char *side, const QByteArray &sha) {
@@ -1009,12 +980,12 @@ void BackupStore::parseFiles(Run &r, const QByteArray &bytes, const QString &sho
                 continue;
             }
             r.kind = kind == "undo" ? Kind::Undo : kind == "redo" ? Kind::Redo : Kind::Change;
-            const QString takes = unescaped(f[3]);
+            const QString takes = unescapedField(f[3]).value_or(QString::fromUtf8(f[3]));
             r.takes = takes.isEmpty() ? QStringList() : takes.split(u',');
             continue;
         }
         if (numbered && f.size() == 2 && f[0] == wordsTag) {
-            r.words = unescaped(f[1]);
+            r.words = unescapedField(f[1]).value_or(QString::fromUtf8(f[1]));
             continue;
         }
         if (numbered && f.size() == 5 && f[0] == objectTag) {
@@ -1139,3 +1110,43 @@ bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry>
     return edit.replaceFiles(changes);
 }
 } // namespace Backups
+
+QByteArray escapedField(const QString &text)
+{
+    QByteArray out;
+    const QByteArray bytes = text.toUtf8();
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> unescapedField(QByteArrayView bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i == bytes.size())
+            return std::nullopt;
+        switch (bytes[i]) {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: return std::nullopt;
+        }
+    }
+    return QString::fromUtf8(out);
+}

@@ -14,6 +14,13 @@
 
 class GameEdit;
 
+// A field of a line of a backup list, of `backups diff` and of a change
+// file: UTF-8 with no tab, line break or backslash of its own, these written
+// as \t, \n, \r, \\.
+QByteArray escapedField(const QString &text);
+// The text of such a field; nothing when a backslash starts no known escape.
+std::optional<QString> unescapedField(QByteArrayView bytes);
+
 // Where a kept file was: the game folder or the careers folder.
 enum class BackupArea { Game, Careers };
 // The area as backup lists and the command line write it: "game", "careers".

@@ -94,46 +94,6 @@ QList<Change> compareProfiles(const QByteArray &before, const QByteArray &now, c
     return changes;
 }
 
-QByteArray field(const QString &text)
-{
-    QByteArray out;
-    const QByteArray bytes = text.toUtf8();
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<QString> unfield(QByteArrayView bytes)
-{
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (++i == bytes.size())
-            return std::nullopt;
-        switch (bytes[i]) {
-        case '\\': out += '\\'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        default: return std::nullopt;
-        }
-    }
-    return QString::fromUtf8(out);
-}
-
 QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run, const QString &gameDir,
                           const CodePage &codePage)
 {

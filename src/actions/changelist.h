@@ -64,8 +64,8 @@ QString keyId(const QString &section, const QString &key);
 
 // A field of a line of `backups diff` (and of change files): UTF-8 with no
 // tab, line break or backslash of its own, these written as \t, \n, \r, \\.
-QByteArray field(const QString &text);
+inline QByteArray field(const QString &text) { return escapedField(text); }
 // The text of such a field; nothing when a backslash starts no known escape.
-std::optional<QString> unfield(QByteArrayView bytes);
+inline std::optional<QString> unfield(QByteArrayView bytes) { return unescapedField(bytes); }
 
 } // namespace ChangeList
