@@ -397,11 +397,15 @@ void TestWindowHistory::anUndoOverAnotherProgramsChangeAsks()
         if (page->historyList->topLevelItem(i)->text(2) == "关闭船员疲劳")
             first = page->historyList->topLevelItem(i);
     QVERIFY(first);
-    QTest::mouseClick(page->historyList->viewport(), Qt::LeftButton, {},
-                      page->historyList->visualItemRect(first).center());
+    // Chosen as the keyboard would: under Wine a click at the item's place
+    // may land before the list has its final layout.
+    page->historyList->scrollToItem(first);
+    page->historyList->setCurrentItem(first);
+    QVERIFY(page->undoTo->isEnabled());
     game.prompts();
     QVERIFY(game.click(page->undoTo));
-    QVERIFY2(game.prompts().value(0).startsWith("回到“关闭船员疲劳”（"), "");
+    const QStringList undoToAsked = game.prompts();
+    QVERIFY2(undoToAsked.value(0).startsWith("回到“关闭船员疲劳”（"), qPrintable(undoToAsked.join(" | ")));
     QVERIFY2(filesOf(game) == original, qPrintable(differing(filesOf(game), original)));
     QVERIFY(!game.weapons()->Check1->isChecked());
 
