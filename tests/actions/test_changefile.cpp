@@ -462,15 +462,7 @@ private slots:
         QVERIFY(match.hasMatch());
         const int calls = match.captured(1).toInt();
         QVERIFY(calls > 5);
-#if defined(_WIN32) || defined(SALTMERE_SANITIZED)
-        // Under Wine a start takes a large part of a second, under the
-        // sanitizers many times its plain time: every few calls and the last
-        // one, as the storage tests do. The plain Linux build tries every call.
-        const int stride = qMax(1, calls / 12);
-#else
-        const int stride = 1;
-#endif
-        for (int n = 1; n <= calls; n += (n + stride <= calls || n == calls) ? stride : qMax(1, calls - n)) {
+        for (const int n : Fixtures::faultCalls(calls)) {
             // Game "b" alone made again, with the program's data (journal, locks).
             QVERIFY(QDir(m_dir.filePath("b")).removeRecursively() && QDir(m_dir.filePath("data")).removeRecursively());
             QVERIFY(makeGame("b"));

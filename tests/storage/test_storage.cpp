@@ -231,16 +231,7 @@ private slots:
             between.insert(f, after.value(f));
         }
 
-#if defined(_WIN32) || defined(SALTMERE_SANITIZED)
-        // Under Wine a start takes a large part of a second, under the
-        // sanitizers many times its plain time: every few calls and the last
-        // one (the journal's removal), not every call. The plain Linux build
-        // tries every call.
-        const int stride = qMax(1, calls / 12);
-#else
-        const int stride = 1;
-#endif
-        for (int n = 1; n <= calls; n += (n + stride <= calls || n == calls) ? stride : qMax(1, calls - n)) {
+        for (const int n : Fixtures::faultCalls(calls)) {
             for (const bool kill : {true, false}) {
                 const QString at = QStringLiteral("%1 at file call %2 of %3").arg(kill ? "kill" : "EIO").arg(n).arg(calls);
                 reset();

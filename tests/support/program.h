@@ -40,4 +40,22 @@ inline Run runEdit(const QStringList &args, const QString &fault, const QString 
     return finish(p);
 }
 #endif
+// The file calls at which a fault is injected, of `calls` counted: every
+// one in the plain Linux build; under Wine, where a start takes a large part
+// of a second, and under the sanitizers, many times its plain time, every few
+// calls and the last one (a change's final step, the journal's removal).
+inline QList<int> faultCalls(int calls)
+{
+#if defined(_WIN32) || defined(SALTMERE_SANITIZED)
+    const int stride = qMax(1, calls / 12);
+#else
+    const int stride = 1;
+#endif
+    QList<int> out;
+    for (int n = 1; n <= calls; n += stride)
+        out << n;
+    if (!out.isEmpty() && out.last() != calls)
+        out << calls;
+    return out;
+}
 } // namespace Fixtures
