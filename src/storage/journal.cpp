@@ -555,9 +555,12 @@ void removeStaleTemporaries(const QStringList &folders, const StorageFolders &jo
     }
 }
 
-QString resolvedFolder(const QString &folder)
+QString resolvedFolder(const QString &given)
 {
 #ifdef _WIN32
+    // "C:" alone is the current folder of drive C, not its root: a journal's
+    // target elsewhere on the drive would be taken as in the game started there.
+    const QString folder = given.size() == 2 && given.at(1) == u':' ? given + u'/' : given;
     // The system's own final path: links, junctions, short names and case
     // as the disk has them.
     const std::wstring name = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()).toStdWString();
@@ -576,6 +579,8 @@ QString resolvedFolder(const QString &folder)
             return QDir::cleanPath(QDir::fromNativeSeparators(path));
         }
     }
+#else
+    const QString &folder = given;
 #endif
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();

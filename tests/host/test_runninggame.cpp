@@ -53,10 +53,11 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::newRow("its program in the game folder") << "program" << true;
         QTest::newRow("its program below it") << "program below" << true;
-        QTest::newRow("the folder reached through a link") << "link" << true;
         QTest::newRow("working in the folder only") << "working folder" << false;
         QTest::newRow("a copy of the editor there") << "editor copy" << false;
 #ifndef _WIN32
+        // Qt's link on Windows is a shortcut file, not a folder.
+        QTest::newRow("the folder reached through a link") << "link" << true;
         QTest::newRow("holding a file of it open") << "open file" << false;
         QTest::newRow("Wine: C: of its prefix") << "wine C:" << true;
         QTest::newRow("Wine: the default prefix") << "wine default prefix" << true;
