@@ -208,8 +208,15 @@ BackupStore::BackupStore(const QString &gameDir, const QString &careersFolder, c
     // Apart for each game folder: its name, and a digest of its whole path.
     const QByteArray digest =
         QCryptographicHash::hash(QDir::cleanPath(m_gameDir).toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    QString name = QFileInfo(m_gameDir).fileName();
-    name.replace(QRegularExpression(QStringLiteral("[^\\w.-]")), QStringLiteral("_"));
+    // ASCII letters, digits, "_", "." and "-" kept, every other character
+    // (a pair of surrogates is one) an "_": the names the store has always had.
+    // By hand: no regular expression on the way to the window.
+    QString name;
+    for (const char32_t c : QStringView(QFileInfo(m_gameDir).fileName()).toUcs4()) {
+        const bool kept = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
+                          c == U'_' || c == U'.' || c == U'-';
+        name += kept ? QChar(char16_t(c)) : QChar(u'_');
+    }
     m_folder = root + u'/' + name + u'-' + QString::fromLatin1(digest);
     const qint64 offset = clock.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
     // Made a moment ago: the system's clock.

@@ -52,6 +52,27 @@ class TestHistory : public QObject {
     }
 
 private slots:
+    // Each game's store keeps the folder name it has always had: the game
+    // folder's name with every character but ASCII letters, digits, "_", "."
+    // and "-" made an "_" (one for a character outside the BMP), then a digest.
+    void aStoreKeepsItsFolderName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("ASCII") << "Saltmere 1.2_b-c" << "Saltmere_1.2_b-c";
+        QTest::newRow("Chinese") << "游戏" << "__";
+        QTest::newRow("outside the BMP") << "a\U0001F600b" << "a_b";
+        QTest::newRow("accented") << "Spiel\u00e9" << "Spiel_";
+    }
+    void aStoreKeepsItsFolderName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        const QString game = QDir("/games/" + name).absolutePath();
+        const QString digest = QCryptographicHash::hash(game.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+        QCOMPARE(BackupStore(game, QString(), "/store").folder(), "/store/" + folder + "-" + digest);
+    }
+
     void init()
     {
         QDir(m_dir.path()).removeRecursively();

@@ -1,5 +1,6 @@
 #include "host/recovery.h"
 #include "profile/codepage.h"
+#include "profile/numbers.h"
 #include "storage/fileio.h"
 #include "storage/gamepaths.h"
 #include "profile/profiledocument.h"
@@ -9,8 +10,11 @@
 #include "support/program.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -63,6 +67,8 @@ private slots:
     void aFailedSecondCommitKeepsTheFirst();
     void anUnsearchableFolderIsAnError();
     void aFileHeldWithoutSharingIsLeftAlone();
+    void numbersReadAsTheirPatternsSay_data();
+    void numbersReadAsTheirPatternsSay();
 };
 
 void TestProfile::codePageRoundTrip()
@@ -755,6 +761,40 @@ void TestProfile::aFileHeldWithoutSharingIsLeftAlone()
 #else
     QSKIP("files are not held without sharing here; the advisory lock is tested above");
 #endif
+}
+
+// The number readers scan by hand; these are the patterns they always
+// followed, PCRE's "$" (which also matches before a final line break) included.
+void TestProfile::numbersReadAsTheirPatternsSay_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *t : {"0", "12", "-3", "+4", "1.", ".5", "-.5", "1.25", " 7 ", "\t7\t", "7\n", " 7 \n", "7\n\n",
+                          "", " ", "+", "-", ".", "+.", "1..2", "1.2.3", "--1", "1-", "1e5", "1E-07", "-3E+2", "1.e5",
+                          ".5e1", "e5", "1e", "1e+", "0x10", "nan", "inf", "1,000", "1 2", "\u0661", "\uff11", "12345678901",
+                          "99999999999999999999", "1e999", "\u3000" "8" "\u3000"})
+        QTest::newRow(t) << QString::fromUtf8(t);
+}
+
+void TestProfile::numbersReadAsTheirPatternsSay()
+{
+    QFETCH(QString, text);
+    const auto matches = [](const QString &t, const char *pattern) {
+        return QRegularExpression(QString::fromLatin1(pattern)).match(t).hasMatch();
+    };
+    const QString t = text.trimmed();
+    const auto finite = [&](bool ok) -> std::optional<double> {
+        bool parsed = false;
+        const double v = t.toDouble(&parsed);
+        return ok && parsed && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+    };
+    QCOMPARE(Numbers::parseDecimal(text), finite(matches(t, "^[+-]?(\\d+\\.?\\d*|\\.\\d+)$")));
+    QCOMPARE(Numbers::parseNumber(text), finite(matches(t, "^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$")));
+    bool whole = false;
+    const int w = t.toInt(&whole);
+    QCOMPARE(Numbers::parseWhole(text),
+             matches(t, "^[+-]?\\d+$") && whole ? std::optional<int>(w) : std::nullopt);
+    const auto m = QRegularExpression("^[ \\t]*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+))[ \\t]*$").match(text);
+    QCOMPARE(Numbers::plainDecimal(text), m.hasMatch() ? std::optional<QString>(m.captured(1)) : std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestProfile)
