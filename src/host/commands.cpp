@@ -88,9 +88,9 @@ int printChanges(const Call &call, const BackupStore &store, const BackupStore::
 }
 
 
-// What every action shares: the game folder checked, the careers folder
-// found, what a crash left behind finished, the edit session under the
-// game's lock, its backups; at the end, the disk's word on the change.
+// What every action shares: the game folder checked, the game opened as the
+// window opens it (a GameSession), what the player is told of the opening on
+// the error output; at the end, the disk's word on the change.
 class Action {
 public:
     explicit Action(const Call &call) : m_call(call) {}
