@@ -10,6 +10,7 @@
 #include "actions/changefile.h"
 #include "actions/changelist.h"
 #include "actions/gamefiles.h"
+#include "actions/gamesession.h"
 #include "actions/history.h"
 #include "demo/demodata.h"
 #include "profile/codepage.h"
@@ -124,6 +125,14 @@ long pageFaults()
 template <typename Action>
 void click(benchmark::State &state, const Fixture &fx, Action action)
 {
+    // Opened once, as the window opens its game: each click holds the
+    // game's and the careers' locks. Without the history, which has
+    // benchmarks of its own (BM_ClickWithHistory).
+    GameSession session(GamePlace{fx.dir.path(), fx.dir.filePath("careers"), {},
+                                  StorageFolders(QDir::tempPath() + "/saltmere-bench-data")},
+                        gbk(), QStringLiteral("saltmere-bench"));
+    GameEdit &edit = session.edit();
+    edit.setBackups(nullptr);
     const long faults = pageFaults();
     CpuTime cpu;
     for (auto _ : state) {
@@ -131,9 +140,6 @@ void click(benchmark::State &state, const Fixture &fx, Action action)
         fx.reset();
         cpu.start();
         state.ResumeTiming();
-        GameEdit edit{ProfileSession(fx.dir.path(), gbk(), StorageFolders(QDir::tempPath() + "/saltmere-bench-data"))};
-        // As the window and the commands do: the game's and the careers' locks.
-        edit.lockFolders({fx.dir.path(), fx.dir.filePath("careers")}, QStringLiteral("saltmere-bench"));
         if (!action(edit) || !edit.end())
             state.SkipWithError("the action failed");
         cpu.stop();
@@ -317,26 +323,21 @@ void BM_ApplyChanges(benchmark::State &state)
 struct History100K {
     QByteArray cfg = ChangedRun::profile(DemoData::basicCfg(), 100 * 1024, false);
     Fixture fx{QString(GameFiles::basicCfg).mid(2), cfg};
-    QString backups = fx.dir.filePath(QStringLiteral("backups"));
-    BackupStore store{fx.dir.path(), QString(), backups};
-    StorageFolders folders{fx.dir.filePath(QStringLiteral("data"))};
+    GameSession session{GamePlace{fx.dir.path(), QString(), {}, StorageFolders(fx.dir.filePath(QStringLiteral("data")))},
+                        gbk(), QStringLiteral("saltmere-bench")};
+    GameEdit &edit = session.edit();
+    BackupStore &store = session.backups();
 
     // One click that changes one value of basic.cfg, another each time, as
     // the window makes it.
     bool click(int n)
     {
-        GameEdit edit{ProfileSession(fx.dir.path(), gbk(), folders)};
-        edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
-        edit.setBackups(&store);
         const bool done = edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
                                    QString::number(n + 1000000), GameFiles::basicCfg);
         return edit.end() && done;
     }
     bool step(bool undo)
     {
-        GameEdit edit{ProfileSession(fx.dir.path(), gbk(), folders)};
-        edit.lockFolders({fx.dir.path()}, QStringLiteral("saltmere-bench"));
-        edit.setBackups(&store);
         edit.onFailure = [](const Error &e) { std::fprintf(stderr, "%s\n", qPrintable(failureMessage(e))); };
         if (!edit.hold())
             return false;
@@ -376,12 +377,12 @@ void BM_ClickWithHistory(benchmark::State &state)
 void BM_ClickWithoutHistory(benchmark::State &state)
 {
     History100K h;
+    GameEdit &edit = h.edit;
+    edit.setBackups(nullptr);
     int n = 0;
     CpuTime cpu;
     for (auto _ : state) {
         cpu.start();
-        GameEdit edit{ProfileSession(h.fx.dir.path(), gbk(), h.folders)};
-        edit.lockFolders({h.fx.dir.path()}, QStringLiteral("saltmere-bench"));
         if (!edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
                       QString::number(n + 1000000), GameFiles::basicCfg) ||
             !edit.end())
@@ -416,7 +417,7 @@ void BM_HistoryOf500Clicks(benchmark::State &state)
         for (int n = 0; n < 500; ++n)
             if (!h.click(n))
                 state.SkipWithError("the click failed");
-        state.counters["store_bytes"] = double(folderSize(h.backups));
+        state.counters["store_bytes"] = double(folderSize(h.session.place().folders.backups()));
         state.counters["entries"] = double(h.store.runs().size());
     }
 }

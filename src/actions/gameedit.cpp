@@ -313,10 +313,15 @@ bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock>
         }
         files.emplace_back(target, std::move(*bytes));
     }
-    return replaceFiles(files);
+    return replace(files, true);
 }
 
 bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files)
+{
+    return replace(files, false);
+}
+
+bool GameEdit::replace(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files, bool fromPack)
 {
     if (m_failure || !writable() || !hold())
         return false;
@@ -375,7 +380,8 @@ bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<Q
         fail(replaced.error().as(Error::Kind::Write));
         return false;
     }
+    locks.clear();
     if (onReplaced)
-        onReplaced(paths);
+        onReplaced(paths, fromPack);
     return true;
 }

@@ -116,10 +116,13 @@ public:
     std::function<void(const Error &)> onFailure;
     // Told of every value stored, also one that leaves the file as it was.
     std::function<void(const QString &section, const QString &key, const QString &value)> onWrite;
-    // Told after files were replaced whole (their paths as found on disk).
-    std::function<void(const QStringList &paths)> onReplaced;
+    // Told after files were replaced whole (their paths as found on disk),
+    // `fromPack` with a pack's content, with their locks let go: those told
+    // may go on with the action.
+    std::function<void(const QStringList &paths, bool fromPack)> onReplaced;
 
 private:
+    bool replace(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files, bool fromPack);
     // False, told once, when the file is there but cannot be read.
     bool readable(const QString &file);
     // False, told, when nothing may be written.

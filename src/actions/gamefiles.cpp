@@ -2,7 +2,9 @@
 
 #include "storage/gamepaths.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace GameFiles {
 
@@ -178,6 +180,23 @@ QStringList writtenFolders()
             folders << QFileInfo(QString::fromLatin1(block.target)).path();
     folders.removeDuplicates();
     return folders;
+}
+
+QStringList writtenFiles()
+{
+    QStringList files{basicCfg};
+    for (const Pack &pack : PackLayout::packs())
+        for (const PackBlock &block : pack.blocks)
+            files << QString::fromLatin1(block.target);
+    // One file under names that differ in case is one file.
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &file : files)
+        if (!seen.contains(QDir::cleanPath(file).toLower())) {
+            seen.insert(QDir::cleanPath(file).toLower());
+            out << file;
+        }
+    return out;
 }
 
 } // namespace GameFiles

@@ -125,5 +125,8 @@ std::optional<int> blockOf(Boat boat);
 // Every folder of the game that the editor writes into, as the actions name
 // them (relative to the game folder).
 QStringList writtenFolders();
+// The game's files that the editor reads and writes, as the actions name
+// them: the base configuration and every target of the packs, each once.
+QStringList writtenFiles();
 
 } // namespace GameFiles

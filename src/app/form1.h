@@ -2,8 +2,8 @@
 
 #include "ui/page.h"
 #include "ui/workspace.h"
+#include "actions/gamesession.h"
 #include "host/settings.h"
-#include "storage/folders.h"
 
 #include <QList>
 #include <QWidget>
@@ -14,7 +14,6 @@ namespace Ui {
 class Form1;
 }
 class QTimer;
-class BackupStore;
 class FileFollower;
 
 // The main window: a tab for each page of editors over the game's files.
@@ -33,6 +32,8 @@ public:
     QTimer *Timer1() const { return m_timer; }
 
     QString careersFolder() const { return CareersFolder; }
+    // The game the window works on, opened once.
+    GameSession &session() { return m_session; }
     qint32 timerTicks() const { return TimerTicks; }
 
     // The page of that class, as the window made it.
@@ -42,9 +43,6 @@ public:
         return findPage<P>(m_pages);
     }
 
-    // After an action changed files: every page shows what they now hold,
-    // for the choices on screen, and nothing is written.
-    void reloadPages();
     // The files the pages show now, as found on disk.
     QStringList shownPaths() const;
 
@@ -53,13 +51,11 @@ private:
 
     std::unique_ptr<Ui::Form1> m_ui;
     Settings m_settings;
-    // Found once, for the backups, the lock and the pages alike.
-    const QString CareersFolder;
-    StorageFolders m_folders; // journals, locks and backups: made once for the window
-    std::unique_ptr<BackupStore> m_backups;
+    GameSession m_session;
+    // The session's, found once, for the backups, the lock and the pages alike.
+    const QString &CareersFolder;
     Workspace m_workspace;
     QTimer *m_timer;
     QList<Page *> m_pages; // the tabs, in order
-    CodePage m_codePage;
     FileFollower *m_follower;
 };

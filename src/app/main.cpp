@@ -1,6 +1,4 @@
 #include "host/arguments.h"
-#include "host/documents.h"
-#include "host/recovery.h"
 #include "host/commandline.h"
 #include "ui/messageboxes.h"
 #include "host/gamefolder.h"
@@ -12,7 +10,6 @@
 #include <QTranslator>
 #include <QTimer>
 
-#include <cstdio>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -50,11 +47,6 @@ int main(int argc, char **argv)
         }
     }
     settings->gameDir = GameFolder::find(*settings, GameFolder::remembered(), chooseGameFolder);
-    const QStringList problems = recoverInterruptedChanges(
-        programFolders(), settings->gameDir, Documents::careersFolder(settings->gameDir, settings->careersDir),
-        settings->virtualStore);
-    for (const QString &problem : problems)
-        std::fprintf(stderr, "saltmere-edit: %s\n", problem.toUtf8().constData());
     WidgetMessageBoxes boxes;
     Form2_Load(*settings, boxes);
     // For the start-up measurement (bench/startup.sh): end once the window is up.

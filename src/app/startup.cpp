@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <cstdio>
+
 #ifdef _WIN32
 // shellapi.h needs the types windows.h declares.
 #include <windows.h>
@@ -72,14 +74,12 @@ bool startAsAdministrator(const QStringList &arguments)
 // another editor was started in this one's place.
 bool offerWayOut(Form1 *main, const Settings &settings, MessageBoxes &boxes)
 {
-    const QList<GameFolder::Unwritable> refused =
-        GameFolder::unwritable(settings.gameDir, main->careersFolder(), settings.virtualStore);
+    const QList<GameSession::Unwritable> &refused = main->session().unwritable();
     if (refused.isEmpty())
         return false;
-    main->workspace().edit().setReadOnly(Error{Error::Kind::ReadOnly, refused.first().folder, refused.first().reason});
     QStringList lines{QStringLiteral("修改器不能修改这个游戏的文件：")};
     bool administrator = false;
-    for (const GameFolder::Unwritable &u : refused) {
+    for (const GameSession::Unwritable &u : refused) {
         lines << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(u.folder), u.reason);
         administrator = administrator || u.administrator;
     }
@@ -130,7 +130,7 @@ void tellOfCopies(Form1 *main, const Settings &settings, MessageBoxes &boxes)
 void watchForTheGame(Form1 *main, const Settings &settings, MessageBoxes &boxes, bool tellNow)
 {
     const QString gameDir = settings.gameDir;
-    main->workspace().edit().guardChanges(main->careersFolder(), [main, gameDir, &boxes] {
+    main->session().edit().guardChanges(main->careersFolder(), [main, gameDir, &boxes] {
         return !RunningGame::find(gameDir) ||
                boxes.show(main, RunningGame::question(), QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) ==
                    MessageBoxes::Answer::Ok;
@@ -152,6 +152,8 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
     const auto codePage = CodePage::byName(settings.codePage);
     if (codePage && GamePaths::fileExists(settings.gameDir, GameFiles::basicCfg)) {
         auto *main = new Form1(settings, *codePage, boxes);
+        for (const QString &problem : main->session().problems())
+            std::fprintf(stderr, "saltmere-edit: %s\n", problem.toUtf8().constData());
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->Form_Load();
         main->show();

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QSet>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -118,6 +119,28 @@ BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent) : Pag
     setWindowTitle(QStringLiteral("备份"));
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     m_carry = std::make_unique<CarryChanges>(ws, this);
+
+    // Anywhere in the window, as this tab's buttons, after the same
+    // question: Ctrl+Z takes the newest entry back, Ctrl+Y and Ctrl+Shift+Z
+    // make the newest undo again. A text box keeps these keys for its own
+    // text. The keys belong to the window, which shows this tab seldom.
+    if (!parent)
+        return;
+    struct Key {
+        QKeySequence keys;
+        const char *name;
+        void (BackupPage::*handler)();
+    };
+    const Key keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), "undoShortcut", &BackupPage::undo_Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), "redoShortcut", &BackupPage::redo_Click},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redoShiftShortcut", &BackupPage::redo_Click},
+    };
+    for (const Key &key : keys) {
+        auto *shortcut = new QShortcut(key.keys, parent->window());
+        shortcut->setObjectName(QString::fromLatin1(key.name));
+        ws.on(shortcut, &QShortcut::activated, this, key.handler);
+    }
 }
 
 Ui::BackupPage *BackupPage::ui()

@@ -6,8 +6,6 @@
 #include "ui/designfont.h"
 #include "ui/replacing.h"
 #include "ui/workspace.h"
-#include "weapons/fatiguepanel.h"
-#include "weapons/weaponspage.h"
 #include "ui_boatpage.h"
 
 BoatPage::BoatPage(const PageContext &context, QWidget *parent)
@@ -56,9 +54,7 @@ void BoatPage::Command1_Click()
         return;
     }
     ws.edit().describe(QStringLiteral("恢复默认的 Basic.cfg"));
-    if (!FatigueSwitch::restoreDefaultBasicCfg(ws.edit()))
-        return;
-    // The restored file's marker decides the switch, which writes into it.
-    if (WeaponsPage *weapons = findPage<WeaponsPage>(m_context.pages))
-        weapons->fatigue()->followMarker();
+    // The restored file's marker decides the fatigue switch, which hears of
+    // the file through the workspace and writes into it in this action.
+    FatigueSwitch::restoreDefaultBasicCfg(ws.edit());
 }

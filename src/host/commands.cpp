@@ -7,11 +7,11 @@
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
+#include "actions/gamesession.h"
 #include "actions/history.h"
 #include "actions/replacements.h"
-#include "host/documents.h"
 #include "host/gamefolder.h"
-#include "host/recovery.h"
+#include "host/gameplace.h"
 #include "host/runninggame.h"
 #include "host/command.h"
 #include "host/virtualstorefolders.h"
@@ -88,9 +88,9 @@ int printChanges(const Call &call, const BackupStore &store, const BackupStore::
 }
 
 
-// What every action shares: the game folder checked, the careers folder
-// found, what a crash left behind finished, the edit session under the
-// game's lock, its backups; at the end, the disk's word on the change.
+// What every action shares: the game folder checked, the game opened as the
+// window opens it (a GameSession), what the player is told of the opening on
+// the error output; at the end, the disk's word on the change.
 class Action {
 public:
     explicit Action(const Call &call) : m_call(call) {}
@@ -105,8 +105,6 @@ public:
             m_call.error(QStringLiteral("%1 不是游戏目录：里面没有 data/cfg/basic.cfg").arg(QDir::toNativeSeparators(s.gameDir)));
             return 1;
         }
-        m_careersFolder = Documents::careersFolder(s.gameDir, s.careersDir);
-        const StorageFolders folders = programFolders();
         if (const QStringList notice = VirtualStoreFolders::notice(s.virtualStore, s.gameDir); !notice.isEmpty())
             m_call.error(notice.join(u' '));
         // Told when another writer makes this one wait, in the recovery or in the change.
@@ -115,37 +113,24 @@ public:
                             .arg(QDir::toNativeSeparators(folder),
                                  holder ? QStringLiteral("（%1）").arg(holder->describe()) : QString()));
         };
-        std::optional<GameLock::Refusal> busy;
-        bool unfinished = false;
-        for (const QString &problem : recoverInterruptedChanges(folders, s.gameDir, m_careersFolder, s.virtualStore,
-                                                                &busy, waiting, &unfinished))
+        // The program's name is written beside the lock.
+        m_session.emplace(gamePlace(s), *CodePage::byName(s.codePage), m_call.commandLine.join(u' '), waiting);
+        for (const QString &problem : m_session->problems())
             m_call.error(problem);
-        if (busy) {
-            m_call.error(failureMessage(lockRefused(*busy), QStringLiteral(" ")));
+        if (m_session->busy()) {
+            m_call.error(failureMessage(lockRefused(*m_session->busy()), QStringLiteral(" ")));
             return 1;
         }
-        if (unfinished)
+        if (m_session->unfinished())
             return 1;
-        m_codePage = CodePage::byName(s.codePage);
-        m_edit.emplace(ProfileSession(s.gameDir, *m_codePage, folders, s.virtualStore));
-        m_backups.emplace(s.gameDir, m_careersFolder, folders.backups());
-        m_backups->setVirtualStore(s.virtualStore);
-        m_edit->setBackups(&*m_backups);
-        // Where the window only shows, a command writes nothing either: a
-        // folder without write bits is the player's mark also for root.
-        if (const auto refused = GameFolder::unwritable(s.gameDir, m_careersFolder, s.virtualStore); !refused.isEmpty())
-            m_edit->setReadOnly(Error{Error::Kind::ReadOnly, refused.first().folder, refused.first().reason});
-        m_edit->onFailure = [this](const Error &failure) {
+        edit().onFailure = [this](const Error &failure) {
             m_changedAnyway = m_changedAnyway || failure.unconfirmed();
             m_call.error(failureMessage(failure, QStringLiteral(" ")));
         };
-        // The program's name is written beside it.
-        m_edit->lockFolders({s.gameDir, m_careersFolder}, m_call.commandLine.join(u' '));
-        m_edit->onWait = waiting;
         // A running game writes its careers over this change when it saves:
         // refused unless the caller says it knows.
         if (!m_call.options.contains(QStringLiteral("even-if-running"))) {
-            m_edit->guardChanges(m_careersFolder, [call = &m_call, gameDir = s.gameDir] {
+            edit().guardChanges(careersFolder(), [call = &m_call, gameDir = s.gameDir] {
                 const auto game = RunningGame::find(gameDir);
                 if (!game)
                     return true;
@@ -158,11 +143,11 @@ public:
         return std::nullopt;
     }
 
-    GameEdit &edit() { return *m_edit; }
-    BackupStore &backups() { return *m_backups; }
-    const CodePage &codePage() const { return *m_codePage; }
+    GameEdit &edit() { return m_session->edit(); }
+    BackupStore &backups() { return m_session->backups(); }
+    const CodePage &codePage() const { return m_session->codePage(); }
     // Empty when there is none.
-    const QString &careersFolder() const { return m_careersFolder; }
+    const QString &careersFolder() const { return m_session->careersFolder(); }
 
     // The action changes the game's own files (not the careers): a running
     // game sees the change only when it starts again.
@@ -173,10 +158,10 @@ public:
     int finish(bool done, const QString &success)
     {
         // A verb whose action did not name itself: the script's words.
-        m_edit->describe(QStringLiteral("脚本：") + (QStringList{m_call.command} + m_call.words).join(u' '));
-        if (done && m_edit->end()) {
+        edit().describe(QStringLiteral("脚本：") + (QStringList{m_call.command} + m_call.words).join(u' '));
+        if (done && edit().end()) {
             m_call.done(success);
-            if (const qint64 entry = m_backups->lastEntry())
+            if (const qint64 entry = backups().lastEntry())
                 m_call.done(QStringLiteral("已记录为第 %1 步").arg(entry));
             // The game reads its base configuration when it starts.
             if (m_changesGame && RunningGame::find(m_call.settings.gameDir))
@@ -188,10 +173,7 @@ public:
 
 private:
     const Call &m_call;
-    QString m_careersFolder;
-    std::optional<CodePage> m_codePage;
-    std::optional<GameEdit> m_edit;
-    std::optional<BackupStore> m_backups;
+    std::optional<GameSession> m_session;
     bool m_changedAnyway = false;
     bool m_changesGame = false;
 };

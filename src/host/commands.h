@@ -12,10 +12,8 @@ class GameEdit;
 // `crew`, `replace`, `restore-default`, `backups`.
 QList<Command> actionCommands();
 
-// Runs `body` in the session every command's change of a game runs in: the
-// game folder checked (when `needsGame`), what a crash left finished under
-// the game's lock, the edit session holding that lock, its backups, the
-// read-only state the window would have. `finish` ends the change: the
+// Runs `body` in the GameSession every command's change of a game runs in,
+// the game folder checked (when `needsGame`). `finish` ends the change: the
 // window's message when it was done and the disk confirmed it, and the exit
 // status. For `ini` on a file of a game or its careers.
 int inGameSession(const Call &call, bool needsGame,

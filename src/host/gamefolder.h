@@ -1,9 +1,7 @@
 #pragma once
 
 #include "host/settings.h"
-#include "storage/virtualstore.h"
 
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -26,20 +24,5 @@ QString find(const Settings &settings, const QString &remembered, const std::fun
 QString remembered();
 // Keeps a folder that worked for the next start; nothing else is stored.
 void remember(const QString &dir);
-
-// A folder the editor writes in that it may not write in, and why, in the
-// player's words.
-struct Unwritable {
-    QString folder; // as found on disk
-    QString reason;
-    bool administrator = false; // an administrator could write there
-};
-// The game's folders that the editor writes (the base configuration's, the
-// packs' targets) and the careers folder, found without changing anything.
-// Folders that are not there are left to the action that needs them. A
-// folder whose every file the editor writes has a copy in `virtualStore` is
-// written there instead, and that folder is the one looked at.
-QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolder,
-                             const VirtualStore &virtualStore = VirtualStore());
 
 } // namespace GameFolder

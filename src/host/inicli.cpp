@@ -2,9 +2,8 @@
 
 #include "actions/gameedit.h"
 #include "host/commands.h"
-#include "host/documents.h"
 #include "host/gamefolder.h"
-#include "host/recovery.h"
+#include "host/gameplace.h"
 #include "storage/gamepaths.h"
 #include "storage/journal.h"
 #include "profile/codepage.h"
@@ -21,12 +20,6 @@ QString describe(const Error &error, const char *what)
     return QStringLiteral("%1 %2：%3").arg(QString::fromUtf8(what), QDir::toNativeSeparators(error.file), error.reason);
 }
 
-#ifdef _WIN32
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
-#endif
-
 // Whether `path` (resolved) lies below `folder`, both as the system resolves
 // them: a game reached through a link is the same game.
 bool below(const QString &path, const QString &folder)
@@ -36,7 +29,7 @@ bool below(const QString &path, const QString &folder)
     QString root = Journal::resolvedFolder(folder);
     if (!root.endsWith(u'/'))
         root += u'/';
-    return path.startsWith(root, pathCase);
+    return path.startsWith(root, Journal::pathCase);
 }
 
 // The game whose folder or careers folder holds `path` (a file's path as
@@ -59,8 +52,7 @@ std::optional<Settings> gameOf(const Settings &settings, const QString &path, bo
     }
     if (!GameFolder::holdsGame(settings.gameDir))
         return std::nullopt;
-    const QString careers = Documents::careersFolder(settings.gameDir, settings.careersDir);
-    if (below(path, careers)) {
+    if (below(path, gamePlace(settings).careersFolder)) {
         *inCareers = true;
         return settings;
     }

@@ -1,12 +1,10 @@
 #include "virtualstorefolders.h"
 
 #include "actions/gamefiles.h"
-#include "replace/packlayout.h"
 #include "storage/gamepaths.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -54,29 +52,12 @@ VirtualStore find()
 #endif
 }
 
-QStringList gameFiles()
-{
-    QStringList files{GameFiles::basicCfg};
-    for (const Pack &pack : PackLayout::packs())
-        for (const PackBlock &block : pack.blocks)
-            files << QString::fromLatin1(block.target);
-    // One file under names that differ in case is one file.
-    QStringList out;
-    QSet<QString> seen;
-    for (const QString &file : files)
-        if (!seen.contains(QDir::cleanPath(file).toLower())) {
-            seen.insert(QDir::cleanPath(file).toLower());
-            out << file;
-        }
-    return out;
-}
-
 QStringList copies(const VirtualStore &store, const QString &gameDir)
 {
     QStringList out;
     if (store.isEmpty() || store.mirror(gameDir).isEmpty())
         return out;
-    for (const QString &file : gameFiles())
+    for (const QString &file : GameFiles::writtenFiles())
         if (const QString copy = store.copyOf(gameDir, file); !copy.isEmpty())
             out << copy;
     return out;

@@ -15,11 +15,6 @@ namespace VirtualStoreFolders {
 // such folder, and always elsewhere: Wine and Linux redirect nothing.
 VirtualStore find();
 
-// The game's files that the editor reads and writes, as the actions name
-// them (relative to the game folder): the base configuration and every
-// target of the packs, each once.
-QStringList gameFiles();
-
 // The copies in `store` of the game's files, as found on disk.
 QStringList copies(const VirtualStore &store, const QString &gameDir);
 

@@ -196,12 +196,6 @@ std::optional<std::vector<Step>> parse(const QByteArray &bytes, QString *why)
     return steps;
 }
 
-#ifdef _WIN32
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
-#endif
-
 // The folder of `path` that is one of `roots` (given resolved), in the
 // spelling of `path`, with a "/" after it; empty when none. A journal written
 // under one spelling of a folder (through a link) is known under another:

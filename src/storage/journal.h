@@ -108,5 +108,12 @@ void removeStaleTemporaries(const QStringList &folders, const StorageFolders &jo
 // (on Windows also in the case the disk gives it); as given, cleaned, when
 // it is not there.
 QString resolvedFolder(const QString &folder);
+// How the system compares paths so resolved: without regard to case on
+// Windows only.
+#ifdef _WIN32
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
 
 } // namespace Journal

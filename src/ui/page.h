@@ -18,9 +18,6 @@ struct PageContext {
     const QString &careersFolder;
     // Seconds since the window loaded (Timer1); some messages wait for 3.
     std::function<qint32()> timerTicks;
-    // The window's pages, filled once all are made: for the rare handler
-    // whose action goes on on another page.
-    const QList<Page *> &pages;
 };
 
 // One tab of the main window: a widget with its own form, whose handlers
@@ -34,12 +31,12 @@ public:
     // Once, when the window loads: what the page lists from the player's
     // folders. May write, explicitly, as the page's handlers do.
     virtual void load() {}
-    // After an action replaced files whole: shows what they now hold for the
-    // choices on screen, and writes nothing.
+    // After files changed on disk (Workspace::filesChanged, settled): shows
+    // what they now hold for the choices on screen, and writes nothing.
     virtual void reload() = 0;
     // The files whose values the page shows now, as the actions name them:
     // when one of them changes on disk (a script, the game, another window),
-    // the window calls reload().
+    // the page hears of it through the workspace and reloads.
     virtual QStringList shownFiles() const { return {}; }
 };
 

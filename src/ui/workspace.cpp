@@ -1,14 +1,18 @@
 #include "workspace.h"
 
-Workspace::Workspace(ProfileSession session, MessageBoxes &boxes, QWidget *window)
-    : m_edit(std::move(session)), m_boxes(boxes), m_window(window)
+Workspace::Workspace(GameEdit &edit, MessageBoxes &boxes, QWidget *window)
+    : m_edit(edit), m_boxes(boxes), m_window(window)
 {
     m_edit.onFailure = [this](const Error &failure) {
         m_boxes.show(m_window, failureMessage(failure), QStringLiteral("错误"), MessageBoxes::Buttons::Ok);
     };
     // A page shows what its own handlers wrote; a file replaced whole
     // changes behind every page.
-    m_edit.onReplaced = [this](const QStringList &) { m_changed = true; };
+    m_edit.onReplaced = [this](const QStringList &paths, bool fromPack) {
+        m_changed = true;
+        if (fromPack)
+            emit filesChanged({FilesChange::When::FromPack, paths});
+    };
 }
 
 MessageBoxes::Answer Workspace::MsgBox(const QString &prompt, const QString &title, MessageBoxes::Buttons buttons)
@@ -18,11 +22,10 @@ MessageBoxes::Answer Workspace::MsgBox(const QString &prompt, const QString &tit
     return m_boxes.show(m_window, prompt, title, buttons);
 }
 
-void Workspace::filesChanged()
+void Workspace::showFilesAnew()
 {
     Scope reload(*this);
-    if (onFilesChanged)
-        onFilesChanged();
+    emit filesChanged({FilesChange::When::Settled});
 }
 
 int Workspace::choose(const QString &prompt, const QString &title, const QStringList &buttons)
@@ -45,7 +48,7 @@ Workspace::Scope::~Scope()
     // The pages show the files anew, as one read-only action of its own;
     // that one ends the action for those who wait for its end.
     if (std::exchange(m_ws.m_changed, false))
-        m_ws.filesChanged();
+        m_ws.showFilesAnew();
     else if (m_ws.onActionEnded)
         m_ws.onActionEnded();
 }

@@ -2,6 +2,7 @@
 #include "actions/told.h"
 
 #include "actions/basecfg.h"
+#include "actions/gamefiles.h"
 #include "ui/workspace.h"
 #include "ui_weaponspage.h"
 
@@ -9,6 +10,12 @@ FatiguePanel::FatiguePanel(Ui::WeaponsPage *ui_, Workspace &ws, std::function<qi
     : QObject(parent), ui(ui_), m_ws(ws), m_timerTicks(std::move(timerTicks))
 {
     ws.on(ui->Check1, &CheckBox::clickEvent, this, &FatiguePanel::Check1_Click);
+    // A base configuration put in place from the pack (the default one): its
+    // marker decides the switch, which writes into it, as part of that action.
+    connect(&ws, &Workspace::filesChanged, this, [this](const FilesChange &change) {
+        if (change.when == FilesChange::When::FromPack && change.paths.contains(m_ws.edit().resolve(GameFiles::basicCfg)))
+            followMarker();
+    });
 }
 
 void FatiguePanel::Check1_Click()

@@ -20,7 +20,6 @@ public:
 
     Ui::WeaponsPage *ui() const { return m_ui.get(); }
     DeckGunPanel *deckGun() const { return m_deckGun; }
-    FatiguePanel *fatigue() const { return m_fatigue; }
 
     // The fatigue switch follows the file's marker, writing when it changes.
     void load() override;

@@ -7,7 +7,7 @@
 #include "actions/gamefiles.h"
 #include "actions/replacements.h"
 #include "demo/demodata.h"
-#include "host/recovery.h"
+#include "actions/recovery.h"
 #include "support/faulthook.h"
 #include "storage/fileio.h"
 #include "storage/gamelock.h"

@@ -1,6 +1,6 @@
 #include "host/documents.h"
 #include "host/gamefolder.h"
-#include "host/recovery.h"
+#include "host/gameplace.h"
 #include "app/form2.h"
 #include "app/startup.h"
 #include "ui/webview.h"
@@ -620,7 +620,8 @@ void TestWindow::failedSaveReplacesTheSuccessMessage()
     QTemporaryDir dir;
     QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg/basic.cfg"), Fixtures::smallCfg("0.01")));
     RecordingMessageBoxes boxes;
-    Workspace ws(ProfileSession(dir.path(), *CodePage::byName("GBK"), programFolders()), boxes, nullptr);
+    GameEdit edit(ProfileSession(dir.path(), *CodePage::byName("GBK"), programFolders()));
+    Workspace ws(edit, boxes, nullptr);
     {
         Workspace::Scope action(ws);
         QCOMPARE(ws.edit().get("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("0.01"));
@@ -659,8 +660,9 @@ void TestWindow::anotherWriterIsShownInTheBox()
     const QString cfg = dir.filePath("game/data/Cfg/basic.cfg");
     QVERIFY(Fixtures::writeFile(cfg, Fixtures::smallCfg("0.01")));
     RecordingMessageBoxes boxes;
-    Workspace ws(ProfileSession(dir.filePath("game"), *CodePage::byName("GBK"), StorageFolders(dir.filePath("data"))), boxes, nullptr);
-    ws.edit().lockFolders({dir.filePath("game"), dir.filePath("careers")}, "saltmere-edit（窗口）", dir.filePath("locks"));
+    GameEdit edit(ProfileSession(dir.filePath("game"), *CodePage::byName("GBK"), StorageFolders(dir.filePath("data"))));
+    edit.lockFolders({dir.filePath("game"), dir.filePath("careers")}, "saltmere-edit（窗口）", dir.filePath("locks"));
+    Workspace ws(edit, boxes, nullptr);
     GameLock::Refusal refusal;
     auto other = GameLock::take(dir.filePath("locks"), {dir.filePath("careers")}, "saltmere-edit fatigue off", &refusal);
     QVERIFY(other);

@@ -2,7 +2,7 @@
 #include "actions/career.h"
 #include "backups/backuppage.h"
 #include "demo/demodata.h"
-#include "host/recovery.h"
+#include "host/gameplace.h"
 #include "support/player.h"
 #include "ui/filefollower.h"
 #include "ui_backuppage.h"
@@ -189,11 +189,9 @@ void TestWindowHistory::theWindowFollowsAScript()
     QVERIFY(show(game));
     QVERIFY(!shown(game));
     int reloads = 0;
-    const auto reload = w->workspace().onFilesChanged;
-    w->workspace().onFilesChanged = [&] {
-        ++reloads;
-        reload();
-    };
+    QObject::connect(&w->workspace(), &Workspace::filesChanged, w, [&](const FilesChange &change) {
+        reloads += change.when == FilesChange::When::Settled;
+    });
     game.takeWrites();
 
     const QString careers = game.careersDir() + "/王海/careers.cfg";
@@ -252,11 +250,9 @@ void TestWindowHistory::ownWritesAreNoChangeFromOutside()
     DemoGame game;
     Form1 *w = game.open();
     int reloads = 0;
-    const auto reload = w->workspace().onFilesChanged;
-    w->workspace().onFilesChanged = [&] {
-        ++reloads;
-        reload();
-    };
+    QObject::connect(&w->workspace(), &Workspace::filesChanged, w, [&](const FilesChange &change) {
+        reloads += change.when == FilesChange::When::Settled;
+    });
     QVERIFY(game.click(game.weapons()->Check1));
     QVERIFY(game.choose(game.weapons()->Combo9, "8.8cm SK C/35"));
     QVERIFY(game.click(game.weapons()->Text1));

@@ -12,7 +12,8 @@
 #include "demo/demodata.h"
 #include "host/commandline.h"
 #include "host/gamefolder.h"
-#include "host/recovery.h"
+#include "actions/recovery.h"
+#include "host/gameplace.h"
 #include "host/settings.h"
 #include "host/virtualstorefolders.h"
 #include "storage/gamepaths.h"
@@ -394,7 +395,7 @@ private slots:
         const std::unique_ptr<void, std::function<void(void *)>> restore(
             &place, [&](void *) { QFile::setPermissions(marked, writable); });
         QStringList named;
-        for (const GameFolder::Unwritable &u : GameFolder::unwritable(place.gameDir, place.careers, place.store))
+        for (const GameSession::Unwritable &u : GameSession::unwritableFolders(place.gameDir, place.careers, place.store))
             named << u.folder;
         QCOMPARE(named, refused.isEmpty() ? QStringList() : QStringList{folders[refused == "game" ? 0 : 1]});
 #endif

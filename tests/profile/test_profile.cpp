@@ -1,4 +1,4 @@
-#include "host/recovery.h"
+#include "host/gameplace.h"
 #include "profile/codepage.h"
 #include "profile/numbers.h"
 #include "storage/fileio.h"

@@ -7,7 +7,7 @@
 #include "actions/basecfg.h"
 #include "actions/gameedit.h"
 #include "demo/demodata.h"
-#include "host/recovery.h"
+#include "actions/recovery.h"
 #include "replace/packlayout.h"
 #include "storage/gamelock.h"
 #include "storage/journal.h"

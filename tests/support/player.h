@@ -6,7 +6,7 @@
 #include "career/careerpage.h"
 #include "weapons/weaponspage.h"
 #include "ui/messageboxes.h"
-#include "host/recovery.h"
+#include "host/gameplace.h"
 #include "host/settings.h"
 #include "ui/toolkit.h"
 #include "support/fixtures.h"

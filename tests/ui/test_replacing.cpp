@@ -1,5 +1,5 @@
 #include "demo/demodata.h"
-#include "host/recovery.h"
+#include "host/gameplace.h"
 #include "replace/packlayout.h"
 #include "support/gamefiles.h"
 #include "support/player.h"

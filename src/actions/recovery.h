@@ -7,11 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-// The program's own folders (journals, locks, backups): SALTMERE_DATA_DIR
-// when set, else Saltmere/saltmere-edit in the user's data location. Read
-// here, once for a run, and handed down.
-StorageFolders programFolders();
-
 #include <functional>
 #include <optional>
 

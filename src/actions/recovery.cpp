@@ -8,16 +8,6 @@
 #include "storage/journal.h"
 
 #include <QDir>
-#include <QStandardPaths>
-
-StorageFolders programFolders()
-{
-    const QString given = qEnvironmentVariable("SALTMERE_DATA_DIR");
-    if (!given.isEmpty())
-        return StorageFolders(QDir::cleanPath(QDir(given).absolutePath()));
-    return StorageFolders(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                          QStringLiteral("/Saltmere/saltmere-edit"));
-}
 
 QStringList recoverInterruptedChanges(
     const StorageFolders &storage, const QString &gameDir, const QString &careersFolder,

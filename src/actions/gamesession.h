@@ -1,0 +1,91 @@
+#pragma once
+
+#include "actions/backups.h"
+#include "actions/gameedit.h"
+#include "profile/codepage.h"
+#include "storage/folders.h"
+#include "storage/gamelock.h"
+#include "storage/virtualstore.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Where a game is, as the host found it on this machine: the settings, the
+// documents folder, the environment. Nothing below the host reads those.
+struct GamePlace {
+    QString gameDir;
+    QString careersFolder; // absolute; empty when there is none
+    VirtualStore virtualStore;
+    StorageFolders folders; // the program's journals, locks and backups
+};
+
+// A game folder opened for work, once, by whatever works on it: the window,
+// a command, `ini` on a game's file, the benchmark, the tests. Opening
+// finishes what a crash left behind under the game's lock, finds the folders
+// the editor may not write in (then it only reads), and makes the one edit
+// every action runs in, holding the game's and the careers' locks, with its
+// history.
+class GameSession {
+public:
+    using Waiting = std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)>;
+
+    // `doing` tells another writer that waits who is in the way; `waiting`
+    // is told when this one waits for another, at the opening or later.
+    GameSession(GamePlace place, const CodePage &codePage, const QString &doing, const Waiting &waiting = {});
+    GameSession(const GameSession &) = delete;
+    GameSession &operator=(const GameSession &) = delete;
+
+    const GamePlace &place() const { return m_place; }
+    const QString &gameDir() const { return m_place.gameDir; }
+    const QString &careersFolder() const { return m_place.careersFolder; }
+    const CodePage &codePage() const { return m_codePage; }
+
+    // What the opening's recovery tells the player: journals set aside, a
+    // change it could not finish.
+    const QStringList &problems() const { return m_problems; }
+    // Another writer held the game past the wait: nothing was recovered.
+    const std::optional<GameLock::Refusal> &busy() const { return m_busy; }
+    // A change a crash interrupted could not be finished: nothing else of
+    // the game may be touched.
+    bool unfinished() const { return m_unfinished; }
+
+    // A folder the editor writes in that it may not write in, and why, in
+    // the player's words.
+    struct Unwritable {
+        QString folder; // as found on disk
+        QString reason;
+        bool administrator = false; // an administrator could write there
+    };
+    // Those of this game, found at the opening; while there is one, every
+    // write fails at once and the session only shows.
+    const QList<Unwritable> &unwritable() const { return m_unwritable; }
+    // The game's folders that the editor writes (the base configuration's,
+    // the packs' targets) and the careers folder, found without changing
+    // anything. Folders that are not there are left to the action that needs
+    // them. A folder whose every file the editor writes has a copy in
+    // `virtualStore` is written there instead, and that folder is the one
+    // looked at.
+    static QList<Unwritable> unwritableFolders(const QString &gameDir, const QString &careersFolder,
+                                               const VirtualStore &virtualStore = VirtualStore());
+
+    // What every action works in; nothing of one action survives its end().
+    GameEdit &edit() { return m_edit; }
+    BackupStore &backups() { return m_backups; }
+    // Files found as an action finds them, outside any action, with lookups
+    // of their own: a copy in the VirtualStore that appears later is seen.
+    ProfileSession lookup() const;
+
+private:
+    GamePlace m_place;
+    CodePage m_codePage;
+    std::optional<GameLock::Refusal> m_busy; // before the problems: the recovery sets them
+    bool m_unfinished = false;
+    QStringList m_problems;
+    QList<Unwritable> m_unwritable;
+    BackupStore m_backups;
+    GameEdit m_edit;
+};
