@@ -1,7 +1,7 @@
 #include "inicli.h"
 
 #include "actions/gameedit.h"
-#include "host/commands.h"
+#include "cli/action.h"
 #include "host/documents.h"
 #include "host/gamefolder.h"
 #include "host/recovery.h"
