@@ -1,7 +1,7 @@
 #include "host/arguments.h"
 #include "host/documents.h"
 #include "host/recovery.h"
-#include "host/commandline.h"
+#include "cli/commandline.h"
 #include "ui/messageboxes.h"
 #include "host/gamefolder.h"
 #include "app/startup.h"

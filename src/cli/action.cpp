@@ -93,3 +93,19 @@ int inGameSession(const Call &call, bool needsGame,
         return *status;
     return body(action.edit(), [&action](bool done, const QString &success) { return action.finish(done, success); });
 }
+
+int withAction(const Call &call, bool needsGame, const std::function<int(Action &action)> &body)
+{
+    Action action(call);
+    if (const auto status = action.open(needsGame))
+        return *status;
+    return body(action);
+}
+
+int changeGame(const Call &call, const std::function<bool(GameEdit &edit)> &change, const QString &success)
+{
+    return withAction(call, true, [&](Action &action) {
+        action.changesGame();
+        return action.finish(change(action.edit()), success);
+    });
+}

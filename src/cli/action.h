@@ -2,7 +2,7 @@
 
 #include "actions/backups.h"
 #include "actions/gameedit.h"
-#include "host/command.h"
+#include "cli/command.h"
 #include "profile/codepage.h"
 
 #include <QString>
@@ -54,3 +54,11 @@ private:
 // status. For `ini` on a file of a game or its careers.
 int inGameSession(const Call &call, bool needsGame,
                   const std::function<int(GameEdit &edit, const std::function<int(bool done, const QString &success)> &finish)> &body);
+
+// Runs `body` on the action opened for `call` (the game folder checked when
+// `needsGame`); the exit status of an action that cannot start.
+int withAction(const Call &call, bool needsGame, const std::function<int(Action &action)> &body);
+
+// A change of the game's own files (not the careers), made whole and told
+// with `success`: a running game sees it only when it starts again.
+int changeGame(const Call &call, const std::function<bool(GameEdit &edit)> &change, const QString &success);
