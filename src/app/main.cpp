@@ -1,5 +1,5 @@
 #include "host/arguments.h"
-#include "host/commandline.h"
+#include "cli/commandline.h"
 #include "ui/messageboxes.h"
 #include "host/gamefolder.h"
 #include "app/startup.h"

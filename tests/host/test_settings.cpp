@@ -2,7 +2,7 @@
 // and documents folders, the command line of a new start.
 #include "app/form1.h"
 #include "host/arguments.h"
-#include "host/commandline.h"
+#include "cli/commandline.h"
 #include "host/documents.h"
 #include "storage/gamepaths.h"
 #include "host/gamefolder.h"

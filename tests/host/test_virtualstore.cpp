@@ -10,7 +10,7 @@
 #include "app/form1.h"
 #include "app/startup.h"
 #include "demo/demodata.h"
-#include "host/commandline.h"
+#include "cli/commandline.h"
 #include "host/gamefolder.h"
 #include "actions/recovery.h"
 #include "host/gameplace.h"

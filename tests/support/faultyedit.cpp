@@ -3,7 +3,7 @@
 // failed file call at any point leaves behind. With "count", the number of
 // file calls the run made goes to stderr as "file calls: N".
 #include "host/arguments.h"
-#include "host/commandline.h"
+#include "cli/commandline.h"
 #include "support/faulthook.h"
 
 #include <cstdio>

@@ -6,15 +6,10 @@
 
 #include <optional>
 
-struct Command;
-
 // The program's command line: the window's options and every command, from
 // one registry, read by one parser. `arguments` are argv's, the program's
 // name first.
 namespace CommandLine {
-
-// Every command, the window's first (its name is empty).
-const QList<Command> &commands();
 
 // Whether the arguments name a command rather than the window.
 bool isCommand(const QStringList &arguments);
@@ -35,8 +30,5 @@ Outcome run(const QStringList &arguments);
 // Qt's own window options (-platform, -style, …) are let through for
 // QApplication.
 std::optional<Settings> windowSettings(const QStringList &arguments, QString *error, QString *print = nullptr);
-
-// The help: of every command, or of the one named.
-QString help(const QString &command = QString());
 
 } // namespace CommandLine

@@ -12,25 +12,41 @@ void printText(std::FILE *to, const QString &text)
     std::fflush(to);
 }
 
+int usageError(const QString &command, const QString &text)
+{
+    const QString who = command.isEmpty() ? QStringLiteral("saltmere-edit") : QStringLiteral("saltmere-edit ") + command;
+    printText(stderr, QStringLiteral("%1: %2\n请运行 %1 --help 查看用法\n").arg(who, text));
+    return 2;
+}
+
 void Call::error(const QString &text) const
 {
     printText(stderr, QStringLiteral("saltmere-edit %1: %2\n").arg(command, text));
 }
 
-int Call::usageError(const QString &text) const
-{
-    error(text);
-    printText(stderr, QStringLiteral("请运行 saltmere-edit %1 --help 查看用法\n").arg(command));
-    return 2;
-}
+int Call::usageError(const QString &text) const { return ::usageError(command, text); }
 
 void Call::done(const QString &text) const { printText(stdout, text + u'\n'); }
+
+QList<QStringList> Verb::words() const
+{
+    QList<QStringList> places;
+    for (const Choice &c : choices) {
+        for (qsizetype i = 0; i < c.words.size(); ++i) {
+            if (places.size() <= i)
+                places.append(QStringList());
+            if (!places[i].contains(c.words[i]))
+                places[i] << c.words[i];
+        }
+    }
+    return places;
+}
 
 QString Verb::synopsis() const
 {
     QStringList parts;
-    for (const QStringList &choices : words)
-        parts << choices.join(u'|');
+    for (const QStringList &place : words())
+        parts << place.join(u'|');
     return (parts + arguments).join(u' ');
 }
 
@@ -63,4 +79,6 @@ Option evenIfRunning()
     return {QStringLiteral("even-if-running"), QString(),
             QStringLiteral("游戏正在运行时也修改存档（游戏保存时会覆盖这些修改）")};
 }
+
+QList<Option> onGame() { return {help(), gameDir(), careersDir(), codePage()}; }
 } // namespace Options

@@ -1,7 +1,7 @@
-#include "inicli.h"
+#include "cli/action.h"
+#include "cli/command.h"
 
 #include "actions/gameedit.h"
-#include "host/commands.h"
 #include "host/gamefolder.h"
 #include "host/gameplace.h"
 #include "storage/gamepaths.h"
@@ -15,6 +15,12 @@
 #include <cstdio>
 
 namespace {
+// What a script asks of a key: its value, or (with a value) to set it.
+struct KeyRequest {
+    QString section, key;
+    std::optional<QString> value;
+};
+
 QString describe(const Error &error, const char *what)
 {
     return QStringLiteral("%1 %2：%3").arg(QString::fromUtf8(what), QDir::toNativeSeparators(error.file), error.reason);
@@ -61,32 +67,28 @@ std::optional<Settings> gameOf(const Settings &settings, const QString &path, bo
 
 // A file of a game or its careers: the session of every command (the game's
 // lock, its recovery only, a backup before the change, its history).
-int runInGame(const Call &call, const Settings &game, bool inCareers, const QString &file)
+int runInGame(const Call &call, const Settings &game, bool inCareers, const QString &file, const KeyRequest &request)
 {
     Call inGame = call;
     inGame.settings = game;
-    const QStringList &args = call.arguments;
-    const bool get = call.words[0] == QLatin1String("get");
     return inGameSession(inGame, !inCareers, [&](GameEdit &edit, const auto &finish) {
-        if (get) {
-            const QString value = edit.get(args[1], args[2], file);
+        if (!request.value) {
+            const QString value = edit.get(request.section, request.key, file);
             if (edit.failed())
                 return 1;
             const QByteArray out = value.toUtf8() + '\n';
             std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
             return 0;
         }
-        edit.describe(QStringLiteral("修改 %1 的 [%2] %3").arg(QDir::toNativeSeparators(file), args[1], args[2]));
-        return finish(edit.set(args[1], args[2], args[3], file), QStringLiteral("修改成功"));
+        edit.describe(QStringLiteral("修改 %1 的 [%2] %3").arg(QDir::toNativeSeparators(file), request.section, request.key));
+        return finish(edit.set(request.section, request.key, *request.value, file), QStringLiteral("修改成功"));
     });
 }
 
 // Any other file: edited atomically, alone. No game's journal is read or
 // carried out, no game's lock taken.
-int runAlone(const Call &call, const QString &file)
+int runAlone(const Call &call, const QString &file, const KeyRequest &request)
 {
-    const QStringList &args = call.arguments;
-    const bool get = call.words[0] == QLatin1String("get");
     const auto codePage = CodePage::byName(call.settings.codePage);
     ProfileSession session(QDir::currentPath(), *codePage, programFolders());
     // A missing file, section or key is an empty value; a file that is there
@@ -95,12 +97,12 @@ int runAlone(const Call &call, const QString &file)
         call.error(describe(readable.error(), "无法读取文件"));
         return 1;
     }
-    if (get) {
-        const QByteArray value = session.get(args[1], args[2], file).toUtf8() + '\n';
+    if (!request.value) {
+        const QByteArray value = session.get(request.section, request.key, file).toUtf8() + '\n';
         std::fwrite(value.constData(), 1, size_t(value.size()), stdout);
         return 0;
     }
-    Result<void> changed = session.set(args[1], args[2], args[3], file);
+    Result<void> changed = session.set(request.section, request.key, *request.value, file);
     if (changed.ok())
         changed = session.commit();
     if (changed.failed() && changed.error().unconfirmed()) {
@@ -116,25 +118,32 @@ int runAlone(const Call &call, const QString &file)
     return 0;
 }
 
-int run(const Call &call)
+int run(const Call &call, const KeyRequest &request)
 {
     const QString file = GamePaths::resolve(QDir::currentPath(), call.arguments[0]);
     const QFileInfo info(file);
     const QString resolved = Journal::resolvedFolder(info.path()) + u'/' + info.fileName();
     bool inCareers = false;
     if (const auto game = gameOf(call.settings, resolved, &inCareers))
-        return runInGame(call, *game, inCareers, file);
-    return runAlone(call, file);
+        return runInGame(call, *game, inCareers, file, request);
+    return runAlone(call, file, request);
 }
+
+int get(const Call &call) { return run(call, {call.arguments[1], call.arguments[2], std::nullopt}); }
+
+int set(const Call &call) { return run(call, {call.arguments[1], call.arguments[2], call.arguments[3]}); }
 } // namespace
 
+// `ini get FILE SECTION KEY` and `ini set FILE SECTION KEY VALUE`, with
+// --codepage NAME: the editor's profile engine for scripts, on a file below
+// the working folder.
 Command iniCommand()
 {
     const QString file = QStringLiteral("FILE"), section = QStringLiteral("SECTION"), key = QStringLiteral("KEY");
     return {QStringLiteral("ini"),
-            {{{{"get"}}, {file, section, key}, QStringLiteral("一个键的值（没有这个键时为空）"), run},
-             {{{"set"}}, {file, section, key, QStringLiteral("VALUE")},
-              QStringLiteral("修改一个键，没有时添加，文件的其他字节保持不变"), run}},
+            {{{{{"get"}, get}}, {file, section, key}, QStringLiteral("一个键的值（没有这个键时为空）")},
+             {{{{"set"}, set}}, {file, section, key, QStringLiteral("VALUE")},
+              QStringLiteral("修改一个键，没有时添加，文件的其他字节保持不变")}},
             {Options::help(), Options::codePage(), Options::evenIfRunning()},
             {{QStringLiteral("ini get"), QStringLiteral("输出 UTF-8 的值；文件、节或键不存在时输出一个空行。")}},
             true};

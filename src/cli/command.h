@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 
 // What a command line is made of: a command (the window's, or one of the
 // editor's commands for scripts) has its name, its forms (verbs) and its
@@ -26,10 +27,12 @@ struct Option {
     QStringList choices() const { return value.contains(u'|') ? value.split(u'|') : QStringList(); }
 };
 
-// One run of a verb, as parsed: what its handler gets.
+// One run of a verb, as parsed: what its handler gets. The verb's words
+// chose the handler; they stay here only as what the script said, the
+// history's words for a change that did not name itself.
 struct Call {
     QString command;                // the command's name: "fatigue"
-    QStringList words;              // the verb's words as chosen: {"armour", "raise"}
+    QStringList words;              // the verb's words as given: {"armour", "raise"}
     QStringList arguments;          // the rest, in the order given
     QMap<QString, QString> options; // given options by name, switches with an empty value
     Settings settings;              // options and environment, resolved
@@ -38,21 +41,29 @@ struct Call {
     // "saltmere-edit COMMAND: text" on stderr.
     void error(const QString &text) const;
     // A usage error after parsing (a value that is no number, a name that
-    // is no boat): told, with the pointer to the help; returns 2.
+    // is no boat): told as the parser tells its own; returns 2.
     int usageError(const QString &text) const;
     // The message the window shows for the same action, on stdout.
     void done(const QString &text) const;
 };
 
-// A form of a command: its fixed words (each a set of choices), then its
-// arguments by their names in the help: "RUN", "[RUN]" (may be left out),
-// "[FILE...]" (any number).
+using Handler = std::function<int(const Call &call)>;
+
+// A form of a command: its words, then its arguments by their names in the
+// help: "RUN", "[RUN]" (may be left out), "[FILE...]" (any number). Words
+// that choose among several actions ("off|on|status") are one form in the
+// help with a handler for each choice, so no handler reads its words again.
 struct Verb {
-    QList<QStringList> words;
+    struct Choice {
+        QStringList words; // one choice for each of the form's words: {"armour", "raise"}
+        Handler run;
+    };
+    QList<Choice> choices; // every choice of words, each with its handler
     QStringList arguments;
     QString description;
-    int (*run)(const Call &call) = nullptr;
 
+    // The words as the help shows them: the choices at each place, "off|on|status".
+    QList<QStringList> words() const;
     QString synopsis() const;
 };
 
@@ -70,6 +81,11 @@ struct Command {
 // Text as UTF-8, at once.
 void printText(std::FILE *to, const QString &text);
 
+// A mistake in the command line (of the window when `command` is empty),
+// with the pointer to the help, on stderr: the one way usage errors are
+// told, by the parser and by a handler alike. Returns 2, their exit status.
+int usageError(const QString &command, const QString &text);
+
 // The options several commands share.
 namespace Options {
 Option help();
@@ -78,4 +94,6 @@ Option careersDir();
 Option codePage();
 // For the commands that can change careers.
 Option evenIfRunning();
+// What every command on a game takes: help, game-dir, careers-dir, codepage.
+QList<Option> onGame();
 } // namespace Options
