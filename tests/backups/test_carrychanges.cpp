@@ -76,7 +76,8 @@ private slots:
         const QByteArray before = Fixtures::readFile(cfg());
         RecordingMessageBoxes boxes;
         QWidget window;
-        Workspace ws(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))), boxes, &window);
+        GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+        Workspace ws(edit, boxes, &window);
         CarryChanges carry(ws, &window);
         carry.openFileName = [file] { return file; };
         int conflictRows = 0;
@@ -119,7 +120,8 @@ private slots:
         const QByteArray before = Fixtures::readFile(cfg());
         RecordingMessageBoxes boxes;
         QWidget window;
-        Workspace ws(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))), boxes, &window);
+        GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+        Workspace ws(edit, boxes, &window);
         CarryChanges carry(ws, &window);
         carry.openFileName = [file] { return file; };
         bool shown = false;
@@ -149,7 +151,8 @@ private slots:
         };
         RecordingMessageBoxes boxes;
         QWidget window;
-        Workspace ws(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))), boxes, &window);
+        GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+        Workspace ws(edit, boxes, &window);
         CarryChanges carry(ws, &window);
         const QString saved = m_dir.filePath("out/我的修改.txt");
         QVERIFY(QDir().mkpath(m_dir.filePath("out")));
