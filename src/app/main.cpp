@@ -10,7 +10,6 @@
 #include <QTranslator>
 #include <QTimer>
 
-
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif

@@ -408,12 +408,9 @@ void TestWindowHistory::anUndoOverAnotherProgramsChangeAsks()
     // A script's change, with its entry: the open list shows it.
     QVERIFY(game.reachable(page->historyList));
     const int entries = page->historyList->topLevelItemCount();
-    BackupStore store(game.dir(), game.careersDir(), programFolders().backups());
-    QVERIFY(script(game, [&](GameEdit &edit) {
-        edit.setBackups(&store);
-        edit.describe("脚本：fatigue on");
-        return FatigueSwitch::switchOff(edit);
-    }));
+    GameSession command(gamePlace(game.settings()), gbk(), QStringLiteral("saltmere-edit fatigue off"));
+    command.edit().describe("脚本：fatigue on");
+    QVERIFY(FatigueSwitch::switchOff(command.edit()) && command.edit().end());
     QTRY_COMPARE_WITH_TIMEOUT(page->historyList->topLevelItemCount(), entries + 1, 1000);
     QCOMPARE(page->historyList->topLevelItem(0)->text(2), QString("脚本：fatigue on"));
     QTRY_VERIFY_WITH_TIMEOUT(game.weapons()->Check1->isChecked(), 1000);
