@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -56,15 +57,31 @@ qint64 entryNumber(QString name)
 }
 
 // An entry's list ("12.txt") or its mark ("12.open-<pid>"): the number.
+// Read by hand: every name of the entries folder goes through here on every
+// click.
 qint64 listNumber(const QString &file, qint64 *owner = nullptr)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,15})\\.(?:txt|open-(\\d+))$"));
-    const auto m = pattern.match(file);
-    if (!m.hasMatch())
+    auto digits = [&](qsizetype from, qsizetype most) {
+        qsizetype to = from;
+        while (to < file.size() && to - from < most && file[to] >= u'0' && file[to] <= u'9')
+            ++to;
+        return to;
+    };
+    const qsizetype dot = digits(0, 15);
+    if (dot == 0 || dot >= file.size() || file[dot] != u'.')
         return 0;
+    const QStringView rest = QStringView(file).sliced(dot + 1);
+    qint64 by = 0;
+    if (rest != QLatin1String("txt")) {
+        const QLatin1String open("open-");
+        const qsizetype end = digits(dot + 1 + open.size(), file.size());
+        if (!rest.startsWith(open) || end != file.size() || end == dot + 1 + open.size())
+            return 0;
+        by = QStringView(file).sliced(dot + 1 + open.size()).toLongLong();
+    }
     if (owner)
-        *owner = m.hasCaptured(2) ? m.captured(2).toLongLong() : 0;
-    return m.captured(1).toLongLong();
+        *owner = by;
+    return QStringView(file).first(dot).toLongLong();
 }
 
 QByteArray line(const BackupStore::Entry &e)
@@ -119,6 +136,31 @@ QByteArray objectHead(const QString &path)
     if (!in.open(QIODevice::ReadOnly))
         return QByteArray();
     return in.read(42);
+}
+
+// How many bytes two versions share at their start, and at their end (of at
+// most `most` bytes): compared in blocks first, as a click changes one value
+// of a file of a hundred kilobytes.
+constexpr qsizetype compareBlock = 256;
+qsizetype sharedStart(const char *a, const char *b, qsizetype most)
+{
+    qsizetype n = 0;
+    while (n + compareBlock <= most && std::memcmp(a + n, b + n, compareBlock) == 0)
+        n += compareBlock;
+    while (n < most && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+qsizetype sharedEnd(const char *aEnd, const char *bEnd, qsizetype most)
+{
+    qsizetype n = 0;
+    while (n + compareBlock <= most &&
+           std::memcmp(aEnd - n - compareBlock, bEnd - n - compareBlock, compareBlock) == 0)
+        n += compareBlock;
+    while (n < most && aEnd[-1 - n] == bEnd[-1 - n])
+        ++n;
+    return n;
 }
 
 // The program's temporary files and folders: ".<name>.saltmere-<pid>-<n>".
@@ -328,13 +370,9 @@ Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByte
                                              : readObject(base, 0);
         if (older) {
             const QByteArray &o = *older;
-            qsizetype start = 0;
             const qsizetype most = std::min(o.size(), bytes.size());
-            while (start < most && o[start] == bytes[start])
-                ++start;
-            qsizetype end = 0;
-            while (end < most - start && o[o.size() - 1 - end] == bytes[bytes.size() - 1 - end])
-                ++end;
+            const qsizetype start = sharedStart(o.constData(), bytes.constData(), most);
+            const qsizetype end = sharedEnd(o.constData() + o.size(), bytes.constData() + bytes.size(), most - start);
             const QByteArray middle = bytes.mid(start, bytes.size() - start - end);
             if (middle.size() < bytes.size() / 2) {
                 stored = "d" + QByteArray(1, char(depth + 1)) + base + QByteArray::number(start) + '\n' +
@@ -486,19 +524,23 @@ void BackupStore::reset()
     m_mark.clear();
     m_kind = Kind::Change;
     m_takes.clear();
+    m_words.clear();
     m_entries.clear();
     m_befores.clear();
     m_kept.clear();
     m_protected.clear();
 }
 
-qint64 BackupStore::recoverAbandoned(const QString &entries) const
+qint64 BackupStore::recoverAbandoned(const QString &entries, qsizetype *lists) const
 {
     qint64 largest = 0;
+    *lists = 0;
     for (const FolderEntry &f : ::entries(entries)) {
         qint64 owner = 0;
         const qint64 id = listNumber(f.name, &owner);
         largest = std::max(largest, id);
+        if (id && !owner && !f.link && !f.folder)
+            ++*lists;
         if (f.link || f.folder || !id || !owner || !ownerGone(owner))
             continue;
         ListState state = ListState::Read;
@@ -516,7 +558,8 @@ qint64 BackupStore::recoverAbandoned(const QString &entries) const
                        (!e.existed || (now->size == e.size && now->sha1.toHex() == e.beforeObject));
             });
             if (untouched) {
-                SysFile::remove(list, &code);
+                if (SysFile::remove(list, &code))
+                    --*lists;
             } else {
                 recordAfter(r->files);
                 (void)saveFileAtomically(list, listText(id, r->time.toMSecsSinceEpoch(), r->owner, r->kind, r->takes,
@@ -545,7 +588,7 @@ Result<void> BackupStore::prepareEntry()
         return Error{Error::Kind::Write, folder, QStringLiteral("备份文件夹是一个链接，不予写入")};
     // Under the game lock: no other writer numbers an entry meanwhile. An
     // abandoned entry that goes keeps its number from being given again.
-    m_id = recoverAbandoned(folder) + 1;
+    m_id = recoverAbandoned(folder, &m_listsAtOpen) + 1;
     m_time = QDateTime::currentMSecsSinceEpoch() + m_clockOffset;
     // The mark first, then the list: a list whose mark is there and whose
     // process is gone is an action that did not finish.
@@ -612,13 +655,10 @@ qint64 sizeOf(const QString &folder)
 void BackupStore::prune()
 {
     // Counted from the listings first: the lists are read only when
-    // something is to go.
-    qsizetype listed = 0;
-    for (const FolderEntry &f : entries(entriesFolder())) {
-        qint64 owner = 0;
-        if (!f.link && !f.folder && listNumber(f.name, &owner) && !owner)
-            ++listed;
-    }
+    // something is to go. The entries folder as this entry was opened, under
+    // the game lock, and this entry's own list: no second listing of a folder
+    // of a thousand lists on every click.
+    qsizetype listed = m_listsAtOpen + 1;
     for (const FolderEntry &f : entries(m_folder))
         if (f.folder && !f.link && parseRunName(f.name, false))
             ++listed;
@@ -803,7 +843,7 @@ Result<void> BackupStore::keep(const QString &path, const std::optional<QByteArr
         e.copy = objectPath(*sha);
     }
     if (auto written = saveFileAtomically(entriesFolder() + u'/' + QString::number(m_id) + QStringLiteral(".txt"),
-                                          listOf(m_entries + QList<Entry>{e}));
+                                          listOf(m_entries + QList<Entry>{e}, m_words));
         written.failed()) {
         m_befores.remove(path);
         return written;
