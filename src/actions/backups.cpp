@@ -18,6 +18,11 @@
 #include <cstring>
 #include <utility>
 
+#ifndef _WIN32
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 const QString manifestName = QStringLiteral("files.txt");
 const QString timeFormat = QStringLiteral("yyyy-MM-dd HH-mm-ss");
@@ -194,18 +199,42 @@ struct FolderEntry {
 QList<FolderEntry> entries(const QString &folder)
 {
     QList<FolderEntry> out;
+#ifdef _WIN32
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         FolderEntry e{info.fileName(), info.filePath()};
-        e.link = info.isSymLink();
-#ifdef _WIN32
-        e.link = e.link || SysFile::isLink(e.path);
-#endif
+        e.link = info.isSymLink() || SysFile::isLink(e.path);
         e.folder = !e.link && info.isDir();
         out << e;
     }
+#else
+    // The entries folder of a long history holds a thousand lists and is
+    // listed on every click: read as the system gives it, a tenth of what a
+    // QDirIterator spends on each name.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return out;
+    while (const dirent *d = ::readdir(dir)) {
+        const char *name = d->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        FolderEntry e{QFile::decodeName(name), QString()};
+        e.path = folder + u'/' + e.name;
+        unsigned char type = d->d_type;
+        if (type == DT_UNKNOWN) {
+            // A file system that does not tell: the entry itself is looked at.
+            struct stat st;
+            if (::lstat(QFile::encodeName(e.path).constData(), &st) == 0)
+                type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        e.link = type == DT_LNK;
+        e.folder = type == DT_DIR;
+        out << e;
+    }
+    ::closedir(dir);
+#endif
     return out;
 }
 
