@@ -15,7 +15,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 const QString manifestName = QStringLiteral("files.txt");
@@ -56,15 +62,31 @@ qint64 entryNumber(QString name)
 }
 
 // An entry's list ("12.txt") or its mark ("12.open-<pid>"): the number.
+// Read by hand: every name of the entries folder goes through here on every
+// click.
 qint64 listNumber(const QString &file, qint64 *owner = nullptr)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,15})\\.(?:txt|open-(\\d+))$"));
-    const auto m = pattern.match(file);
-    if (!m.hasMatch())
+    auto digits = [&](qsizetype from, qsizetype most) {
+        qsizetype to = from;
+        while (to < file.size() && to - from < most && file[to] >= u'0' && file[to] <= u'9')
+            ++to;
+        return to;
+    };
+    const qsizetype dot = digits(0, 15);
+    if (dot == 0 || dot >= file.size() || file[dot] != u'.')
         return 0;
+    const QStringView rest = QStringView(file).sliced(dot + 1);
+    qint64 by = 0;
+    if (rest != QLatin1String("txt")) {
+        const QLatin1String open("open-");
+        const qsizetype end = digits(dot + 1 + open.size(), file.size());
+        if (!rest.startsWith(open) || end != file.size() || end == dot + 1 + open.size())
+            return 0;
+        by = QStringView(file).sliced(dot + 1 + open.size()).toLongLong();
+    }
     if (owner)
-        *owner = m.hasCaptured(2) ? m.captured(2).toLongLong() : 0;
-    return m.captured(1).toLongLong();
+        *owner = by;
+    return QStringView(file).first(dot).toLongLong();
 }
 
 QByteArray line(const BackupStore::Entry &e)
@@ -121,6 +143,31 @@ QByteArray objectHead(const QString &path)
     return in.read(42);
 }
 
+// How many bytes two versions share at their start, and at their end (of at
+// most `most` bytes): compared in blocks first, as a click changes one value
+// of a file of a hundred kilobytes.
+constexpr qsizetype compareBlock = 256;
+qsizetype sharedStart(const char *a, const char *b, qsizetype most)
+{
+    qsizetype n = 0;
+    while (n + compareBlock <= most && std::memcmp(a + n, b + n, compareBlock) == 0)
+        n += compareBlock;
+    while (n < most && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+qsizetype sharedEnd(const char *aEnd, const char *bEnd, qsizetype most)
+{
+    qsizetype n = 0;
+    while (n + compareBlock <= most &&
+           std::memcmp(aEnd - n - compareBlock, bEnd - n - compareBlock, compareBlock) == 0)
+        n += compareBlock;
+    while (n < most && aEnd[-1 - n] == bEnd[-1 - n])
+        ++n;
+    return n;
+}
+
 // The program's temporary files and folders: ".<name>.saltmere-<pid>-<n>".
 qint64 temporaryOwner(const QString &name)
 {
@@ -152,18 +199,42 @@ struct FolderEntry {
 QList<FolderEntry> entries(const QString &folder)
 {
     QList<FolderEntry> out;
+#ifdef _WIN32
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         FolderEntry e{info.fileName(), info.filePath()};
-        e.link = info.isSymLink();
-#ifdef _WIN32
-        e.link = e.link || SysFile::isLink(e.path);
-#endif
+        e.link = info.isSymLink() || SysFile::isLink(e.path);
         e.folder = !e.link && info.isDir();
         out << e;
     }
+#else
+    // The entries folder of a long history holds a thousand lists and is
+    // listed on every click: read as the system gives it, a tenth of what a
+    // QDirIterator spends on each name.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return out;
+    while (const dirent *d = ::readdir(dir)) {
+        const char *name = d->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        FolderEntry e{QFile::decodeName(name), QString()};
+        e.path = folder + u'/' + e.name;
+        unsigned char type = d->d_type;
+        if (type == DT_UNKNOWN) {
+            // A file system that does not tell: the entry itself is looked at.
+            struct stat st;
+            if (::lstat(QFile::encodeName(e.path).constData(), &st) == 0)
+                type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        e.link = type == DT_LNK;
+        e.folder = type == DT_DIR;
+        out << e;
+    }
+    ::closedir(dir);
+#endif
     return out;
 }
 
@@ -335,13 +406,9 @@ Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByte
                                              : readObject(base, 0);
         if (older) {
             const QByteArray &o = *older;
-            qsizetype start = 0;
             const qsizetype most = std::min(o.size(), bytes.size());
-            while (start < most && o[start] == bytes[start])
-                ++start;
-            qsizetype end = 0;
-            while (end < most - start && o[o.size() - 1 - end] == bytes[bytes.size() - 1 - end])
-                ++end;
+            const qsizetype start = sharedStart(o.constData(), bytes.constData(), most);
+            const qsizetype end = sharedEnd(o.constData() + o.size(), bytes.constData() + bytes.size(), most - start);
             const QByteArray middle = bytes.mid(start, bytes.size() - start - end);
             if (middle.size() < bytes.size() / 2) {
                 stored = "d" + QByteArray(1, char(depth + 1)) + base + QByteArray::number(start) + '\n' +
@@ -493,19 +560,23 @@ void BackupStore::reset()
     m_mark.clear();
     m_kind = Kind::Change;
     m_takes.clear();
+    m_words.clear();
     m_entries.clear();
     m_befores.clear();
     m_kept.clear();
     m_protected.clear();
 }
 
-qint64 BackupStore::recoverAbandoned(const QString &entries) const
+qint64 BackupStore::recoverAbandoned(const QString &entries, qsizetype *lists) const
 {
     qint64 largest = 0;
+    *lists = 0;
     for (const FolderEntry &f : ::entries(entries)) {
         qint64 owner = 0;
         const qint64 id = listNumber(f.name, &owner);
         largest = std::max(largest, id);
+        if (id && !owner && !f.link && !f.folder)
+            ++*lists;
         if (f.link || f.folder || !id || !owner || !ownerGone(owner))
             continue;
         ListState state = ListState::Read;
@@ -523,7 +594,8 @@ qint64 BackupStore::recoverAbandoned(const QString &entries) const
                        (!e.existed || (now->size == e.size && now->sha1.toHex() == e.beforeObject));
             });
             if (untouched) {
-                SysFile::remove(list, &code);
+                if (SysFile::remove(list, &code))
+                    --*lists;
             } else {
                 recordAfter(r->files);
                 (void)saveFileAtomically(list, listText(id, r->time.toMSecsSinceEpoch(), r->owner, r->kind, r->takes,
@@ -552,7 +624,7 @@ Result<void> BackupStore::prepareEntry()
         return Error{Error::Kind::Write, folder, QStringLiteral("备份文件夹是一个链接，不予写入")};
     // Under the game lock: no other writer numbers an entry meanwhile. An
     // abandoned entry that goes keeps its number from being given again.
-    m_id = recoverAbandoned(folder) + 1;
+    m_id = recoverAbandoned(folder, &m_listsAtOpen) + 1;
     m_time = QDateTime::currentMSecsSinceEpoch() + m_clockOffset;
     // The mark first, then the list: a list whose mark is there and whose
     // process is gone is an action that did not finish.
@@ -619,13 +691,10 @@ qint64 sizeOf(const QString &folder)
 void BackupStore::prune()
 {
     // Counted from the listings first: the lists are read only when
-    // something is to go.
-    qsizetype listed = 0;
-    for (const FolderEntry &f : entries(entriesFolder())) {
-        qint64 owner = 0;
-        if (!f.link && !f.folder && listNumber(f.name, &owner) && !owner)
-            ++listed;
-    }
+    // something is to go. The entries folder as this entry was opened, under
+    // the game lock, and this entry's own list: no second listing of a folder
+    // of a thousand lists on every click.
+    qsizetype listed = m_listsAtOpen + 1;
     for (const FolderEntry &f : entries(m_folder))
         if (f.folder && !f.link && parseRunName(f.name, false))
             ++listed;
@@ -810,7 +879,7 @@ Result<void> BackupStore::keep(const QString &path, const std::optional<QByteArr
         e.copy = objectPath(*sha);
     }
     if (auto written = saveFileAtomically(entriesFolder() + u'/' + QString::number(m_id) + QStringLiteral(".txt"),
-                                          listOf(m_entries + QList<Entry>{e}));
+                                          listOf(m_entries + QList<Entry>{e}, m_words));
         written.failed()) {
         m_befores.remove(path);
         return written;

@@ -152,6 +152,9 @@ public:
         m_kind = kind;
         m_takes = takes;
     }
+    // The player's words for the action's entry, written with its first
+    // file: an entry that a crash leaves open is named as the player did it.
+    void setWords(const QString &words) { m_words = words; }
 
     // Every entry, newest first: numbered ones by their number, then runs of
     // older versions by their recorded time. A folder or list that is a link
@@ -201,8 +204,8 @@ private:
     Result<QByteArray> readObject(const QByteArray &sha, int depth) const;
     void recordAfter(QList<Entry> &files) const;
     // Finishes or drops the entries of processes that are gone; the largest
-    // number in the folder.
-    qint64 recoverAbandoned(const QString &entries) const;
+    // number in the folder, and in `lists` how many lists it holds now.
+    qint64 recoverAbandoned(const QString &entries, qsizetype *lists) const;
     void reset();
     void prune();
     QString entriesFolder() const { return m_folder + QStringLiteral("/entries"); }
@@ -219,8 +222,10 @@ private:
     qint64 m_id = 0;
     QString m_mark; // beside the list while the action runs
     qint64 m_time = 0;
+    qsizetype m_listsAtOpen = 0; // in the entries folder as the open entry was numbered
     Kind m_kind = Kind::Change;
     QStringList m_takes;
+    QString m_words;
     qint64 m_lastEntry = 0;
     mutable qint64 m_written = 0; // bytes of objects the open entry added
     // The store's size as this store last walked it (-1: not yet), at which

@@ -117,7 +117,11 @@ bool saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, int k, c
 
 namespace Crew {
 namespace {
-QString notACrew(const QByteArray &bytes, const CodePage &codePage, int current, int *members);
+// Whether bytes could be put back as a crew when there is no crew to
+// compare them with: notACrew() with no members to match, on every press of
+// the button, so the whole backup is parsed only when its start does not
+// settle it.
+bool couldBeACrew(const QByteArray &bytes, const CodePage &codePage);
 
 // Whether a crew backup is there that could be put back: a regular file, not
 // a link, that reads as a whole crew. An unreadable one stops the action.
@@ -126,8 +130,7 @@ bool usableBackupThere(GameEdit &edit, const QString &backup)
     if (!edit.fileExists(backup) || SysFile::isLink(edit.resolve(backup)))
         return false;
     const auto bytes = edit.readFile(backup);
-    int members = 0;
-    return bytes && notACrew(*bytes, edit.codePage(), 0, &members).isEmpty();
+    return bytes && couldBeACrew(*bytes, edit.codePage());
 }
 
 // Whatever a link in a backup's place leads to is not the career's own crew.
@@ -219,6 +222,28 @@ int crewFileMembers(GameEdit &edit, const QString &crew)
     return memberCount([&](const QString &section, const QString &key) { return edit.has(section, key, crew); });
 }
 
+bool firstMember(const ProfileDocument &doc)
+{
+    const QString first = C::crewSection(0);
+    return doc.value(first, QStringLiteral("name")) || doc.value(first, QStringLiteral("Type"));
+}
+
+bool couldBeACrew(const QByteArray &bytes, const CodePage &codePage)
+{
+    if (bytes.isEmpty() || !bytes.endsWith('\n'))
+        return false;
+    // Lookups take the first section of a name and the first key in it, so a
+    // start cut after a line break that holds the first member's key holds
+    // the one the whole file gives; one that does not settles nothing.
+    constexpr qsizetype startBytes = 4096;
+    if (bytes.size() > 2 * startBytes) {
+        const qsizetype cut = bytes.indexOf('\n', startBytes) + 1;
+        if (firstMember(ProfileDocument::parse(bytes.first(cut), codePage)))
+            return true;
+    }
+    return firstMember(ProfileDocument::parse(bytes, codePage));
+}
+
 // Why bytes cannot replace a crew of `current` members: an empty, cut-short
 // or smaller copy would lose the crew, or some of it.
 QString notACrew(const QByteArray &bytes, const CodePage &codePage, int current, int *members)
@@ -227,8 +252,7 @@ QString notACrew(const QByteArray &bytes, const CodePage &codePage, int current,
     if (bytes.isEmpty())
         return QStringLiteral("备份文件是空的");
     const ProfileDocument doc = ProfileDocument::parse(bytes, codePage);
-    const QString first = C::crewSection(0);
-    if (!doc.value(first, QStringLiteral("name")) && !doc.value(first, QStringLiteral("Type")))
+    if (!firstMember(doc))
         return QStringLiteral("备份文件里没有船员数据（可能不完整）");
     *members = memberCount(
         [&](const QString &section, const QString &key) { return doc.hasValue(section, key); });

@@ -223,6 +223,7 @@ bool GameEdit::keepBeforeChange(const QString &path, const std::optional<QByteAr
     m_backups->willChange(path);
     if (m_backups->kept(path))
         return true;
+    m_backups->setWords(m_words);
     const auto kept = before ? m_backups->keep(path, *before) : m_backups->keepCurrent(path);
     if (kept.ok())
         return true;

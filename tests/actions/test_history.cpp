@@ -299,7 +299,8 @@ private slots:
 
     // An action of a process that died: at the next action its entry goes
     // when the file still holds what it kept, and is finished with what the
-    // file holds otherwise; no entry is left without its record.
+    // file holds otherwise, under the player's words; no entry is left
+    // without its record.
     void anAbandonedEntry_data()
     {
         QTest::addColumn<QString>("crash");
@@ -317,6 +318,8 @@ private slots:
         QCOMPARE(run({"replace", "torpedo", "raise"}).code, 0);
         const QList<BackupStore::Run> all = store().runs();
         QCOMPARE(all.size(), changed ? 3 : 2);
+        if (changed)
+            QCOMPARE(all[1].words, QString("开启船员疲劳"));
         for (const BackupStore::Run &r : all)
             for (const BackupStore::Entry &e : r.files)
                 QVERIFY2(e.after, qPrintable(r.name + " " + e.label()));
