@@ -113,15 +113,15 @@ public:
         const auto waiting = [call = &m_call](const QString &folder, const std::optional<GameLock::Holder> &holder) {
             call->error(QStringLiteral("另一个修改器正在修改 %1，等它完成……%2")
                             .arg(QDir::toNativeSeparators(folder),
-                                 holder ? QStringLiteral("（%1）").arg(holder->describe()) : QString()));
+                                 holder ? QStringLiteral("（%1）").arg(holderText(*holder)) : QString()));
         };
-        std::optional<GameLock::Refusal> busy;
+        std::optional<Error> busy;
         bool unfinished = false;
         for (const QString &problem : recoverInterruptedChanges(folders, s.gameDir, m_careersFolder, s.virtualStore,
                                                                 &busy, waiting, &unfinished))
             m_call.error(problem);
         if (busy) {
-            m_call.error(failureMessage(lockRefused(*busy), QStringLiteral(" ")));
+            m_call.error(failureMessage(*busy, QStringLiteral(" ")));
             return 1;
         }
         if (unfinished)
@@ -306,7 +306,7 @@ int backupsList(const Call &call)
     }
     const auto run = action.backups().run(call.arguments[0]);
     if (!run) {
-        call.error(run.error().reason);
+        call.error(reasonText(run.error()));
         return 1;
     }
     // A third field marks a file that cannot be put back here.
@@ -326,7 +326,7 @@ int backupsRestore(const Call &call)
         return 1;
     const auto run = action.backups().run(call.arguments[0]);
     if (!run) {
-        call.error(run.error().reason);
+        call.error(reasonText(run.error()));
         return 1;
     }
     const auto named = filesNamed(call, *run, call.arguments.mid(1));
@@ -350,7 +350,7 @@ int backupsDiff(const Call &call)
         return *status;
     const auto run = action.backups().run(call.arguments[0]);
     if (!run) {
-        call.error(run.error().reason);
+        call.error(reasonText(run.error()));
         return 1;
     }
     BackupStore::Run chosen = *run;
@@ -398,7 +398,7 @@ int changesExport(const Call &call)
     for (const QString &id : ids) {
         auto run = store.run(id);
         if (!run) {
-            call.error(run.error().reason);
+            call.error(reasonText(run.error()));
             return 1;
         }
         add(*run);
@@ -406,7 +406,7 @@ int changesExport(const Call &call)
     if (since) {
         auto first = store.run(call.options.value(QStringLiteral("since")));
         if (!first) {
-            call.error(first.error().reason);
+            call.error(reasonText(first.error()));
             return 1;
         }
         for (const BackupStore::Run &run : store.runs())
@@ -415,7 +415,7 @@ int changesExport(const Call &call)
     }
     auto steps = ChangeFile::stepsOf(store, entries);
     if (!steps) {
-        call.error(steps.error().reason);
+        call.error(reasonText(steps.error()));
         return 1;
     }
     ChangeFile::Collected collected = ChangeFile::collect(*steps, call.settings.gameDir, action.codePage());
@@ -429,7 +429,7 @@ int changesExport(const Call &call)
     collected.changes.game = QFileInfo(QDir::cleanPath(QDir(call.settings.gameDir).absolutePath())).fileName();
     collected.changes.time = QDateTime::currentDateTime();
     if (auto saved = saveFileAtomically(path, ChangeFile::write(collected.changes)); saved.failed()) {
-        call.error(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), saved.error().reason));
+        call.error(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), reasonText(saved.error())));
         return 1;
     }
     call.done(QStringLiteral("已导出 %1 个键和 %2 个文件到 %3")
@@ -531,7 +531,7 @@ int historyStep(const Call &call)
     auto plan = undo ? History::planUndo(action.backups(), action.codePage(), to)
                      : History::planRedo(action.backups(), action.codePage());
     if (!plan) {
-        call.error(plan.error().reason);
+        call.error(reasonText(plan.error()));
         return 1;
     }
     if (!plan->conflicts.isEmpty() && !call.options.contains(QStringLiteral("force"))) {

@@ -1,5 +1,6 @@
 #include "gamefolder.h"
 
+#include "actions/told.h"
 #include "actions/gamefiles.h"
 #include "host/virtualstorefolders.h"
 #include "storage/gamepaths.h"
@@ -72,7 +73,7 @@ QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolde
     QList<Unwritable> out;
     for (const QString &folder : folders) {
         using R = WriteProbe::Refusal;
-        const WriteProbe::Result probe = WriteProbe::folder(folder);
+        const WriteProbe::Answer probe = WriteProbe::folder(folder);
         QString reason;
         switch (probe.refusal) {
         case R::None:
@@ -91,7 +92,7 @@ QList<Unwritable> unwritable(const QString &gameDir, const QString &careersFolde
             reason = QStringLiteral("磁盘或文件系统是只读的");
             break;
         case R::Other:
-            reason = SysFile::reason(probe.code);
+            reason = systemReason(probe.code);
             break;
         }
         out.append({folder, reason, probe.refusal == R::NeedsAdministrator});

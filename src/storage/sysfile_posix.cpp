@@ -14,91 +14,7 @@
 
 namespace SysFile {
 
-namespace Detail {
 QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
-const char *known(int code, bool reading)
-{
-    switch (code) {
-    case EACCES:
-    case EPERM:
-        return reading ? "没有读取权限" : "没有权限";
-    case EROFS:
-        return "文件系统是只读的";
-    case ENOSPC:
-        return "磁盘已满";
-    case EDQUOT:
-        return "磁盘配额已满";
-    case EFBIG:
-        return "文件太大（超过文件大小限制）";
-    case ENOENT:
-        return "文件或文件夹不存在";
-    case ENOTDIR:
-        return "路径中有一部分不是文件夹";
-    case EISDIR:
-        return "这是一个文件夹";
-    case ENAMETOOLONG:
-        return "文件名太长";
-    case EBUSY:
-    case ETXTBSY:
-        return "文件正被占用";
-    case EIO:
-        return "读写错误（磁盘或设备故障）";
-    case EXDEV:
-        return "不能跨磁盘替换";
-    case EEXIST:
-        return "文件已经存在";
-    case ENOTEMPTY:
-        return "文件夹不是空的";
-    case ELOOP:
-        return "链接太多或链接循环，无法找到文件";
-    case EMFILE:
-    case ENFILE:
-        return "打开的文件太多";
-    case ENOMEM:
-        return "内存不足";
-    case EINVAL:
-        return "参数无效（文件系统可能不支持这个操作）";
-    case EBADF:
-        return "文件句柄无效";
-    case EOVERFLOW:
-        return "文件太大，无法处理";
-    case ENXIO:
-    case ENODEV:
-        return "设备不存在或已被移除";
-    case ESTALE:
-        return "网络文件已失效";
-    case ETIMEDOUT:
-        return "操作超时";
-    case EINTR:
-        return "操作被中断";
-    case EAGAIN:
-        return "资源暂时不可用";
-    case ENOLCK:
-        return "没有可用的锁";
-    case EMLINK:
-        return "链接太多";
-    case ENOTSUP:
-        return "文件系统不支持这个操作";
-    case ENOSYS:
-        return "系统不支持这个操作";
-    case EFAULT:
-        return "地址错误";
-    case ESPIPE:
-        return "这个文件不能定位读写";
-    case EPIPE:
-        return "管道已关闭";
-    case ENOTCONN:
-    case ECONNRESET:
-    case ENETDOWN:
-    case ENETUNREACH:
-    case EHOSTUNREACH:
-        return "网络连接中断";
-    default:
-        return nullptr;
-    }
-}
-} // namespace Detail
 
 using Detail::refused;
 
@@ -339,32 +255,28 @@ Handle openLocked(const QString &path, bool *busy, int *code)
     return Handle(fd);
 }
 
-std::optional<QByteArray> readHandle(Handle handle, qint64 maxSize, int *code)
+namespace {
+Error unread(int code) { return Error::of(Error::Kind::Read, QString(), Error::Cause::System, code); }
+} // namespace
+
+Result<QByteArray> readHandle(Handle handle, qint64 maxSize)
 {
     const int fd = int(handle);
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        *code = errno;
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *code = EINVAL;
-        return std::nullopt;
-    }
-    if (st.st_size > maxSize) {
-        *code = EFBIG;
-        return std::nullopt;
-    }
+    if (::fstat(fd, &st) != 0)
+        return unread(errno);
+    if (!S_ISREG(st.st_mode))
+        return unread(EINVAL);
+    if (st.st_size > maxSize)
+        return unread(EFBIG);
     QByteArray bytes(qsizetype(st.st_size), '\0');
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            *code = errno;
-            return std::nullopt;
-        }
+        if (n < 0)
+            return unread(errno);
         if (n == 0)
             break;
         done += n;

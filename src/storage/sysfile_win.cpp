@@ -9,88 +9,16 @@
 
 namespace SysFile {
 
-namespace Detail {
 QString systemText(int code)
 {
     wchar_t *text = nullptr;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, DWORD(code), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    QString out = n ? QString::fromWCharArray(text, int(n)).trimmed() : QStringLiteral("错误 %1").arg(code);
+    const QString out = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString();
     LocalFree(text);
     return out;
 }
-
-const char *known(int code, bool reading)
-{
-    switch (code) {
-    case ERROR_ACCESS_DENIED:
-        return reading ? "没有读取权限" : "没有权限（文件可能是只读的，或正被使用）";
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return "文件正被其他程序使用（游戏是否还在运行？）";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return "磁盘已满";
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-        return "文件或文件夹不存在";
-    case ERROR_WRITE_PROTECT:
-        return "磁盘是写保护的";
-    case ERROR_FILENAME_EXCED_RANGE:
-        return "文件名太长";
-    case ERROR_DIRECTORY:
-        return "路径中有一部分不是文件夹";
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-        return "文件名不合法";
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return "文件已经存在";
-    case ERROR_DIR_NOT_EMPTY:
-        return "文件夹不是空的";
-    case ERROR_WRITE_FAULT:
-    case ERROR_READ_FAULT:
-    case ERROR_CRC:
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_GEN_FAILURE:
-    case ERROR_IO_DEVICE:
-        return "读写错误（磁盘或设备故障）";
-    case ERROR_NOT_READY:
-    case ERROR_DEV_NOT_EXIST:
-        return "设备没有准备好或已被移除";
-    case ERROR_NOT_SAME_DEVICE:
-        return "不能跨磁盘替换";
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return "打开的文件太多";
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return "内存不足";
-    case ERROR_FILE_TOO_LARGE:
-        return "文件太大";
-    case ERROR_INVALID_HANDLE:
-        return "文件句柄无效";
-    case ERROR_NETWORK_ACCESS_DENIED:
-        return "网络上的文件没有访问权限";
-    case ERROR_BAD_NETPATH:
-    case ERROR_NETNAME_DELETED:
-    case ERROR_UNEXP_NET_ERR:
-        return "网络路径不可用";
-    case ERROR_CANT_RESOLVE_FILENAME:
-        return "链接太多，无法找到文件";
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION:
-        return "文件系统不支持这个操作";
-    case ERROR_DELETE_PENDING:
-        return "文件正在被删除";
-    case ERROR_USER_MAPPED_FILE:
-        return "文件正被其他程序映射到内存";
-    default:
-        return nullptr;
-    }
-}
-} // namespace Detail
 
 using Detail::refused;
 
@@ -363,27 +291,25 @@ Handle openLocked(const QString &path, bool *busy, int *code)
     return Handle(h);
 }
 
-std::optional<QByteArray> readHandle(Handle handle, qint64 maxSize, int *code)
+namespace {
+Error unread(int code) { return Error::of(Error::Kind::Read, QString(), Error::Cause::System, code); }
+} // namespace
+
+Result<QByteArray> readHandle(Handle handle, qint64 maxSize)
 {
     HANDLE h = HANDLE(handle);
     LARGE_INTEGER size = {};
     LARGE_INTEGER start = {};
-    if (!GetFileSizeEx(h, &size) || !SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) {
-        *code = int(GetLastError());
-        return std::nullopt;
-    }
-    if (size.QuadPart > maxSize) {
-        *code = ERROR_FILE_TOO_LARGE;
-        return std::nullopt;
-    }
+    if (!GetFileSizeEx(h, &size) || !SetFilePointerEx(h, start, nullptr, FILE_BEGIN))
+        return unread(int(GetLastError()));
+    if (size.QuadPart > maxSize)
+        return unread(ERROR_FILE_TOO_LARGE);
     QByteArray bytes(qsizetype(size.QuadPart), '\0');
     qint64 done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;
-        if (!ReadFile(h, bytes.data() + done, DWORD(bytes.size() - done), &n, nullptr)) {
-            *code = int(GetLastError());
-            return std::nullopt;
-        }
+        if (!ReadFile(h, bytes.data() + done, DWORD(bytes.size() - done), &n, nullptr))
+            return unread(int(GetLastError()));
         if (n == 0)
             break;
         done += n;

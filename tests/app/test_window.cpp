@@ -661,8 +661,7 @@ void TestWindow::anotherWriterIsShownInTheBox()
     RecordingMessageBoxes boxes;
     Workspace ws(ProfileSession(dir.filePath("game"), *CodePage::byName("GBK"), StorageFolders(dir.filePath("data"))), boxes, nullptr);
     ws.edit().lockFolders({dir.filePath("game"), dir.filePath("careers")}, "saltmere-edit（窗口）", dir.filePath("locks"));
-    GameLock::Refusal refusal;
-    auto other = GameLock::take(dir.filePath("locks"), {dir.filePath("careers")}, "saltmere-edit fatigue off", &refusal);
+    auto other = GameLock::take(dir.filePath("locks"), {dir.filePath("careers")}, "saltmere-edit fatigue off");
     QVERIFY(other);
     {
         Workspace::Scope action(ws);

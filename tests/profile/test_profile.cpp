@@ -1,4 +1,5 @@
 #include "host/recovery.h"
+#include "actions/told.h"
 #include "profile/codepage.h"
 #include "storage/fileio.h"
 #include "storage/gamepaths.h"
@@ -551,10 +552,9 @@ void TestProfile::gamePathsStayInsideTheirFolder()
 {
     QFETCH(QString, text);
     QFETCH(QString, refusal);
-    QString why;
-    const std::optional<GamePath> path = GamePath::checked(text, &why);
-    QCOMPARE(path.has_value(), refusal.isEmpty());
-    QCOMPARE(why, refusal);
+    const Result<GamePath> path = GamePath::checked(text);
+    QCOMPARE(path.ok(), refusal.isEmpty());
+    QCOMPARE(path ? QString() : reasonText(path.error()), refusal);
     if (path)
         QCOMPARE(path->text(), text);
     // One more name below a path is checked the same way.
