@@ -32,7 +32,7 @@ struct Error {
         ReadOnly,      // the editor was started where it may not write: it only shows
         Unconfirmed,   // the files changed, but the disk did not confirm it
         Busy,          // another writer holds the folder `file` past the wait; `holder` says who
-        Other,         // `reason` says it all
+        Other,         // the cause (or `reason`) says it all
     };
     // Why, as storage found it. `other` is the second file or folder a
     // cause names; `code` the system's error code.

@@ -11,6 +11,8 @@ bool refused(StorageFaults::Call call, const QString &path, int *code)
         *code = injected;
     return injected != 0;
 }
+
+Error unread(int code) { return Error::of(Error::Kind::Read, QString(), Error::Cause::System, code); }
 } // namespace Detail
 
 } // namespace SysFile

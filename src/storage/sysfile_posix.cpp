@@ -255,20 +255,16 @@ Handle openLocked(const QString &path, bool *busy, int *code)
     return Handle(fd);
 }
 
-namespace {
-Error unread(int code) { return Error::of(Error::Kind::Read, QString(), Error::Cause::System, code); }
-} // namespace
-
 Result<QByteArray> readHandle(Handle handle, qint64 maxSize)
 {
     const int fd = int(handle);
     struct stat st;
     if (::fstat(fd, &st) != 0)
-        return unread(errno);
+        return Detail::unread(errno);
     if (!S_ISREG(st.st_mode))
-        return unread(EINVAL);
+        return Detail::unread(EINVAL);
     if (st.st_size > maxSize)
-        return unread(EFBIG);
+        return Detail::unread(EFBIG);
     QByteArray bytes(qsizetype(st.st_size), '\0');
     qint64 done = 0;
     while (done < bytes.size()) {
@@ -276,7 +272,7 @@ Result<QByteArray> readHandle(Handle handle, qint64 maxSize)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return unread(errno);
+            return Detail::unread(errno);
         if (n == 0)
             break;
         done += n;

@@ -291,25 +291,21 @@ Handle openLocked(const QString &path, bool *busy, int *code)
     return Handle(h);
 }
 
-namespace {
-Error unread(int code) { return Error::of(Error::Kind::Read, QString(), Error::Cause::System, code); }
-} // namespace
-
 Result<QByteArray> readHandle(Handle handle, qint64 maxSize)
 {
     HANDLE h = HANDLE(handle);
     LARGE_INTEGER size = {};
     LARGE_INTEGER start = {};
     if (!GetFileSizeEx(h, &size) || !SetFilePointerEx(h, start, nullptr, FILE_BEGIN))
-        return unread(int(GetLastError()));
+        return Detail::unread(int(GetLastError()));
     if (size.QuadPart > maxSize)
-        return unread(ERROR_FILE_TOO_LARGE);
+        return Detail::unread(ERROR_FILE_TOO_LARGE);
     QByteArray bytes(qsizetype(size.QuadPart), '\0');
     qint64 done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;
         if (!ReadFile(h, bytes.data() + done, DWORD(bytes.size() - done), &n, nullptr))
-            return unread(int(GetLastError()));
+            return Detail::unread(int(GetLastError()));
         if (n == 0)
             break;
         done += n;
