@@ -3,6 +3,7 @@
 // changes the file, as a real click does: the file is put back, untimed,
 // before each one, so no save is skipped.
 
+#include "actions/told.h"
 #include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
@@ -343,7 +344,7 @@ struct History100K {
             return false;
         auto plan = undo ? History::planUndo(store, gbk()) : History::planRedo(store, gbk());
         if (!plan)
-            std::fprintf(stderr, "%s\n", qPrintable(plan.error().reason));
+            std::fprintf(stderr, "%s\n", qPrintable(reasonText(plan.error())));
         const bool done = plan && History::carryOut(edit, store, *plan);
         return edit.end() && done;
     }

@@ -421,7 +421,7 @@ Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByte
     int code = 0;
     const QString folder = QFileInfo(path).path();
     if (!SysFile::makeFolders(folder, &code))
-        return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code), code};
+        return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + systemReason(code), code};
     if (auto saved = saveFileAtomically(path, stored); saved.failed())
         return saved.error();
     m_written += stored.size();
@@ -614,7 +614,7 @@ Result<void> BackupStore::prepareEntry()
     if (m_id)
         return {};
     auto cannotMake = [](const QString &folder, int code) {
-        return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + SysFile::reason(code), code};
+        return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + systemReason(code), code};
     };
     int code = 0;
     const QString folder = entriesFolder();
@@ -632,7 +632,7 @@ Result<void> BackupStore::prepareEntry()
              QString::number(SysFile::currentProcess());
     // The list follows with the first file kept.
     if (!SysFile::writeNew(m_mark, QByteArray(), QString(), &code)) {
-        const Error e{Error::Kind::Write, m_mark, QStringLiteral("无法写入备份：") + SysFile::reason(code), code};
+        const Error e{Error::Kind::Write, m_mark, QStringLiteral("无法写入备份：") + systemReason(code), code};
         m_id = 0;
         m_mark.clear();
         return e;
@@ -963,7 +963,7 @@ std::optional<BackupStore::Run> BackupStore::readEntry(qint64 id, QString *why, 
     const auto bytes = readWholeFile(list, qint64(1) << 26);
     if (!bytes)
         return refuse(ListState::Unreadable,
-                      QStringLiteral("无法读取备份清单 %1：%2").arg(shownList, bytes.error().reason));
+                      QStringLiteral("无法读取备份清单 %1：%2").arg(shownList, reasonText(bytes.error())));
     parseFiles(r, *bytes, shownList, true, true);
     return r;
 }
@@ -1001,7 +1001,7 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
     const auto bytes = readWholeFile(manifest, qint64(1) << 26);
     if (!bytes)
         return refuse(ListState::Unreadable,
-                      QStringLiteral("无法读取备份清单 %1：%2").arg(shownList, bytes.error().reason));
+                      QStringLiteral("无法读取备份清单 %1：%2").arg(shownList, reasonText(bytes.error())));
     parseFiles(r, *bytes, shownList, whole, false);
     if (!r.damaged.isEmpty())
         *state = ListState::Malformed;
@@ -1114,12 +1114,11 @@ void BackupStore::parseFiles(Run &r, const QByteArray &bytes, const QString &sho
         written << f[1];
         // Checked as decoded: "%5C" is a backslash, "%2E%2E" is "..". A list
         // is a file on disk like any other.
-        QString refused;
-        const std::optional<GamePath> relative = GamePath::checked(e.relative, &refused);
+        const Result<GamePath> relative = GamePath::checked(e.relative);
         if (!relative) {
             // Named as written, which shows no control character.
             e.relative = QString::fromLatin1(f[1]);
-            e.unreachable = QStringLiteral("清单里的路径不可信（%1）").arg(refused);
+            e.unreachable = QStringLiteral("清单里的路径不可信（%1）").arg(reasonText(relative.error()));
             r.files << e;
             continue;
         }
@@ -1165,7 +1164,7 @@ bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry>
         auto bytes = store.keptBytes(e, BackupStore::Side::Before);
         if (!bytes) {
             const Error &error = bytes.error();
-            edit.fail(error.reason.contains(QStringLiteral("链接"))
+            edit.fail(reasonText(error).contains(QStringLiteral("链接"))
                           ? Error{Error::Kind::Read, error.file,
                                   QStringLiteral("这是一个链接，备份不经链接读取，没有做任何修改")}
                           : error.as(Error::Kind::Read));

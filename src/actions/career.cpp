@@ -96,7 +96,7 @@ QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, Mode mode)
         const auto content = edit.content(file);
         const std::optional<QByteArray> bytes = content ? *content : std::nullopt;
         hash.addData(bytes ? QByteArray::number(bytes->size()) + ':' + *bytes
-                           : "-" + (content ? QByteArray() : content.error().reason.toUtf8()));
+                           : "-" + (content ? QByteArray() : reasonText(content.error()).toUtf8()));
         hash.addData("\n");
     }
     return hash.result();
@@ -288,7 +288,7 @@ Backup backup(GameEdit &edit, const QString &careerFolder, int record, Mode mode
     if (bytes && !edit.failed())
         b.unusable = notACrew(*bytes, edit.codePage(), b.crewMembers, &b.members);
     else
-        b.unusable = edit.failure() ? edit.failure()->reason : QString();
+        b.unusable = edit.failure() ? reasonText(*edit.failure()) : QString();
     return b;
 }
 

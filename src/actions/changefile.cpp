@@ -206,7 +206,8 @@ Result<QList<Step>> stepsOf(const BackupStore &store, QList<BackupStore::Run> en
                 auto bytes = store.keptBytes(e, side);
                 if (!bytes) {
                     Error error = bytes.error();
-                    error.reason = QStringLiteral("%1 的 %2：%3").arg(run.shownName(), e.label(), error.reason);
+                    error = error.saying(
+                        QStringLiteral("%1 的 %2：%3").arg(run.shownName(), e.label(), reasonText(error)));
                     return error;
                 }
                 *into = *std::move(bytes);
@@ -404,7 +405,7 @@ Read readFile(const QString &path, const CodePage &codePage)
     auto bytes = readWholeFile(path, maxSize);
     if (!bytes) {
         Read r;
-        r.reason = QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(path), bytes.error().reason);
+        r.reason = QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(path), reasonText(bytes.error()));
         return r;
     }
     return read(*bytes, codePage);

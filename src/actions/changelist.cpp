@@ -1,5 +1,6 @@
 #include "changelist.h"
 
+#include "actions/told.h"
 #include "profile/profiledocument.h"
 #include "replace/packlayout.h"
 #include "storage/fileio.h"
@@ -117,7 +118,7 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
             auto read = store.keptBytes(e, BackupStore::Side::Before);
             if (!read) {
                 file.error = QStringLiteral("备份 %1：%2")
-                                 .arg(QDir::toNativeSeparators(read.error().file), read.error().reason);
+                                 .arg(QDir::toNativeSeparators(read.error().file), reasonText(read.error()));
                 out << file;
                 continue;
             }
@@ -131,7 +132,7 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
         if (SysFile::probe(e.original) != SysFile::Kind::Missing) {
             auto read = readWholeFile(e.original, maxFileSize);
             if (!read) {
-                file.error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(e.original), read.error().reason);
+                file.error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(e.original), reasonText(read.error()));
                 out << file;
                 continue;
             }

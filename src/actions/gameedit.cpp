@@ -12,54 +12,6 @@
 
 #include <algorithm>
 
-QString failureMessage(const Error &error, const QString &lineBreak)
-{
-    using Kind = Error::Kind;
-    const QString file = QDir::toNativeSeparators(error.file);
-    auto with = [&](const char *what) {
-        return QStringLiteral("%1 %2：").arg(QString::fromUtf8(what), file) + lineBreak + error.reason;
-    };
-    switch (error.kind) {
-    case Kind::Read:
-        return with("无法读取文件");
-    case Kind::Modify:
-        return with("无法修改文件");
-    case Kind::Write:
-        return with("无法写入文件");
-    case Kind::MissingFolder:
-        return QStringLiteral("找不到文件夹 %1：").arg(file) + lineBreak + error.reason;
-    case Kind::Backup:
-        return QStringLiteral("无法备份文件 %1，所以没有做任何修改：").arg(file) + lineBreak + error.reason;
-    case Kind::MissingFile:
-        return QStringLiteral("找不到%1 %2").arg(error.reason, file);
-    case Kind::ReadOnly:
-        return QStringLiteral("修改器不能写入 %1，现在只能查看，没有做任何修改：").arg(file) + lineBreak + error.reason;
-    case Kind::Unconfirmed:
-        return QStringLiteral("已修改，但无法确认已写入磁盘：%1：").arg(file) + lineBreak + error.reason;
-    case Kind::Busy:
-        return QStringLiteral("另一个修改器正在修改 %1，这次没有做任何修改，请等它完成后再试：").arg(file) + lineBreak +
-               error.reason;
-    case Kind::Other:
-        break;
-    }
-    return error.reason;
-}
-
-Error lockRefused(const GameLock::Refusal &refusal)
-{
-    if (refusal.busy) {
-        return {Error::Kind::Busy, refusal.folder,
-                refusal.holder ? refusal.holder->describe()
-                               : QStringLiteral("它没有留下是哪个程序（锁文件 %1）")
-                                     .arg(QDir::toNativeSeparators(refusal.lockFile))};
-    }
-    return {Error::Kind::Other, refusal.lockFile,
-            QStringLiteral("无法使用锁文件 %1，所以没有做任何修改：%2")
-                .arg(QDir::toNativeSeparators(refusal.lockFile),
-                     refusal.reason.isEmpty() ? SysFile::reason(refusal.code) : refusal.reason),
-            refusal.code};
-}
-
 GameEdit::GameEdit(ProfileSession session) : m_session(std::move(session)) {}
 
 void GameEdit::lockFolders(const QStringList &folders, const QString &doing, const QString &locksFolder)
@@ -76,10 +28,9 @@ bool GameEdit::hold()
     if (m_lock.held() || m_lockFolders.isEmpty())
         return true;
     const QString locks = m_locksFolder.isEmpty() ? m_session.folders().locks() : m_locksFolder;
-    GameLock::Refusal refusal;
-    auto lock = GameLock::take(locks, m_lockFolders, m_lockDoing, &refusal, onWait);
+    auto lock = GameLock::take(locks, m_lockFolders, m_lockDoing, onWait);
     if (!lock) {
-        fail(lockRefused(refusal));
+        fail(lock.error());
         return false;
     }
     m_lock = std::move(*lock);
@@ -88,11 +39,11 @@ bool GameEdit::hold()
     // left for the next start, it would be carried out over this action's
     // own change. Journals that are not to be trusted are left for the start,
     // which tells the player.
-    QStringList unfinished;
+    std::vector<Journal::Problem> unfinished;
     Journal::recover(m_session.folders(), m_lockFolders, nullptr, &unfinished);
-    if (!unfinished.isEmpty()) {
+    if (!unfinished.empty()) {
         m_lock.release();
-        fail(Error{Error::Kind::Other, m_lockFolders.value(0), unfinished.join(u' ')});
+        fail(Error{Error::Kind::Other, m_lockFolders.value(0), problemTexts(unfinished).join(u' ')});
         return false;
     }
     return true;
@@ -108,9 +59,7 @@ Result<void> GameEdit::check(const QString &value, const QString &file)
 Result<std::optional<QByteArray>> GameEdit::content(const QString &file)
 {
     if (!hold()) {
-        Error e = *m_failure;
-        e.reason = failureMessage(e, QStringLiteral(" "));
-        return e;
+        return m_failure->saying(failureMessage(*m_failure, QStringLiteral(" ")));
     }
     return m_session.content(file);
 }
@@ -228,7 +177,7 @@ bool GameEdit::keepBeforeChange(const QString &path, const std::optional<QByteAr
     if (kept.ok())
         return true;
     const Error &error = kept.error();
-    fail(Error{Error::Kind::Backup, path, QDir::toNativeSeparators(error.file) + QStringLiteral("：") + error.reason,
+    fail(Error{Error::Kind::Backup, path, QDir::toNativeSeparators(error.file) + QStringLiteral("：") + reasonText(error),
                error.code});
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/backups.h"
+#include "actions/told.h"
 #include "storage/fileio.h"
 #include "storage/gamelock.h"
 #include "profile/profilesession.h"
@@ -13,11 +14,6 @@
 #include <utility>
 #include <vector>
 
-// The failure of an action in the player's words, lines joined by
-// `lineBreak`: what was being done with which file, and why.
-QString failureMessage(const Error &error, const QString &lineBreak = QStringLiteral("\r"));
-// Another writer held the game past the wait, or its lock could not be used.
-Error lockRefused(const GameLock::Refusal &refusal);
 
 // One action over the game's and the careers' files: the first touch of a
 // file reads it, reads see earlier writes, and changed files are saved as one

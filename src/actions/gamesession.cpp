@@ -2,6 +2,7 @@
 
 #include "actions/gamefiles.h"
 #include "actions/recovery.h"
+#include "actions/told.h"
 #include "storage/gamepaths.h"
 #include "storage/sysfile.h"
 #include "storage/writeprobe.h"
@@ -63,7 +64,7 @@ QList<GameSession::Unwritable> GameSession::unwritableFolders(const QString &gam
     QList<Unwritable> out;
     for (const QString &folder : folders) {
         using R = WriteProbe::Refusal;
-        const WriteProbe::Result probe = WriteProbe::folder(folder);
+        const WriteProbe::Answer probe = WriteProbe::folder(folder);
         QString reason;
         switch (probe.refusal) {
         case R::None:
@@ -82,7 +83,7 @@ QList<GameSession::Unwritable> GameSession::unwritableFolders(const QString &gam
             reason = QStringLiteral("磁盘或文件系统是只读的");
             break;
         case R::Other:
-            reason = SysFile::reason(probe.code);
+            reason = systemReason(probe.code);
             break;
         }
         out.append({folder, reason, probe.refusal == R::NeedsAdministrator});

@@ -48,7 +48,7 @@ public:
     // change it could not finish.
     const QStringList &problems() const { return m_problems; }
     // Another writer held the game past the wait: nothing was recovered.
-    const std::optional<GameLock::Refusal> &busy() const { return m_busy; }
+    const std::optional<Error> &busy() const { return m_busy; }
     // A change a crash interrupted could not be finished: nothing else of
     // the game may be touched.
     bool unfinished() const { return m_unfinished; }
@@ -82,7 +82,7 @@ public:
 private:
     GamePlace m_place;
     CodePage m_codePage;
-    std::optional<GameLock::Refusal> m_busy; // before the problems: the recovery sets them
+    std::optional<Error> m_busy; // before the problems: the recovery sets them
     bool m_unfinished = false;
     QStringList m_problems;
     QList<Unwritable> m_unwritable;

@@ -2,6 +2,7 @@
 
 #include "actions/backups.h"
 #include "actions/gamefiles.h"
+#include "actions/told.h"
 #include "storage/folders.h"
 #include "storage/gamelock.h"
 #include "storage/gamepaths.h"
@@ -11,11 +12,10 @@
 
 QStringList recoverInterruptedChanges(
     const StorageFolders &storage, const QString &gameDir, const QString &careersFolder,
-    const VirtualStore &virtualStore, std::optional<GameLock::Refusal> *busy,
+    const VirtualStore &virtualStore, std::optional<Error> *busy,
     const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting,
     bool *unfinished)
 {
-    QStringList problems;
     QStringList roots{QDir(gameDir).absolutePath()};
     if (!careersFolder.isEmpty())
         roots << QDir(careersFolder).absolutePath();
@@ -28,22 +28,21 @@ QStringList recoverInterruptedChanges(
     // on past the wait, the change that follows says so, and the next start
     // recovers. A lock that cannot be made at all keeps nobody out, and is no
     // reason to leave a change torn.
-    GameLock::Refusal refusal;
-    const auto lock = GameLock::take(storage.locks(), {gameDir, careersFolder}, QStringLiteral("恢复中断的修改"),
-                                     &refusal, waiting);
-    if (!lock && refusal.busy) {
+    const auto lock =
+        GameLock::take(storage.locks(), {gameDir, careersFolder}, QStringLiteral("恢复中断的修改"), waiting);
+    if (!lock && lock.error().kind == Error::Kind::Busy) {
         if (busy)
-            *busy = refusal;
-        return problems;
+            *busy = lock.error();
+        return {};
     }
-    QStringList notDone;
+    std::vector<Journal::Problem> problems, notDone;
     Journal::recover(storage, roots, &problems, &notDone);
-    if (!notDone.isEmpty()) {
+    if (!notDone.empty()) {
         // Nothing else of this game is touched, not even its leftovers,
         // until the change is finished.
         if (unfinished)
             *unfinished = true;
-        return problems + notDone;
+        return problemTexts(problems) + problemTexts(notDone);
     }
     QStringList folders;
     for (const QString &folder : GameFiles::writtenFolders()) {
@@ -58,5 +57,5 @@ QStringList recoverInterruptedChanges(
     }
     Journal::removeStaleTemporaries(folders, storage);
     BackupStore(gameDir, careersFolder, storage.backups()).removeLeftovers();
-    return problems;
+    return problemTexts(problems);
 }

@@ -22,6 +22,6 @@
 // journal and sets `*unfinished`: then nothing else of the game is touched.
 QStringList recoverInterruptedChanges(
     const StorageFolders &folders, const QString &gameDir, const QString &careersFolder,
-    const VirtualStore &virtualStore, std::optional<GameLock::Refusal> *busy = nullptr,
+    const VirtualStore &virtualStore, std::optional<Error> *busy = nullptr,
     const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting = {},
     bool *unfinished = nullptr);

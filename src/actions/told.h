@@ -1,8 +1,34 @@
 #pragma once
 
 #include "actions/gamefiles.h"
+#include "storage/journal.h"
+#include "storage/result.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Every sentence the player reads about a failure is made here, from what
+// storage and the actions found (kinds, causes, files, system codes): the
+// window's boxes and the commands say it alike, and a translation is this
+// file and told.cpp.
+
+// Why something failed, in the player's words.
+QString reasonText(const Error &error);
+// The failure of an action in the player's words, lines joined by
+// `lineBreak`: what was being done with which file, and why.
+QString failureMessage(const Error &error, const QString &lineBreak = QStringLiteral("\r"));
+// A system error code (errno, or GetLastError() on Windows) in the player's
+// words; the system's own text only for a code without them.
+QString systemReason(int code);
+// The same for a read: "no permission" says it is reading that is refused.
+QString systemReadReason(int code);
+// "进程 1234（saltmere-edit）：fatigue off，2026-01-02 10:11:12 开始"
+QString holderText(const LockHolder &holder);
+// A journal that was set aside or could not be finished.
+QString problemText(const Journal::Problem &problem);
+QStringList problemTexts(const std::vector<Journal::Problem> &problems);
 
 // What the player is told once an action is done: the window's box (prompt
 // and title), and the same prompt on a command's standard output. One table,

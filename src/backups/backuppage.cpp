@@ -373,7 +373,7 @@ void BackupPage::takeBack(bool redo, const QString &to)
     const auto plan = redo ? History::planRedo(m_store, edit.codePage())
                            : History::planUndo(m_store, edit.codePage(), to);
     if (!plan) {
-        m_ws.MsgBox(plan.error().reason, QStringLiteral("修改器"));
+        m_ws.MsgBox(reasonText(plan.error()), QStringLiteral("修改器"));
         return;
     }
     // The entry the player knows: for a redo, the change its undo took back.

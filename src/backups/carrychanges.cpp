@@ -1,5 +1,6 @@
 #include "carrychanges.h"
 
+#include "actions/told.h"
 #include "backups/changesdialog.h"
 #include "storage/fileio.h"
 #include "ui/workspace.h"
@@ -53,7 +54,7 @@ bool CarryChanges::exportSteps(const QList<ChangeFile::Step> &steps, const QStri
     if (path.isEmpty())
         return false;
     if (auto saved = saveFileAtomically(path, ChangeFile::write(collected.changes)); saved.failed()) {
-        m_ws.MsgBox(QStringLiteral("无法保存修改文件 %1：\r%2").arg(QDir::toNativeSeparators(path), saved.error().reason),
+        m_ws.MsgBox(QStringLiteral("无法保存修改文件 %1：\r%2").arg(QDir::toNativeSeparators(path), reasonText(saved.error())),
                     QStringLiteral("错误"));
         return false;
     }
@@ -73,7 +74,7 @@ bool CarryChanges::exportEntries(const BackupStore &store, const QList<BackupSto
     }
     const auto steps = ChangeFile::stepsOf(store, entries);
     if (!steps) {
-        m_ws.MsgBox(QStringLiteral("无法导出：\r%1").arg(steps.error().reason), QStringLiteral("错误"));
+        m_ws.MsgBox(QStringLiteral("无法导出：\r%1").arg(reasonText(steps.error())), QStringLiteral("错误"));
         return false;
     }
     return exportSteps(*steps, store.gameDir());

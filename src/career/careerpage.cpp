@@ -218,7 +218,7 @@ void CareerPage::Command4_Click()
         const auto checked =
             Careers::checkField(m_ws.edit(), careerFolder(), *m, k, field.value, record.*field.value);
         if (checked.failed()) {
-            m_ws.MsgBox(fieldName(field) + QStringLiteral("无法保存：\r") + checked.error().reason +
+            m_ws.MsgBox(fieldName(field) + QStringLiteral("无法保存：\r") + reasonText(checked.error()) +
                             QStringLiteral("\r所有数据未保存！"),
                         QStringLiteral("输入错误"));
             return;

@@ -21,14 +21,14 @@ std::optional<int> Action::open(bool needsGame)
     const auto waiting = [call = &m_call](const QString &folder, const std::optional<GameLock::Holder> &holder) {
         call->error(QStringLiteral("另一个修改器正在修改 %1，等它完成……%2")
                         .arg(QDir::toNativeSeparators(folder),
-                             holder ? QStringLiteral("（%1）").arg(holder->describe()) : QString()));
+                             holder ? QStringLiteral("（%1）").arg(holderText(*holder)) : QString()));
     };
     // The program's name is written beside the lock.
     m_session.emplace(gamePlace(s), *CodePage::byName(s.codePage), m_call.commandLine.join(u' '), waiting);
     for (const QString &problem : m_session->problems())
         m_call.error(problem);
     if (m_session->busy()) {
-        m_call.error(failureMessage(lockRefused(*m_session->busy()), QStringLiteral(" ")));
+        m_call.error(failureMessage(*m_session->busy(), QStringLiteral(" ")));
         return 1;
     }
     if (m_session->unfinished())

@@ -1,3 +1,4 @@
+#include "actions/told.h"
 #include "backupruns.h"
 
 #include "cli/action.h"
@@ -46,7 +47,7 @@ std::optional<BackupStore::Run> runNamed(const Call &call, const BackupStore &st
 {
     auto run = store.run(id);
     if (!run) {
-        call.error(run.error().reason);
+        call.error(reasonText(run.error()));
         return std::nullopt;
     }
     return *run;

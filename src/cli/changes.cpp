@@ -1,3 +1,4 @@
+#include "actions/told.h"
 #include "cli/action.h"
 #include "cli/backupruns.h"
 #include "cli/command.h"
@@ -61,7 +62,7 @@ int exportChanges(const Call &call)
         }
         auto steps = ChangeFile::stepsOf(store, entries);
         if (!steps) {
-            call.error(steps.error().reason);
+            call.error(reasonText(steps.error()));
             return 1;
         }
         ChangeFile::Collected collected = ChangeFile::collect(*steps, call.settings.gameDir, action.codePage());
@@ -75,7 +76,7 @@ int exportChanges(const Call &call)
         collected.changes.game = QFileInfo(QDir::cleanPath(QDir(call.settings.gameDir).absolutePath())).fileName();
         collected.changes.time = QDateTime::currentDateTime();
         if (auto saved = saveFileAtomically(path, ChangeFile::write(collected.changes)); saved.failed()) {
-            call.error(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), saved.error().reason));
+            call.error(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), reasonText(saved.error())));
             return 1;
         }
         call.done(QStringLiteral("已导出 %1 个键和 %2 个文件到 %3")

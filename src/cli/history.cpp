@@ -1,3 +1,4 @@
+#include "actions/told.h"
 #include "cli/action.h"
 #include "cli/backupruns.h"
 #include "cli/command.h"
@@ -47,7 +48,7 @@ int step(const Call &call, Step which)
         auto plan = undo ? History::planUndo(action.backups(), action.codePage(), to)
                          : History::planRedo(action.backups(), action.codePage());
         if (!plan) {
-            call.error(plan.error().reason);
+            call.error(reasonText(plan.error()));
             return 1;
         }
         if (!plan->conflicts.isEmpty() && !call.options.contains(QStringLiteral("force"))) {

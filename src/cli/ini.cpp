@@ -23,7 +23,7 @@ struct KeyRequest {
 
 QString describe(const Error &error, const char *what)
 {
-    return QStringLiteral("%1 %2：%3").arg(QString::fromUtf8(what), QDir::toNativeSeparators(error.file), error.reason);
+    return QStringLiteral("%1 %2：%3").arg(QString::fromUtf8(what), QDir::toNativeSeparators(error.file), reasonText(error));
 }
 
 // Whether `path` (resolved) lies below `folder`, both as the system resolves
@@ -107,7 +107,7 @@ int runAlone(const Call &call, const QString &file, const KeyRequest &request)
         changed = session.commit();
     if (changed.failed() && changed.error().unconfirmed()) {
         call.error(QStringLiteral("已修改，但无法确认已写入磁盘：%1：%2")
-                       .arg(QDir::toNativeSeparators(changed.error().file), changed.error().reason));
+                       .arg(QDir::toNativeSeparators(changed.error().file), reasonText(changed.error())));
         return 3;
     }
     if (changed.failed()) {

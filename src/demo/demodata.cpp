@@ -1,5 +1,6 @@
 #include "demodata.h"
 
+#include "actions/told.h"
 #include "actions/gamefiles.h"
 #include "profile/codepage.h"
 #include "storage/gamepaths.h"
@@ -205,7 +206,7 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     if (!QDir().mkpath(QFileInfo(path).path()))
         return QStringLiteral("cannot create the folder of %1").arg(path);
     if (auto saved = saveFileAtomically(path, bytes); saved.failed())
-        return path + QStringLiteral(": ") + saved.error().reason;
+        return path + QStringLiteral(": ") + reasonText(saved.error());
     return QString();
 }
 

@@ -56,8 +56,7 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
     if (kind == SysFile::Kind::Missing) {
         entry.doc.emplace(m_codePage);
     } else if (kind == SysFile::Kind::Unknown) {
-        entry.unreadable = Error{Error::Kind::Read, path, QStringLiteral("无法读取：%1").arg(SysFile::readReason(code)),
-                                 code};
+        entry.unreadable = Error::of(Error::Kind::Read, path, Error::Cause::CannotRead, code);
     } else {
         // Only a regular file is read: a folder, a device or a pipe is refused
         // at once rather than read without end or replaced by a file.

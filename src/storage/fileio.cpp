@@ -23,14 +23,13 @@
 #endif
 
 namespace {
-Error readError(const QString &path, QString reason, int code = 0)
+using Cause = Error::Cause;
+
+Error readError(const QString &path, Cause cause, int code = 0)
 {
-    return Error{Error::Kind::Read, path, std::move(reason), code};
+    return Error::of(Error::Kind::Read, path, cause, code);
 }
-Error readFailure(const QString &path, int code)
-{
-    return readError(path, QStringLiteral("无法读取：%1").arg(SysFile::readReason(code)), code);
-}
+Error readFailure(const QString &path, int code) { return readError(path, Cause::CannotRead, code); }
 
 // Opens a regular file for reading; a folder, a device or a pipe is refused
 // before the open, which would wait for a pipe's writer.
@@ -39,11 +38,11 @@ Result<void> openRegular(QFile &in, const QString &path)
     int code = 0;
     switch (SysFile::probe(path, &code)) {
     case SysFile::Kind::Missing:
-        return readError(path, QStringLiteral("文件不存在"));
+        return readError(path, Cause::NotThere);
     case SysFile::Kind::Folder:
-        return readError(path, QStringLiteral("这是一个文件夹"));
+        return readError(path, Cause::IsFolder);
     case SysFile::Kind::Other:
-        return readError(path, QStringLiteral("不是普通文件"));
+        return readError(path, Cause::NotRegular);
     case SysFile::Kind::Unknown:
         return readFailure(path, code);
     case SysFile::Kind::Regular:
@@ -72,7 +71,7 @@ Result<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxSize)
     // Sized by the file, not by the limit: reading maxSize + 1 alone would
     // reserve the whole limit for every file, and keep it with the bytes.
     if (in.size() - start > maxSize)
-        return readError(path, QStringLiteral("文件太大"));
+        return readError(path, Cause::TooLarge);
     const qint64 expected = qMax<qint64>(0, in.size() - start);
     // One byte more shows a file that grew since.
     QByteArray bytes(qsizetype(expected + 1), Qt::Uninitialized);
@@ -92,23 +91,16 @@ Result<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxSize)
         done += n;
     }
     if (done > maxSize)
-        return readError(path, QStringLiteral("文件太大"));
+        return readError(path, Cause::TooLarge);
     bytes.truncate(qsizetype(done));
     return bytes;
 }
 
-// Another program (an editor of its own, a second copy of this one) keeps
-// the file locked past the wait: this change gives up rather than hang.
-QString lockedByOther(const QString &path)
+Error writeError(const QString &path, Cause cause, int code = 0)
 {
-    return QStringLiteral("文件被另一个程序锁定：%1").arg(QDir::toNativeSeparators(path));
+    return Error::of(Error::Kind::Write, path, cause, code);
 }
-
-Error writeError(const QString &path, QString reason, int code = 0)
-{
-    return Error{Error::Kind::Write, path, std::move(reason), code};
-}
-Error writeFailure(const QString &path, int code) { return writeError(path, SysFile::reason(code), code); }
+Error writeFailure(const QString &path, int code) { return writeError(path, Cause::System, code); }
 
 // Why a file cannot be written at `path` at all, before anything is tried.
 Result<void> refuseTarget(const QString &path)
@@ -117,23 +109,23 @@ Result<void> refuseTarget(const QString &path)
     case SysFile::Kind::Folder:
         break;
     case SysFile::Kind::Missing:
-        return writeError(path, QStringLiteral("文件夹不存在"));
+        return writeError(path, Cause::FolderMissing);
     default:
-        return writeError(path, QStringLiteral("路径中有一部分不是文件夹"));
+        return writeError(path, Cause::PathNotFolder);
     }
     int code = 0;
     switch (SysFile::probe(path, &code)) {
     case SysFile::Kind::Folder:
-        return writeError(path, QStringLiteral("这是一个文件夹"));
+        return writeError(path, Cause::IsFolder);
     case SysFile::Kind::Other:
-        return writeError(path, QStringLiteral("不是普通文件"));
+        return writeError(path, Cause::NotRegular);
     case SysFile::Kind::Unknown:
         return writeFailure(path, code);
     case SysFile::Kind::Regular:
         // No write permission at all is the player's read-only mark, as the
         // attribute is on Windows: kept also where root could write anyway.
         if (SysFile::readOnlyMark(path))
-            return writeError(path, QStringLiteral("文件是只读的"));
+            return writeError(path, Cause::ReadOnlyMark);
         break;
     case SysFile::Kind::Missing:
         break;
@@ -152,7 +144,7 @@ Result<void> writeBeside(const QString &target, const QString &temporary, const 
 
 Error unconfirmedAt(const QString &folder, int code)
 {
-    return Error{Error::Kind::Unconfirmed, folder, SysFile::reason(code), code};
+    return Error::of(Error::Kind::Unconfirmed, folder, Cause::System, code);
 }
 } // namespace
 
@@ -180,8 +172,7 @@ Result<void> saveFileAtomically(const QString &path, const QByteArray &bytes)
     auto saved = saveFile(path, bytes);
     if (saved.ok() || !saved.error().unconfirmed())
         return saved;
-    const Error &e = saved.error();
-    return writeError(path, QStringLiteral("已替换，但无法确认已写入磁盘：%1").arg(e.reason), e.code);
+    return writeError(path, Cause::ReplacedUnconfirmed, saved.error().code);
 }
 
 namespace {
@@ -262,7 +253,10 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
     auto begun = Journal::begin(folders, steps);
     if (!begun) {
         dropTemporaries(0);
-        return writeError(pending.front().path, begun.error().reason, begun.error().code);
+        Error e = begun.error();
+        e.kind = Error::Kind::Write;
+        e.file = pending.front().path;
+        return e;
     }
     auto &journal = begun->held;
     const std::optional<Error> &unconfirmed = begun->unconfirmed;
@@ -276,7 +270,7 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
         if (unconfirmed) {
             // The journal may or may not be on the disk, and could not be
             // taken back: the next start finishes the change.
-            error.reason += QStringLiteral("；下次启动时会完成这次修改");
+            error.left = Error::Left::Change;
             error.kind = Error::Kind::Unconfirmed;
             return error;
         }
@@ -313,7 +307,7 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
             for (const Journal::Step &s : undo)
                 if (!s.temporary.isEmpty())
                     SysFile::remove(s.temporary, &code);
-            error.reason += QStringLiteral("；已替换的文件未能改回原样，下次启动时会完成这次修改");
+            error.left = Error::Left::ChangeNotUndone;
             error.kind = Error::Kind::Unconfirmed;
             return error;
         }
@@ -324,8 +318,7 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
                                                   : SysFile::replace(s.temporary, s.target, &code);
             if (!ok) {
                 back = false;
-                error.reason += QStringLiteral("；%1 已被替换，未能改回原样（下次启动时会再试）")
-                                    .arg(QDir::toNativeSeparators(s.target));
+                error.notPutBack << s.target;
             }
         }
         if (!back) {
@@ -345,7 +338,12 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
         return synced;
     }
     if (unconfirmed)
-        return Error{Error::Kind::Unconfirmed, folders.journal(), unconfirmed->reason, unconfirmed->code};
+    {
+        Error e = *unconfirmed;
+        e.kind = Error::Kind::Unconfirmed;
+        e.file = folders.journal();
+        return e;
+    }
     Journal::finish(std::move(journal));
     return {};
 }
@@ -366,11 +364,9 @@ Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lo
     const QString folder = folders.locks();
     int made = 0;
     if (folders.data().isEmpty() || !SysFile::makeFolders(folder, &made)) {
-        return readError(path,
-                         QStringLiteral("无法建立锁文件夹 %1：%2")
-                             .arg(QDir::toNativeSeparators(folder),
-                                  folders.data().isEmpty() ? QStringLiteral("没有数据文件夹") : SysFile::reason(made)),
-                         made);
+        Error e = readError(path, Cause::LockFolder, made);
+        e.other = folder;
+        return e;
     }
     const QByteArray key = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLower().toUtf8();
     const QString lockPath =
@@ -381,14 +377,13 @@ Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lo
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const int code = int(GetLastError());
-        return readError(path,
-                         QStringLiteral("无法建立锁文件 %1：%2").arg(QDir::toNativeSeparators(lockPath),
-                                                                   SysFile::reason(code)),
-                         code);
+        Error e = readError(path, Cause::LockFileMade, code);
+        e.other = lockPath;
+        return e;
     }
     FileLock held(::_open_osfhandle(intptr_t(h), 0));
     if (const int injected = StorageFaults::check(StorageFaults::Call::Lock, path))
-        return readError(path, QStringLiteral("无法锁定：%1").arg(SysFile::reason(injected)), injected);
+        return readError(path, Cause::CannotLock, injected);
     DWORD error = 0;
     const LockWait::Try locked = LockWait::until(LockWait::deadline(), [&] {
         OVERLAPPED whole = {};
@@ -399,9 +394,9 @@ Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lo
                                                                           : LockWait::Try::Failed;
     });
     if (locked == LockWait::Try::Busy)
-        return readError(path, lockedByOther(path));
+        return readError(path, Cause::LockedByOther);
     if (locked == LockWait::Try::Failed)
-        return readError(path, QStringLiteral("无法锁定：%1").arg(SysFile::reason(int(error))), int(error));
+        return readError(path, Cause::CannotLock, int(error));
     auto bytes = readWholeFile(path, maxSize);
     if (bytes)
         *lock = std::move(held);
@@ -427,7 +422,7 @@ Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lo
         // its handle.
         FileLock held(::fcntl(in.handle(), F_DUPFD_CLOEXEC, 0));
         if (const int injected = StorageFaults::check(StorageFaults::Call::Lock, path))
-            return readError(path, QStringLiteral("无法锁定：%1").arg(SysFile::reason(injected)), injected);
+            return readError(path, Cause::CannotLock, injected);
         int code = 0;
         const LockWait::Try locked = LockWait::until(deadline, [&] {
             if (::flock(in.handle(), LOCK_EX | LOCK_NB) == 0)
@@ -436,9 +431,9 @@ Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lo
             return code == EWOULDBLOCK || code == EINTR ? LockWait::Try::Busy : LockWait::Try::Failed;
         });
         if (locked == LockWait::Try::Busy)
-            return readError(path, lockedByOther(path));
+            return readError(path, Cause::LockedByOther);
         if (locked == LockWait::Try::Failed)
-            return readError(path, QStringLiteral("无法锁定：%1").arg(SysFile::reason(code)), code);
+            return readError(path, Cause::CannotLock, code);
         struct stat opened, now;
         if (::fstat(in.handle(), &opened) != 0 || ::stat(name.constData(), &now) != 0 ||
             now.st_ino != opened.st_ino || now.st_dev != opened.st_dev)
@@ -448,7 +443,7 @@ Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lo
             *lock = std::move(held);
         return bytes;
     }
-    return readError(path, QStringLiteral("文件一直在被别的程序替换"));
+    return readError(path, Cause::KeptReplaced);
 }
 #endif
 
@@ -473,10 +468,12 @@ Result<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 last
         const qint64 n = SysFile::readAt(in.handle(), path, offset + done, bytes.data() + done, size - done, &code);
         if (n < 0)
             return readFailure(path, code);
-        if (n == 0)
-            return readError(path, QStringLiteral("文件太短：需要至少 %1 字节，只有 %2 字节")
-                                       .arg(offset + size)
-                                       .arg(in.size()));
+        if (n == 0) {
+            Error e = readError(path, Cause::TooShort);
+            e.needed = offset + size;
+            e.had = in.size();
+            return e;
+        }
         done += n;
     }
     return bytes;

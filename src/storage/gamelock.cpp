@@ -81,25 +81,27 @@ QByteArray holderBytes(const QString &doing)
     return bytes;
 }
 
+using Cause = Error::Cause;
+
 // Why a lock file that someone replaced with something else is not used.
-QString notAFile(const QString &path)
+Cause notAFile(const QString &path)
 {
     if (SysFile::isLink(path))
-        return QStringLiteral("锁文件是一个链接，不是普通文件，不能使用");
+        return Cause::LockFileIsLink;
     switch (SysFile::probe(path)) {
     case SysFile::Kind::Folder:
-        return QStringLiteral("锁文件是一个文件夹，不是普通文件，不能使用");
+        return Cause::LockFileIsFolder;
     case SysFile::Kind::Other:
-        return QStringLiteral("锁文件是管道或设备，不是普通文件，不能使用");
+        return Cause::LockFileIsDevice;
     default:
-        return QStringLiteral("锁文件不是普通文件，不能使用");
+        return Cause::LockFileNotRegular;
     }
 }
 
 #ifdef _WIN32
 std::wstring wide(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
 
-qintptr openLockFile(const QString &path, int *code, QString *why)
+qintptr openLockFile(const QString &path, int *code, Cause *why)
 {
     // Not through a link or a junction someone put there.
     if (SysFile::isLink(path)) {
@@ -112,7 +114,7 @@ qintptr openLockFile(const QString &path, int *code, QString *why)
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         *code = int(GetLastError());
-        *why = SysFile::reason(*code);
+        *why = Cause::LockFileUnusable;
         return noHandle;
     }
     if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -133,7 +135,7 @@ OVERLAPPED lockedByte()
     return at;
 }
 
-LockWait::Try tryLock(qintptr &h, const QString &path, int *code, QString *why)
+LockWait::Try tryLock(qintptr &h, const QString &path, int *code, Cause *why)
 {
     if (h == noHandle && (h = openLockFile(path, code, why)) == noHandle)
         return LockWait::Try::Failed;
@@ -144,7 +146,7 @@ LockWait::Try tryLock(qintptr &h, const QString &path, int *code, QString *why)
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
         return LockWait::Try::Busy;
     *code = int(error);
-    *why = SysFile::reason(*code);
+    *why = Cause::LockFileUnusable;
     return LockWait::Try::Failed;
 }
 
@@ -166,7 +168,7 @@ void closeLockFile(qintptr h, bool locked)
     CloseHandle(HANDLE(h));
 }
 #else
-qintptr openLockFile(const QString &path, int *code, QString *why)
+qintptr openLockFile(const QString &path, int *code, Cause *why)
 {
     int fd;
     // Not through a link, and not a pipe or a device someone put there.
@@ -176,21 +178,21 @@ qintptr openLockFile(const QString &path, int *code, QString *why)
     }
     if (fd < 0) {
         *code = errno;
-        *why = *code == ELOOP || *code == EISDIR ? notAFile(path) : SysFile::reason(*code);
+        *why = *code == ELOOP || *code == EISDIR ? notAFile(path) : Cause::LockFileUnusable;
         return noHandle;
     }
     struct stat st;
     const bool known = ::fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
         *code = !known ? errno : EINVAL;
-        *why = !known ? SysFile::reason(*code) : notAFile(path);
+        *why = !known ? Cause::LockFileUnusable : notAFile(path);
         ::close(fd);
         return noHandle;
     }
     return fd;
 }
 
-LockWait::Try tryLock(qintptr &h, const QString &path, int *code, QString *why)
+LockWait::Try tryLock(qintptr &h, const QString &path, int *code, Cause *why)
 {
     if (h == noHandle && (h = openLockFile(path, code, why)) == noHandle)
         return LockWait::Try::Failed;
@@ -198,7 +200,7 @@ LockWait::Try tryLock(qintptr &h, const QString &path, int *code, QString *why)
         if (errno == EWOULDBLOCK || errno == EINTR)
             return LockWait::Try::Busy;
         *code = errno;
-        *why = SysFile::reason(*code);
+        *why = Cause::LockFileUnusable;
         return LockWait::Try::Failed;
     }
     // A lock file removed and made anew while this one waited locks nothing:
@@ -222,18 +224,6 @@ void writeHolder(qintptr h, const QByteArray &bytes)
 void closeLockFile(qintptr h, bool) { ::close(int(h)); }
 #endif
 } // namespace
-
-QString GameLock::Holder::describe() const
-{
-    QString text = QStringLiteral("进程 %1").arg(process);
-    if (!program.isEmpty())
-        text += QStringLiteral("（%1）").arg(program);
-    if (!doing.isEmpty())
-        text += QStringLiteral("：%1").arg(doing);
-    if (since.isValid())
-        text += QStringLiteral("，%1 开始").arg(since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    return text;
-}
 
 GameLock::GameLock(GameLock &&other) noexcept : m_handles(std::move(other.m_handles)) { other.m_handles.clear(); }
 
@@ -321,8 +311,8 @@ std::optional<GameLock::Holder> GameLock::holder(const QString &locksFolder, con
     return h;
 }
 
-std::optional<GameLock> GameLock::take(
-    const QString &locksFolder, const QStringList &folders, const QString &doing, Refusal *refusal,
+Result<GameLock> GameLock::take(
+    const QString &locksFolder, const QStringList &folders, const QString &doing,
     const std::function<void(const QString &folder, const std::optional<Holder> &holder)> &waiting)
 {
     std::vector<std::pair<QString, QString>> wanted; // lock file, folder
@@ -342,7 +332,7 @@ std::optional<GameLock> GameLock::take(
     const QDeadlineTimer deadline = LockWait::deadline(); // one bound for the whole wait
     for (const auto &[file, folder] : wanted) {
         int code = 0;
-        QString why;
+        Cause why = Cause::LockFileUnusable;
         qintptr h = noHandle;
         const LockWait::Try result = LockWait::until(
             deadline, [&, &file = file] { return tryLock(h, file, &code, &why); },
@@ -353,10 +343,13 @@ std::optional<GameLock> GameLock::take(
         if (result != LockWait::Try::Taken) {
             if (h != noHandle)
                 closeLockFile(h, false);
-            *refusal = Refusal{folder, result == LockWait::Try::Busy, std::nullopt, code, file, why};
-            if (refusal->busy)
-                refusal->holder = holder(locksFolder, folder);
-            return std::nullopt;
+            if (result == LockWait::Try::Busy) {
+                Error busy = Error::of(Error::Kind::Busy, folder, Cause::HeldByOther);
+                busy.other = file;
+                busy.holder = holder(locksFolder, folder);
+                return busy;
+            }
+            return Error::of(Error::Kind::Other, file, why, code);
         }
         writeHolder(h, me);
         lock.m_handles.push_back(h);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QString>
@@ -33,25 +35,7 @@ Try until(const QDeadlineTimer &deadline, const std::function<Try()> &attempt,
 // holder ends. The holder writes into it who it is, for a writer that waits.
 class GameLock {
 public:
-    // Who holds a lock, as it wrote itself into the lock file.
-    struct Holder {
-        qint64 process = 0;
-        QString program;
-        QString doing;
-        QDateTime since;
-        // "进程 1234（saltmere-edit）：fatigue off，2026-01-02 10:11:12 开始"
-        QString describe() const;
-    };
-    // Why the locks were not taken.
-    struct Refusal {
-        QString folder;                // the folder whose lock was not taken
-        bool busy = false;             // another writer holds it past the wait
-        std::optional<Holder> holder;  // who that is, when it said so
-        int code = 0;                  // otherwise: the lock file could not be used (errno / GetLastError)
-        QString lockFile;
-        QString reason;                // and why, in the player's words
-
-    };
+    using Holder = LockHolder;
 
     GameLock() = default;
     GameLock(GameLock &&other) noexcept;
@@ -64,11 +48,13 @@ public:
     // locked once), always in the same order whoever asks, so that two
     // writers never hold one each while waiting for the other. `doing` says
     // what this process is doing, for whoever waits. `waiting` is told once
-    // when another holder makes this one wait.
-    static std::optional<GameLock> take(const QString &locksFolder, const QStringList &folders, const QString &doing,
-                                        Refusal *refusal,
-                                        const std::function<void(const QString &folder,
-                                                                 const std::optional<Holder> &holder)> &waiting = {});
+    // when another holder makes this one wait. When another writer holds a
+    // folder past the wait, the error is Busy about that folder, with the
+    // holder when it said who it is; when a lock file cannot be used, the
+    // error is about the lock file.
+    static Result<GameLock> take(const QString &locksFolder, const QStringList &folders, const QString &doing,
+                                 const std::function<void(const QString &folder,
+                                                          const std::optional<Holder> &holder)> &waiting = {});
 
     // The lock file that stands for a folder.
     static QString lockFile(const QString &locksFolder, const QString &folder);

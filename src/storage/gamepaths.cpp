@@ -3,29 +3,26 @@
 #include <QDir>
 #include <QFileInfo>
 
-std::optional<GamePath> GamePath::checked(QStringView text, QString *why)
+Result<GamePath> GamePath::checked(QStringView text)
 {
-    auto refuse = [why](const QString &reason) -> std::optional<GamePath> {
-        if (why)
-            *why = reason;
-        return std::nullopt;
-    };
+    using Cause = Error::Cause;
+    auto refuse = [text](Cause cause) { return Error::of(Error::Kind::Other, text.toString(), cause); };
     if (text.isEmpty())
-        return refuse(QStringLiteral("路径是空的"));
+        return refuse(Cause::PathEmpty);
     for (const QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return refuse(QStringLiteral("路径含有控制字符"));
+            return refuse(Cause::PathControl);
     if (text.contains(u'\\'))
-        return refuse(QStringLiteral("路径含有反斜杠"));
+        return refuse(Cause::PathBackslash);
     if (text.contains(u':'))
-        return refuse(QStringLiteral("路径含有盘符或冒号"));
+        return refuse(Cause::PathColon);
     if (text.startsWith(u'/'))
-        return refuse(QStringLiteral("路径是绝对路径"));
+        return refuse(Cause::PathAbsolute);
     for (const QStringView segment : text.split(u'/')) {
         if (segment.isEmpty())
-            return refuse(QStringLiteral("路径含有空的一段"));
+            return refuse(Cause::PathEmptyPart);
         if (segment == u"." || segment == u"..")
-            return refuse(QStringLiteral("路径含有 . 或 .."));
+            return refuse(Cause::PathDots);
     }
     return GamePath(text.toString());
 }
@@ -36,18 +33,18 @@ GamePath GamePath::known(QStringView text)
     path.replace(u'\\', u'/');
     if (path.startsWith(QLatin1String("./")))
         path.remove(0, 2);
-    QString why;
-    const auto checkedPath = checked(path, &why);
+    auto checkedPath = checked(path);
     if (!checkedPath)
-        qFatal("GamePath::known: %s: %s", qUtf8Printable(text.toString()), qUtf8Printable(why));
-    return *checkedPath;
+        qFatal("GamePath::known: %s: not a path inside the folder (%d)", qUtf8Printable(text.toString()),
+               int(checkedPath.error().cause));
+    return *std::move(checkedPath);
 }
 
 std::optional<GamePath> GamePath::child(QStringView name) const
 {
     if (name.contains(u'/'))
         return std::nullopt;
-    return checked(m_text + u'/' + name.toString());
+    return checked(m_text + u'/' + name.toString()).value();
 }
 
 namespace GamePaths {

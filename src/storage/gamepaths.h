@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -16,8 +18,8 @@
 class GamePath
 {
 public:
-    // Nothing when `text` is not such a path; then `why` says what is wrong.
-    static std::optional<GamePath> checked(QStringView text, QString *why = nullptr);
+    // An error naming what is wrong when `text` is not such a path.
+    static Result<GamePath> checked(QStringView text);
     // A path of the editor's own table, in the game's spelling: "\" or "/"
     // between names, perhaps a leading "./". One that is not a path inside
     // the folder is a mistake in the table and ends the program.

@@ -107,13 +107,12 @@ Result<QByteArray> encode(const std::vector<Step> &steps)
         } else {
             const QString tag = tagOf(s.temporary, s.target);
             if (tag.isEmpty())
-                return Error{Error::Kind::Other, s.temporary, QStringLiteral("临时文件的名字不是本程序的")};
+                return Error::of(Error::Kind::Other, s.temporary, Error::Cause::ForeignTemporary);
             qint64 size = s.size;
             QByteArray sha1 = s.sha1;
             int code = 0;
             if ((size < 0 || sha1.isEmpty()) && !digestOf(s.temporary, &size, &sha1, &code))
-                return Error{Error::Kind::Read, s.temporary,
-                             QStringLiteral("无法读取：%1").arg(SysFile::readReason(code)), code};
+                return Error::of(Error::Kind::Read, s.temporary, Error::Cause::CannotRead, code);
             line = tag.toLatin1() + '\t' + s.target.toUtf8().toPercentEncoding("/") + '\t' +
                    QByteArray::number(size) + '\t' + sha1.toHex();
         }
@@ -143,27 +142,29 @@ bool plainAbsolute(const QString &path)
 }
 
 // The steps of a journal, or why it is not one of this program's.
-std::optional<std::vector<Step>> parse(const QByteArray &bytes, QString *why)
+Result<std::vector<Step>> parse(const QByteArray &bytes)
 {
+    auto refuse = [](Error::Cause cause, const QString &text = QString()) {
+        Error e = Error::of(Error::Kind::Other, QString(), cause);
+        e.other = text;
+        return e;
+    };
     const bool recorded = bytes.startsWith(header);
     if ((!recorded && !bytes.startsWith(headerWithoutRecord)) || !bytes.endsWith(trailer) ||
         bytes.size() < header.size() + trailer.size()) {
-        *why = QStringLiteral("不完整或不是本程序的日志");
-        return std::nullopt;
+        return refuse(Error::Cause::JournalIncomplete);
     }
     const QByteArray body = bytes.mid(header.size(), bytes.size() - header.size() - trailer.size());
     std::vector<Step> steps;
     if (!body.isEmpty() && !body.endsWith('\n')) {
-        *why = QStringLiteral("不完整或不是本程序的日志");
-        return std::nullopt;
+        return refuse(Error::Cause::JournalIncomplete);
     }
     for (const QByteArray &line : body.isEmpty() ? QList<QByteArray>() : body.chopped(1).split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         // A new file's size and SHA-1 follow its target, from version 3 on.
         const bool removal = fields.value(0) == "-";
         if (fields.size() != (recorded && !removal ? 4 : 2)) {
-            *why = QStringLiteral("有一行不是本程序的格式");
-            return std::nullopt;
+            return refuse(Error::Cause::JournalBadLine);
         }
         qint64 size = -1;
         QByteArray sha1;
@@ -172,26 +173,22 @@ std::optional<std::vector<Step>> parse(const QByteArray &bytes, QString *why)
             size = fields[2].toLongLong(&ok);
             sha1 = QByteArray::fromHex(fields[3]);
             if (!ok || size < 0 || fields[3].size() != 40 || sha1.size() != 20 || sha1.toHex() != fields[3]) {
-                *why = QStringLiteral("有一行不是本程序的格式");
-                return std::nullopt;
+                return refuse(Error::Cause::JournalBadLine);
             }
         }
         const QString tag = QString::fromLatin1(fields[0]);
         const QByteArray decoded = QByteArray::fromPercentEncoding(fields[1]);
         const QString target = QString::fromUtf8(decoded);
         if (target.toUtf8() != decoded || !plainAbsolute(target)) {
-            *why = QStringLiteral("路径不是本程序写的形式：%1").arg(QString::fromUtf8(fields[1]));
-            return std::nullopt;
+            return refuse(Error::Cause::JournalBadPath, QString::fromUtf8(fields[1]));
         }
         if (tag != QLatin1String("-") && !tagPattern().match(tag).hasMatch()) {
-            *why = QStringLiteral("临时文件的名字不是本程序的：%1").arg(tag);
-            return std::nullopt;
+            return refuse(Error::Cause::ForeignTemporary, tag);
         }
         steps.push_back({tag == QLatin1String("-") ? QString() : temporaryName(target, tag), target, size, sha1});
     }
     if (steps.empty()) {
-        *why = QStringLiteral("日志是空的");
-        return std::nullopt;
+        return refuse(Error::Cause::JournalEmpty);
     }
     return steps;
 }
@@ -222,29 +219,34 @@ QStringList resolvedRoots(const QStringList &roots)
 }
 
 // Why a step may not be carried out on what is on disk now.
-std::optional<QString> unsafe(const Step &s, const QString &root)
+std::optional<Error> unsafe(const Step &s, const QString &root)
 {
+    auto refuse = [](const QString &path, Error::Cause cause) { return Error::of(Error::Kind::Other, path, cause); };
     // No folder below the root may lead elsewhere either.
     for (int at = s.target.indexOf(u'/', root.size()); at > 0; at = s.target.indexOf(u'/', at + 1))
         if (SysFile::isLink(s.target.left(at)))
-            return QStringLiteral("%1 是一个链接").arg(QDir::toNativeSeparators(s.target.left(at)));
+            return refuse(s.target.left(at), Error::Cause::IsLink);
     for (const QString &path : {s.target, s.temporary}) {
         if (path.isEmpty())
             continue;
         if (SysFile::isLink(path))
-            return QStringLiteral("%1 是一个链接").arg(QDir::toNativeSeparators(path));
+            return refuse(path, Error::Cause::IsLink);
         const SysFile::Kind kind = SysFile::probe(path);
         if (kind != SysFile::Kind::Regular && kind != SysFile::Kind::Missing)
-            return QStringLiteral("%1 不是普通文件").arg(QDir::toNativeSeparators(path));
+            return refuse(path, Error::Cause::StepNotRegular);
     }
     return std::nullopt;
 }
 
+Error failure(Error::Kind kind, Error::Cause cause, const QString &journal, int code)
+{
+    Error e = Error::of(kind, journal, cause, code);
+    e.other = journal;
+    return e;
+}
 Error writeFailure(const QString &journal, int code)
 {
-    return Error{Error::Kind::Write, journal,
-                 QStringLiteral("无法写入日志 %1：%2").arg(QDir::toNativeSeparators(journal), SysFile::reason(code)),
-                 code};
+    return failure(Error::Kind::Write, Error::Cause::JournalWrite, journal, code);
 }
 
 QString pendingName(const StorageFolders &folders)
@@ -253,18 +255,18 @@ QString pendingName(const StorageFolders &folders)
 }
 
 // Moves a journal that is not to be carried out where no start looks again.
-QString setAside(const StorageFolders &folders, const QString &path, const QString &why)
+Problem setAside(const StorageFolders &folders, const QString &path, Error why)
 {
     const QString rejected = folders.journal() + QStringLiteral("/rejected");
     const QString to = rejected + u'/' + QFileInfo(path).fileName();
+    Problem problem{Problem::Outcome::MovedAside, path, to, 0, {std::move(why)}};
     int code = 0;
     if (SysFile::makeFolders(rejected, &code) && SysFile::replace(path, to, &code))
-        return QStringLiteral("日志 %1 没有执行（%2），已移到 %3")
-            .arg(QDir::toNativeSeparators(path), why, QDir::toNativeSeparators(to));
-    if (SysFile::remove(path, &code))
-        return QStringLiteral("日志 %1 没有执行（%2），已删除").arg(QDir::toNativeSeparators(path), why);
-    return QStringLiteral("日志 %1 没有执行（%2），也无法移开：%3")
-        .arg(QDir::toNativeSeparators(path), why, SysFile::reason(code));
+        return problem;
+    problem.movedTo.clear();
+    problem.outcome = SysFile::remove(path, &code) ? Problem::Outcome::Removed : Problem::Outcome::LeftInPlace;
+    problem.code = code;
+    return problem;
 }
 } // namespace
 
@@ -273,11 +275,7 @@ Result<Begun> begin(const StorageFolders &folders, const std::vector<Step> &step
     const QString dir = folders.journal();
     int code = 0;
     if (folders.data().isEmpty() || !SysFile::makeFolders(dir, &code)) {
-        return Error{Error::Kind::Write, dir,
-                     QStringLiteral("无法建立日志文件夹 %1：%2")
-                         .arg(QDir::toNativeSeparators(dir),
-                              folders.data().isEmpty() ? QStringLiteral("没有数据文件夹") : SysFile::reason(code)),
-                     code};
+        return failure(Error::Kind::Write, Error::Cause::JournalFolder, dir, code);
     }
     const auto bytes = encode(steps);
     if (!bytes)
@@ -299,10 +297,7 @@ Result<Begun> begin(const StorageFolders &folders, const std::vector<Step> &step
         // Not known to be on the disk, so nothing may be undone while it is
         // there: a later start would carry it out over the undone files.
         const int syncCode = code;
-        Error notSynced{Error::Kind::Unconfirmed, name,
-                        QStringLiteral("无法确认日志 %1 已写入磁盘：%2")
-                            .arg(QDir::toNativeSeparators(name), SysFile::reason(syncCode)),
-                        syncCode};
+        Error notSynced = failure(Error::Kind::Unconfirmed, Error::Cause::JournalUnconfirmed, name, syncCode);
         if (SysFile::remove(name, &code)) {
             notSynced.kind = Error::Kind::Write;
             return notSynced;
@@ -349,8 +344,8 @@ bool finish(Held journal)
     return SysFile::remove(journal.path(), &code);
 }
 
-QStringList recover(const StorageFolders &folders, const QStringList &givenRoots, QStringList *problems,
-                    QStringList *unfinished)
+QStringList recover(const StorageFolders &folders, const QStringList &givenRoots, std::vector<Problem> *problems,
+                    std::vector<Problem> *unfinished)
 {
     QStringList done;
     if (folders.data().isEmpty())
@@ -362,7 +357,7 @@ QStringList recover(const StorageFolders &folders, const QStringList &givenRoots
         const QString path = dir.filePath(name);
         if (!pattern.match(name).hasMatch() || SysFile::isLink(path)) {
             if (problems)
-                *problems << setAside(folders, path, QStringLiteral("不是本程序的日志"));
+                problems->push_back(setAside(folders, path, Error::of(Error::Kind::Other, path, Error::Cause::JournalForeign)));
             continue;
         }
         bool busy = false;
@@ -379,15 +374,12 @@ QStringList recover(const StorageFolders &folders, const QStringList &givenRoots
             finish(std::move(journal));
             continue;
         }
-        QString why;
-        std::optional<std::vector<Step>> steps;
-        if (const auto bytes = SysFile::readHandle(handle, maxJournalSize, &code))
-            steps = parse(*bytes, &why);
-        else
-            why = SysFile::readReason(code);
+        const auto bytes = SysFile::readHandle(handle, maxJournalSize);
+        auto steps = bytes ? parse(*bytes)
+                           : Error::of(Error::Kind::Read, path, Error::Cause::JournalUnreadable, bytes.error().code);
         if (!steps) {
             if (problems)
-                *problems << setAside(folders, path, why);
+                problems->push_back(setAside(folders, path, steps.error()));
             continue;
         }
         if (!roots)
@@ -397,20 +389,22 @@ QStringList recover(const StorageFolders &folders, const QStringList &givenRoots
             stepRoots << rootOf(s.target, *roots);
         if (stepRoots.contains(QString()))
             continue; // another game's or careers folder's: its own next start finishes it
-        for (size_t i = 0; i < steps->size(); ++i) {
-            if (const auto problem = unsafe((*steps)[i], stepRoots[qsizetype(i)])) {
-                why = *problem;
-                break;
-            }
-        }
-        if (!why.isEmpty()) {
+        std::optional<Error> why;
+        for (size_t i = 0; i < steps->size() && !why; ++i)
+            why = unsafe((*steps)[i], stepRoots[qsizetype(i)]);
+        if (why) {
             if (problems)
-                *problems << setAside(folders, path, why);
+                problems->push_back(setAside(folders, path, *why));
             continue;
         }
         // Every step is looked at before the first is carried out: a change
         // that cannot be finished is not finished halfway.
-        QStringList failures;
+        std::vector<Error> failures;
+        auto failed = [&](Error::Cause cause, const QString &file, const QString &other = QString()) {
+            Error e = Error::of(Error::Kind::Other, file, cause, code);
+            e.other = other;
+            failures.push_back(std::move(e));
+        };
         std::vector<bool> renamed(steps->size(), false); // the step is done already
         for (size_t i = 0; i < steps->size(); ++i) {
             const Step &s = (*steps)[i];
@@ -420,41 +414,37 @@ QStringList recover(const StorageFolders &folders, const QStringList &givenRoots
                 // The new file as it was written: one changed since is not
                 // put in the target's place.
                 if (s.size >= 0 && !holdsRecorded(s.temporary, s))
-                    failures << QStringLiteral("新文件 %1 与日志记录的不同").arg(QDir::toNativeSeparators(s.temporary));
+                    failed(Error::Cause::NewFileChanged, s.temporary);
             } else if (s.size < 0 || holdsRecorded(s.target, s)) {
                 // Renamed into place before the crash. (A journal of an older
                 // version recorded nothing to tell: it is taken at its word.)
                 renamed[i] = true;
             } else {
-                failures << QStringLiteral("新文件 %1 不见了，%2 也不是日志记录的内容")
-                                .arg(QDir::toNativeSeparators(s.temporary), QDir::toNativeSeparators(s.target));
+                failed(Error::Cause::NewFileGone, s.temporary, s.target);
             }
         }
         QSet<QString> touched;
-        for (size_t i = 0; i < steps->size() && failures.isEmpty(); ++i) {
+        for (size_t i = 0; i < steps->size() && failures.empty(); ++i) {
             const Step &s = (*steps)[i];
-            const QString target = QDir::toNativeSeparators(s.target);
             if (s.temporary.isEmpty()) {
                 if (!SysFile::remove(s.target, &code))
-                    failures << QStringLiteral("无法删除 %1：%2").arg(target, SysFile::reason(code));
+                    failed(Error::Cause::RemoveFailed, s.target);
             } else if (!renamed[i] && !SysFile::replace(s.temporary, s.target, &code)) {
-                failures << QStringLiteral("无法用新文件替换 %1：%2").arg(target, SysFile::reason(code));
+                failed(Error::Cause::ReplaceFailed, s.target);
             }
             touched.insert(QFileInfo(s.target).path());
         }
         for (const QString &f : touched)
             if (!SysFile::syncFolder(f, &code))
-                failures << QStringLiteral("无法确认 %1 已写入磁盘：%2")
-                                .arg(QDir::toNativeSeparators(f), SysFile::reason(code));
-        if (!failures.isEmpty()) {
+                failed(Error::Cause::FolderUnsynced, f);
+        if (!failures.empty()) {
             // Kept, for a later start that can finish it; until then the
             // folders it names are not changed otherwise.
-            const QString line = QStringLiteral("上次中断的修改（日志 %1）没有完成：%2。在它完成之前不会修改这些文件")
-                                     .arg(QDir::toNativeSeparators(path), failures.join(QStringLiteral("；")));
+            Problem line{Problem::Outcome::Unfinished, path, QString(), 0, std::move(failures)};
             if (unfinished)
-                *unfinished << line;
+                unfinished->push_back(std::move(line));
             else if (problems)
-                *problems << line;
+                problems->push_back(std::move(line));
             continue;
         }
         for (const Step &s : *steps)
@@ -508,8 +498,7 @@ std::optional<QSet<QString>> namedFiles(const StorageFolders &folders)
         if (n < 0)
             return std::nullopt;
         bytes.truncate(qsizetype(n));
-        QString why;
-        if (const auto steps = parse(bytes, &why))
+        if (const auto steps = parse(bytes))
             for (const Step &s : *steps)
                 if (!s.temporary.isEmpty())
                     named.insert(resolvedFolder(QFileInfo(s.temporary).path()) + u'/' + QFileInfo(s.temporary).fileName());

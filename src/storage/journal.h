@@ -79,21 +79,36 @@ Result<void> rewrite(const StorageFolders &folders, Held &journal, const std::ve
 // go, so that no one ever finds it finished and unowned.
 bool finish(Held journal);
 
+// A journal that recover() did not carry out, for the player to be told.
+struct Problem {
+    enum class Outcome {
+        MovedAside,  // not this program's or not safe: moved to `movedTo`
+        Removed,     // the same, but it could not be moved, so it was removed
+        LeftInPlace, // the same, and it could be neither moved nor removed (`code`)
+        Unfinished,  // a change that cannot be finished now: it stays, and nothing else of its folders changes
+    };
+    Outcome outcome;
+    QString journal;
+    QString movedTo;
+    int code = 0;
+    // Why it was not carried out (one), or each step that failed (Unfinished).
+    std::vector<Error> faults;
+};
+
 // Finishes every journal that no living process holds and whose targets lie
 // inside `roots` (the game folder, the careers folder), whatever spelling of
 // these folders it was written under (a link, another case): a folder is
 // known by its resolved path. A journal naming another folder is left for
 // the run that knows it; one that is cut off, not in this program's form,
 // or names a folder, a link or another program's file is moved to the
-// journal folder's "rejected" folder, with a line for the player in
-// `*problems`; without `problems` such a journal is left where it is, for a
-// caller that can tell the player. A journal that cannot be finished now (a
-// rename fails; a new file is gone and its target does not hold the bytes
-// recorded for it) stays, with a line for the player in `*unfinished` (in
-// `*problems` when that is not given): nothing else of those folders may
+// journal folder's "rejected" folder, told in `*problems`; without
+// `problems` such a journal is left where it is, for a caller that can tell
+// the player. A journal that cannot be finished now (a rename fails; a new
+// file is gone and its target does not hold the bytes recorded for it)
+// stays, told in `*unfinished` (in `*problems` when that is not given): nothing else of those folders may
 // change until it is finished. Returns the targets put in their new state.
-QStringList recover(const StorageFolders &folders, const QStringList &roots, QStringList *problems,
-                    QStringList *unfinished = nullptr);
+QStringList recover(const StorageFolders &folders, const QStringList &roots, std::vector<Problem> *problems,
+                    std::vector<Problem> *unfinished = nullptr);
 
 // A name for a new file beside `target`, which recover() and
 // removeStaleTemporaries() know as this program's.

@@ -1,14 +1,26 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
 
+// Who holds a lock, as it wrote itself into the lock file.
+struct LockHolder {
+    qint64 process = 0;
+    QString program;
+    QString doing;
+    QDateTime since;
+};
+
 // What went wrong: what kind of step failed, the file (or folder) it was
-// about as found on disk, the reason in the player's words, and the system's
-// error code when one said it. The sentence the player reads is made from it
-// where it is shown, not here.
+// about as found on disk, why, and the system's error code when one said it.
+// Storage says why in codes (`cause` and the few details below); the
+// sentence the player reads is made from them where it is shown, from one
+// table (actions/told.h). Above storage an error may carry its reason in
+// words instead (`cause` Said).
 struct Error {
     enum class Kind {
         Read,          // a file that is there could not be read
@@ -19,13 +31,88 @@ struct Error {
         Backup,        // the file could not be kept before its change: nothing changed
         ReadOnly,      // the editor was started where it may not write: it only shows
         Unconfirmed,   // the files changed, but the disk did not confirm it
-        Busy,          // another writer holds the folder `file` past the wait; `reason` says who
-        Other,         // `reason` says it all
+        Busy,          // another writer holds the folder `file` past the wait; `holder` says who
+        Other,         // the cause (or `reason`) says it all
     };
+    // Why, as storage found it. `other` is the second file or folder a
+    // cause names; `code` the system's error code.
+    enum class Cause {
+        Said,               // `reason` holds the words
+        System,             // the system's `code` says it
+        CannotRead,         // reading was refused with `code`
+        NotThere,
+        IsFolder,
+        NotRegular,         // a pipe, a device
+        TooLarge,
+        TooShort,           // `needed` bytes at least, it holds `had`
+        FolderMissing,      // the folder a file was to be written in
+        PathNotFolder,      // a part of the path is a file
+        ReadOnlyMark,       // the file carries the player's read-only mark
+        ReplacedUnconfirmed, // replaced, but its folder not flushed (`code`)
+        LockedByOther,      // another program kept the file locked past the wait
+        KeptReplaced,       // another program kept replacing the file while this one locked it
+        CannotLock,         // the lock was refused with `code`
+        LockFolder,         // the locks folder `other` could not be made (`code`; 0: no data folder)
+        LockFileMade,       // the lock file `other` could not be made (`code`)
+        HeldByOther,        // Busy: `holder` says who, or nobody said (the lock file is `other`)
+        LockFileUnusable,   // the lock file `file` could not be used (`code`)
+        LockFileIsLink,
+        LockFileIsFolder,
+        LockFileIsDevice,
+        LockFileNotRegular,
+        JournalFolder,      // the journal folder `other` could not be made (`code`; 0: no data folder)
+        JournalWrite,       // the journal `other` could not be written (`code`)
+        JournalUnconfirmed, // the journal `other` was written, its folder not flushed (`code`)
+        ForeignTemporary,   // a new file's name (`other`, when given) is not this program's
+        // Why a journal is not carried out, or what failed in it.
+        JournalForeign,     // not this program's journal
+        JournalIncomplete,
+        JournalBadLine,
+        JournalBadPath,     // the path `other` is not written as this program writes it
+        JournalEmpty,
+        JournalUnreadable,  // reading the journal was refused with `code`
+        IsLink,
+        StepNotRegular,     // a file a journal names is not a regular file
+        NewFileChanged,     // the new file `file` is not what the journal recorded
+        NewFileGone,        // the new file `file` is gone, and `other` does not hold what was recorded
+        RemoveFailed,       // `code`
+        ReplaceFailed,      // `code`
+        FolderUnsynced,     // `code`
+        // A path inside the game's folder that is not one (GamePath).
+        PathEmpty,
+        PathControl,
+        PathBackslash,
+        PathColon,
+        PathAbsolute,
+        PathEmptyPart,
+        PathDots,
+    };
+    // What a change of several files that failed halfway left behind.
+    enum class Left {
+        Nothing,
+        Change,          // the change: the next start finishes it
+        ChangeNotUndone, // files already replaced, not put back: the next start finishes the change
+    };
+
     Kind kind = Kind::Other;
-    QString file;
-    QString reason;
+    QString file = {};
+    QString reason = {}; // with `cause` Said
     int code = 0; // errno, or GetLastError() on Windows; 0 when no call said it
+    Cause cause = Cause::Said;
+    QString other = {};
+    qint64 needed = 0;
+    qint64 had = 0;
+    std::optional<LockHolder> holder = {};
+    Left left = Left::Nothing;
+    QStringList notPutBack = {}; // replaced files that could not be put back; the next start tries again
+
+    // Storage's errors: a kind, the file, why, and the system's code.
+    static Error of(Kind kind, const QString &file, Cause cause, int code = 0)
+    {
+        Error e{kind, file, QString(), code};
+        e.cause = cause;
+        return e;
+    }
 
     // A failure after which the files did change.
     bool unconfirmed() const { return kind == Kind::Unconfirmed; }
@@ -36,6 +123,16 @@ struct Error {
         Error e = *this;
         if (!unconfirmed())
             e.kind = other;
+        return e;
+    }
+    // The same error, its reason now these words.
+    Error saying(QString words) const
+    {
+        Error e = *this;
+        e.cause = Cause::Said;
+        e.reason = std::move(words);
+        e.left = Left::Nothing;
+        e.notPutBack.clear();
         return e;
     }
 };

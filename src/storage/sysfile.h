@@ -1,19 +1,19 @@
 #pragma once
 
+#include "result.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
 
 // The few calls into the operating system that saves and reads depend on,
 // with an error code (errno, or GetLastError() on Windows) for every failure.
 namespace SysFile {
 
-// The reason for an error code in the player's words; the system's own text
-// only for a code without them.
-QString reason(int code);
-// The reason a read failed: "no permission" says it is reading that is refused.
-QString readReason(int code);
+// The system's own text for an error code, in its language (often
+// English); empty when it has none. The player's words for a code are made
+// at the edge, not here.
+QString systemText(int code);
 
 enum class Kind { Missing, Regular, Folder, Other, Unknown };
 // What is at `path`, following links. Missing only when the file or a folder
@@ -58,8 +58,9 @@ Handle createLocked(const QString &path, const QByteArray &bytes, int *code);
 // Opens an existing file and takes its lock without waiting; noHandle with
 // `*busy` set when another holds it, else with `*code` set.
 Handle openLocked(const QString &path, bool *busy, int *code);
-// The whole content behind a handle, when it holds at most `maxSize` bytes.
-std::optional<QByteArray> readHandle(Handle handle, qint64 maxSize, int *code);
+// The whole content behind a handle, when it holds at most `maxSize` bytes;
+// an error with the system's code otherwise.
+Result<QByteArray> readHandle(Handle handle, qint64 maxSize);
 // Whether `path` still names the file behind the handle.
 bool sameFile(Handle handle, const QString &path);
 void close(Handle handle);

@@ -24,7 +24,7 @@ namespace {
 constexpr int elevationRequired = 740;
 } // namespace
 
-Result folder(const QString &path)
+Answer folder(const QString &path)
 {
     switch (SysFile::probe(path)) {
     case SysFile::Kind::Missing:
@@ -62,7 +62,7 @@ Result folder(const QString &path)
     }
 }
 #else
-Result folder(const QString &path)
+Answer folder(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;

@@ -16,11 +16,11 @@ enum class Refusal {
     Other,              // `code` says it
 };
 
-struct Result {
+struct Answer {
     Refusal refusal = Refusal::None;
     int code = 0; // errno, or GetLastError() on Windows
 };
 
-Result folder(const QString &path);
+Answer folder(const QString &path);
 
 } // namespace WriteProbe

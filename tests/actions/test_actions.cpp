@@ -303,8 +303,7 @@ private slots:
                     it = it.key().startsWith("data/") ? files.erase(it) : std::next(it);
                 return files;
             };
-            GameLock::Refusal refusal;
-            auto lock = GameLock::take(locks(), {held}, "测试中的另一个修改器", &refusal);
+            auto lock = GameLock::take(locks(), {held}, "测试中的另一个修改器");
             QVERIFY(lock);
             QProcess p;
             p.setReadChannel(QProcess::StandardError);
@@ -415,7 +414,7 @@ private slots:
         // commands' own here.
         FileLock lock;
         const auto held = readAndLock(game() + "/" + locked, 1 << 24, &lock, folders());
-        QVERIFY2(held, qPrintable(held ? QString() : held.error().reason));
+        QVERIFY2(held, qPrintable(held ? QString() : reasonText(held.error())));
         const Run r = run(args);
         QCOMPARE(r.code, 1);
         const QString err = QString::fromUtf8(r.err);

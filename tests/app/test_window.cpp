@@ -663,8 +663,7 @@ void TestWindow::anotherWriterIsShownInTheBox()
     GameEdit edit(ProfileSession(dir.filePath("game"), *CodePage::byName("GBK"), StorageFolders(dir.filePath("data"))));
     edit.lockFolders({dir.filePath("game"), dir.filePath("careers")}, "saltmere-edit（窗口）", dir.filePath("locks"));
     Workspace ws(edit, boxes, nullptr);
-    GameLock::Refusal refusal;
-    auto other = GameLock::take(dir.filePath("locks"), {dir.filePath("careers")}, "saltmere-edit fatigue off", &refusal);
+    auto other = GameLock::take(dir.filePath("locks"), {dir.filePath("careers")}, "saltmere-edit fatigue off");
     QVERIFY(other);
     {
         Workspace::Scope action(ws);

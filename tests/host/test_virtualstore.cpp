@@ -347,7 +347,7 @@ private slots:
             }
             // Dropped before it is finished: its writer is gone.
             const auto begun = Journal::begin(folders, steps);
-            QVERIFY2(begun, qPrintable(begun ? QString() : begun.error().reason));
+            QVERIFY2(begun, qPrintable(begun ? QString() : reasonText(begun.error())));
         }
         const QString stale = place.mirror + QStringLiteral("/data/Cfg/.basic.cfg.saltmere-%1-7").arg(deadProcess());
         int code = 0;

@@ -1,3 +1,4 @@
+#include "actions/told.h"
 #include "host/gameplace.h"
 #include "profile/codepage.h"
 #include "profile/numbers.h"
@@ -557,10 +558,9 @@ void TestProfile::gamePathsStayInsideTheirFolder()
 {
     QFETCH(QString, text);
     QFETCH(QString, refusal);
-    QString why;
-    const std::optional<GamePath> path = GamePath::checked(text, &why);
-    QCOMPARE(path.has_value(), refusal.isEmpty());
-    QCOMPARE(why, refusal);
+    const Result<GamePath> path = GamePath::checked(text);
+    QCOMPARE(path.ok(), refusal.isEmpty());
+    QCOMPARE(path ? QString() : reasonText(path.error()), refusal);
     if (path)
         QCOMPARE(path->text(), text);
     // One more name below a path is checked the same way.

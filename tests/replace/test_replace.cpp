@@ -1,3 +1,4 @@
+#include "actions/told.h"
 #include "replace/blockcopy.h"
 #include "support/fixtures.h"
 
@@ -60,7 +61,7 @@ void TestReplace::copyFileBlockRefusesAShortPack()
     auto copied = CopyFileBlock(PackBlock{1, 999, "target"}, dir.filePath("pack.dat"), dir.filePath("target"));
     QVERIFY(copied.failed());
     QVERIFY(copied.error().file.endsWith("pack.dat"));
-    QVERIFY2(copied.error().reason.contains("1001"), qPrintable(copied.error().reason));
+    QVERIFY2(reasonText(copied.error()).contains("1001"), qPrintable(reasonText(copied.error())));
     copied = CopyFileBlock(PackBlock{0, 10, "target"}, dir.filePath("missing.dat"), dir.filePath("target"));
     QVERIFY(copied.failed() && copied.error().file.endsWith("missing.dat"));
     QCOMPARE(Fixtures::readFile(dir.filePath("target")), QByteArray("old"));

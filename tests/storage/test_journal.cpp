@@ -96,8 +96,7 @@ private slots:
         const auto torn = Fixtures::snapshot(game());
         QVERIFY(torn.value("data/Library/torpedo.zon") != zon);
         QCOMPARE(torn.value("data/Library/torpedo.sim"), sim);
-        GameLock::Refusal refusal;
-        auto lock = GameLock::take(locks(), {game()}, "测试中的另一个修改器", &refusal);
+        auto lock = GameLock::take(locks(), {game()}, "测试中的另一个修改器");
         QVERIFY(lock);
         const Run held = run({"fatigue", "status"});
         QCOMPARE(held.code, 1);
@@ -168,7 +167,7 @@ private slots:
         }
         {
             const auto held = Journal::begin(folders(), steps);
-            QVERIFY2(held, qPrintable(held ? QString() : held.error().reason));
+            QVERIFY2(held, qPrintable(held ? QString() : reasonText(held.error())));
             for (int i = 0; i < renamed; ++i) {
                 int code = 0;
                 QVERIFY(SysFile::replace(steps[size_t(i)].temporary, steps[size_t(i)].target, &code));

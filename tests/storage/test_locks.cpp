@@ -1,4 +1,5 @@
 // Locks between writers, and files that other programs hold for a moment.
+#include "actions/told.h"
 #include "storage/fileio.h"
 #include "storage/gamelock.h"
 #include "storage/sysfile.h"
@@ -23,10 +24,9 @@ class TestLocks : public QObject {
     QString locks() const { return m_dir.filePath("locks"); }
     QString folder(const QString &name) const { return m_dir.filePath(name); }
 
-    std::optional<GameLock> take(const QStringList &folders, const QString &doing, GameLock::Refusal *refusal,
-                                 int *waits = nullptr) const
+    Result<GameLock> take(const QStringList &folders, const QString &doing, int *waits = nullptr) const
     {
-        return GameLock::take(locks(), folders, doing, refusal,
+        return GameLock::take(locks(), folders, doing,
                               [waits](const QString &, const std::optional<GameLock::Holder> &) {
                                   if (waits)
                                       ++*waits;
@@ -85,8 +85,7 @@ private slots:
     // words stay readable while it holds the lock.
     void aSecondWriterIsRefusedAndToldWhoHolds()
     {
-        GameLock::Refusal refusal;
-        auto first = take({folder("game"), folder("careers")}, "replace torpedo raise", &refusal);
+        auto first = take({folder("game"), folder("careers")}, "replace torpedo raise");
         QVERIFY(first);
         const auto holder = GameLock::holder(locks(), folder("careers"));
         QVERIFY(holder);
@@ -94,18 +93,19 @@ private slots:
         QCOMPARE(holder->doing, QString("replace torpedo raise"));
         QVERIFY(holder->since.isValid());
         int waits = 0;
-        QVERIFY(!take({folder("careers") + "/"}, "fatigue off", &refusal, &waits));
+        const auto refused = take({folder("careers") + "/"}, "fatigue off", &waits);
+        QVERIFY(!refused);
         QCOMPARE(waits, 1);
-        QVERIFY(refusal.busy);
-        QCOMPARE(refusal.folder, folder("careers") + "/");
-        QVERIFY(refusal.holder);
-        QCOMPARE(refusal.holder->process, SysFile::currentProcess());
-        QVERIFY(refusal.holder->describe().contains("replace torpedo raise"));
+        QCOMPARE(refused.error().kind, Error::Kind::Busy);
+        QCOMPARE(refused.error().file, folder("careers") + "/");
+        QVERIFY(refused.error().holder);
+        QCOMPARE(refused.error().holder->process, SysFile::currentProcess());
+        QVERIFY(holderText(*refused.error().holder).contains("replace torpedo raise"));
         // Let go, the lock is free at once, and names nobody.
         first->release();
         QVERIFY(!GameLock::holder(locks(), folder("careers")));
         waits = 0;
-        auto second = take({folder("careers")}, "fatigue off", &refusal, &waits);
+        auto second = take({folder("careers")}, "fatigue off", &waits);
         QVERIFY(second);
         QCOMPARE(waits, 0);
         QCOMPARE(GameLock::holder(locks(), folder("careers"))->doing, QString("fatigue off"));
@@ -141,17 +141,17 @@ private slots:
     void aRefusedWriterHoldsNothing()
     {
         QFETCH(QStringList, asked);
-        GameLock::Refusal refusal;
-        auto first = take({folder("careers")}, "first", &refusal);
+        auto first = take({folder("careers")}, "first");
         QVERIFY(first);
         QStringList folders;
         for (const QString &name : asked)
             folders << folder(name);
-        QVERIFY(!take(folders, "second", &refusal));
-        QVERIFY(refusal.busy);
-        QCOMPARE(refusal.folder, folder("careers"));
+        const auto refused = take(folders, "second");
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().kind, Error::Kind::Busy);
+        QCOMPARE(refused.error().file, folder("careers"));
         int waits = 0;
-        QVERIFY(take({folder("game"), folder("other")}, "third", &refusal, &waits));
+        QVERIFY(take({folder("game"), folder("other")}, "third", &waits));
         QCOMPARE(waits, 0);
     }
 
@@ -181,25 +181,23 @@ private slots:
         QVERIFY(other >= 0);
         QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
 #endif
-        GameLock::Refusal refusal;
-        const bool taken = take({folder("game")}, "x", &refusal).has_value();
+        const auto refused = take({folder("game")}, "x");
 #ifdef _WIN32
         CloseHandle(other);
 #else
         ::close(other);
 #endif
-        QVERIFY(!taken);
-        QVERIFY(refusal.busy);
-        QVERIFY(!refusal.holder);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().kind, Error::Kind::Busy);
+        QVERIFY(!refused.error().holder);
     }
 
     // One folder named twice is locked once, not waited for by its own taker;
     // empty names (no careers folder) are left out.
     void aFolderNamedTwiceIsLockedOnce()
     {
-        GameLock::Refusal refusal;
         int waits = 0;
-        auto lock = take({folder("game"), QString(), folder("game") + "/"}, "x", &refusal, &waits);
+        auto lock = take({folder("game"), QString(), folder("game") + "/"}, "x", &waits);
         QVERIFY(lock);
         QVERIFY(lock->held());
         QCOMPARE(waits, 0);
@@ -228,14 +226,15 @@ private slots:
             QVERIFY(QDir().mkpath(file));
         else
             QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
-        GameLock::Refusal refusal;
-        QVERIFY(!take({folder("game")}, "x", &refusal));
-        QVERIFY(!refusal.busy);
-        QVERIFY(refusal.code != 0);
-        QCOMPARE(refusal.lockFile, file);
+        const auto refused = take({folder("game")}, "x");
+        QVERIFY(!refused);
+        QVERIFY(refused.error().kind != Error::Kind::Busy);
+        QVERIFY(refused.error().code != 0);
+        QCOMPARE(refused.error().file, file);
         // Said in the player's words, naming what is wrong with it.
         const QString what = kind == "link" ? "链接" : kind == "folder" ? "文件夹" : "管道";
-        QVERIFY2(refusal.reason.contains(what) && refusal.reason.contains("锁文件"), qPrintable(refusal.reason));
+        const QString reason = reasonText(refused.error());
+        QVERIFY2(reason.contains(what) && reason.contains("锁文件"), qPrintable(reason));
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(!GameLock::holder(locks(), folder("game")));
     }
@@ -252,11 +251,11 @@ private slots:
         FileLock second;
         const auto refused = readAndLock(path, 1024, &second, StorageFolders(folder("data")));
         QVERIFY(!refused);
-        QCOMPARE(refused.error().reason, "文件被另一个程序锁定：" + QDir::toNativeSeparators(path));
+        QCOMPARE(reasonText(refused.error()), "文件被另一个程序锁定：" + QDir::toNativeSeparators(path));
         QCOMPARE(refused.error().file, path);
         held = FileLock();
         const auto bytes = readAndLock(path, 1024, &second, StorageFolders(folder("data")));
-        QVERIFY2(bytes, qPrintable(bytes ? QString() : bytes.error().reason));
+        QVERIFY2(bytes, qPrintable(bytes ? QString() : reasonText(bytes.error())));
         QCOMPARE(*bytes, QByteArray("a=1\r\n"));
     }
 
@@ -300,16 +299,16 @@ private slots:
             if (bytes)
                 QCOMPARE(*bytes, QByteArray("b old"));
             else
-                error = bytes.error().reason;
+                error = reasonText(bytes.error());
             failedFile = path;
         } else if (call == "save") {
             if (const auto saved = saveFileAtomically(path, "b new"); saved.failed())
-                error = saved.error().reason;
+                error = reasonText(saved.error());
             failedFile = path;
         } else if (call == "remove") {
             int code = 0;
             if (!SysFile::remove(path, &code))
-                error = SysFile::reason(code);
+                error = systemReason(code);
             failedFile = path;
         } else {
             // The old bytes given: the held file is first met at its rename,
@@ -317,7 +316,7 @@ private slots:
             const std::vector<FileReplacement> files{{first, "a new", QByteArray("a old")},
                                                      {path, "b new", QByteArray("b old")}};
             if (const auto replaced = replaceFilesAtomically(files, StorageFolders(folder("data"))); replaced.failed()) {
-                error = replaced.error().reason;
+                error = reasonText(replaced.error());
                 failedFile = replaced.error().file;
             }
         }

@@ -3,6 +3,7 @@
 // status says. The faults come from the storage test hook, in a build of
 // the script commands made for it (saltmere-edit-faulty).
 #include "actions/backups.h"
+#include "actions/told.h"
 #include "demo/demodata.h"
 #include "storage/gamelock.h"
 #include "storage/journal.h"
@@ -285,7 +286,7 @@ private slots:
             steps.push_back({temporary, target});
         }
         auto begun = Journal::begin(StorageFolders(data()), steps);
-        QVERIFY2(begun, qPrintable(begun ? QString() : begun.error().reason));
+        QVERIFY2(begun, qPrintable(begun ? QString() : reasonText(begun.error())));
         QVERIFY(!begun->unconfirmed);
         std::optional<Journal::Held> held = std::move(begun->held);
         // Named for a process that has ended: still held, so left alone.
@@ -533,8 +534,7 @@ private slots:
         QCOMPARE(run({"ini", "set", "data/Cfg/basic.cfg", "S", "k", "1"}).code, 0);
         QCOMPARE(run({"backups", "list"}).out.count('\n'), 1);
         // And under the game's lock: another writer holding it keeps it out.
-        GameLock::Refusal refusal;
-        const auto held = GameLock::take(StorageFolders(data()).locks(), {game()}, "another", &refusal);
+        const auto held = GameLock::take(StorageFolders(data()).locks(), {game()}, "another");
         QVERIFY(held);
         const QByteArray cfg = Fixtures::readFile(game() + "/data/Cfg/basic.cfg");
         const Run busy = run({"ini", "set", "data/Cfg/basic.cfg", "S", "k", "2"});

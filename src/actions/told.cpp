@@ -1,0 +1,397 @@
+#include "told.h"
+
+#include <QDir>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
+
+namespace {
+QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// The player's words for a system error code, or nullptr for a code without them.
+#ifdef _WIN32
+const char *known(int code, bool reading)
+{
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+        return reading ? "没有读取权限" : "没有权限（文件可能是只读的，或正被使用）";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return "文件正被其他程序使用（游戏是否还在运行？）";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "磁盘已满";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        return "文件或文件夹不存在";
+    case ERROR_WRITE_PROTECT:
+        return "磁盘是写保护的";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "文件名太长";
+    case ERROR_DIRECTORY:
+        return "路径中有一部分不是文件夹";
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+        return "文件名不合法";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return "文件已经存在";
+    case ERROR_DIR_NOT_EMPTY:
+        return "文件夹不是空的";
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+        return "读写错误（磁盘或设备故障）";
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+        return "设备没有准备好或已被移除";
+    case ERROR_NOT_SAME_DEVICE:
+        return "不能跨磁盘替换";
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "打开的文件太多";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return "内存不足";
+    case ERROR_FILE_TOO_LARGE:
+        return "文件太大";
+    case ERROR_INVALID_HANDLE:
+        return "文件句柄无效";
+    case ERROR_NETWORK_ACCESS_DENIED:
+        return "网络上的文件没有访问权限";
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+        return "网络路径不可用";
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "链接太多，无法找到文件";
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return "文件系统不支持这个操作";
+    case ERROR_DELETE_PENDING:
+        return "文件正在被删除";
+    case ERROR_USER_MAPPED_FILE:
+        return "文件正被其他程序映射到内存";
+    default:
+        return nullptr;
+    }
+}
+#else
+const char *known(int code, bool reading)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return reading ? "没有读取权限" : "没有权限";
+    case EROFS:
+        return "文件系统是只读的";
+    case ENOSPC:
+        return "磁盘已满";
+    case EDQUOT:
+        return "磁盘配额已满";
+    case EFBIG:
+        return "文件太大（超过文件大小限制）";
+    case ENOENT:
+        return "文件或文件夹不存在";
+    case ENOTDIR:
+        return "路径中有一部分不是文件夹";
+    case EISDIR:
+        return "这是一个文件夹";
+    case ENAMETOOLONG:
+        return "文件名太长";
+    case EBUSY:
+    case ETXTBSY:
+        return "文件正被占用";
+    case EIO:
+        return "读写错误（磁盘或设备故障）";
+    case EXDEV:
+        return "不能跨磁盘替换";
+    case EEXIST:
+        return "文件已经存在";
+    case ENOTEMPTY:
+        return "文件夹不是空的";
+    case ELOOP:
+        return "链接太多或链接循环，无法找到文件";
+    case EMFILE:
+    case ENFILE:
+        return "打开的文件太多";
+    case ENOMEM:
+        return "内存不足";
+    case EINVAL:
+        return "参数无效（文件系统可能不支持这个操作）";
+    case EBADF:
+        return "文件句柄无效";
+    case EOVERFLOW:
+        return "文件太大，无法处理";
+    case ENXIO:
+    case ENODEV:
+        return "设备不存在或已被移除";
+    case ESTALE:
+        return "网络文件已失效";
+    case ETIMEDOUT:
+        return "操作超时";
+    case EINTR:
+        return "操作被中断";
+    case EAGAIN:
+        return "资源暂时不可用";
+    case ENOLCK:
+        return "没有可用的锁";
+    case EMLINK:
+        return "链接太多";
+    case ENOTSUP:
+        return "文件系统不支持这个操作";
+    case ENOSYS:
+        return "系统不支持这个操作";
+    case EFAULT:
+        return "地址错误";
+    case ESPIPE:
+        return "这个文件不能定位读写";
+    case EPIPE:
+        return "管道已关闭";
+    case ENOTCONN:
+    case ECONNRESET:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+        return "网络连接中断";
+    default:
+        return nullptr;
+    }
+}
+#endif
+
+// In the player's words; the system's own text (in its language, often
+// English) only for a code the table does not know, in brackets after the
+// number.
+QString describe(int code, bool reading)
+{
+    if (const char *words = known(code, reading))
+        return QString::fromUtf8(words);
+    QString system = SysFile::systemText(code);
+    if (system.isEmpty())
+        system = QStringLiteral("错误 %1").arg(code);
+    return QStringLiteral("系统错误 %1（%2）").arg(code).arg(system);
+}
+
+// A folder of the program's own that could not be made: `code` 0 when there
+// is no data folder to make it in.
+QString folderNotMade(const char *what, const Error &error)
+{
+    return QString::fromUtf8(what).arg(shown(error.other),
+                                       error.code ? systemReason(error.code) : QStringLiteral("没有数据文件夹"));
+}
+
+QString lockFileUnusable(const Error &error, const QString &why)
+{
+    return QStringLiteral("无法使用锁文件 %1，所以没有做任何修改：%2").arg(shown(error.file), why);
+}
+
+QString because(const Error &error)
+{
+    using C = Error::Cause;
+    switch (error.cause) {
+    case C::Said:
+        return error.reason;
+    case C::System:
+        return systemReason(error.code);
+    case C::CannotRead:
+        return QStringLiteral("无法读取：%1").arg(systemReadReason(error.code));
+    case C::NotThere:
+        return QStringLiteral("文件不存在");
+    case C::IsFolder:
+        return QStringLiteral("这是一个文件夹");
+    case C::NotRegular:
+        return QStringLiteral("不是普通文件");
+    case C::TooLarge:
+        return QStringLiteral("文件太大");
+    case C::TooShort:
+        return QStringLiteral("文件太短：需要至少 %1 字节，只有 %2 字节").arg(error.needed).arg(error.had);
+    case C::FolderMissing:
+        return QStringLiteral("文件夹不存在");
+    case C::PathNotFolder:
+        return QStringLiteral("路径中有一部分不是文件夹");
+    case C::ReadOnlyMark:
+        return QStringLiteral("文件是只读的");
+    case C::ReplacedUnconfirmed:
+        return QStringLiteral("已替换，但无法确认已写入磁盘：%1").arg(systemReason(error.code));
+    case C::LockedByOther:
+        // Another program (an editor of its own, a second copy of this one)
+        // kept the file locked past the wait.
+        return QStringLiteral("文件被另一个程序锁定：%1").arg(shown(error.file));
+    case C::KeptReplaced:
+        return QStringLiteral("文件一直在被别的程序替换");
+    case C::CannotLock:
+        return QStringLiteral("无法锁定：%1").arg(systemReason(error.code));
+    case C::LockFolder:
+        return folderNotMade("无法建立锁文件夹 %1：%2", error);
+    case C::LockFileMade:
+        return QStringLiteral("无法建立锁文件 %1：%2").arg(shown(error.other), systemReason(error.code));
+    case C::HeldByOther:
+        return error.holder ? holderText(*error.holder)
+                            : QStringLiteral("它没有留下是哪个程序（锁文件 %1）").arg(shown(error.other));
+    case C::LockFileUnusable:
+        return lockFileUnusable(error, systemReason(error.code));
+    case C::LockFileIsLink:
+        return lockFileUnusable(error, QStringLiteral("锁文件是一个链接，不是普通文件，不能使用"));
+    case C::LockFileIsFolder:
+        return lockFileUnusable(error, QStringLiteral("锁文件是一个文件夹，不是普通文件，不能使用"));
+    case C::LockFileIsDevice:
+        return lockFileUnusable(error, QStringLiteral("锁文件是管道或设备，不是普通文件，不能使用"));
+    case C::LockFileNotRegular:
+        return lockFileUnusable(error, QStringLiteral("锁文件不是普通文件，不能使用"));
+    case C::JournalFolder:
+        return folderNotMade("无法建立日志文件夹 %1：%2", error);
+    case C::JournalWrite:
+        return QStringLiteral("无法写入日志 %1：%2").arg(shown(error.other), systemReason(error.code));
+    case C::JournalUnconfirmed:
+        return QStringLiteral("无法确认日志 %1 已写入磁盘：%2").arg(shown(error.other), systemReason(error.code));
+    case C::ForeignTemporary:
+        return error.other.isEmpty() ? QStringLiteral("临时文件的名字不是本程序的")
+                                     : QStringLiteral("临时文件的名字不是本程序的：%1").arg(error.other);
+    case C::JournalForeign:
+        return QStringLiteral("不是本程序的日志");
+    case C::JournalIncomplete:
+        return QStringLiteral("不完整或不是本程序的日志");
+    case C::JournalBadLine:
+        return QStringLiteral("有一行不是本程序的格式");
+    case C::JournalBadPath:
+        return QStringLiteral("路径不是本程序写的形式：%1").arg(error.other);
+    case C::JournalEmpty:
+        return QStringLiteral("日志是空的");
+    case C::JournalUnreadable:
+        return systemReadReason(error.code);
+    case C::IsLink:
+        return QStringLiteral("%1 是一个链接").arg(shown(error.file));
+    case C::StepNotRegular:
+        return QStringLiteral("%1 不是普通文件").arg(shown(error.file));
+    case C::NewFileChanged:
+        return QStringLiteral("新文件 %1 与日志记录的不同").arg(shown(error.file));
+    case C::NewFileGone:
+        return QStringLiteral("新文件 %1 不见了，%2 也不是日志记录的内容").arg(shown(error.file), shown(error.other));
+    case C::RemoveFailed:
+        return QStringLiteral("无法删除 %1：%2").arg(shown(error.file), systemReason(error.code));
+    case C::ReplaceFailed:
+        return QStringLiteral("无法用新文件替换 %1：%2").arg(shown(error.file), systemReason(error.code));
+    case C::FolderUnsynced:
+        return QStringLiteral("无法确认 %1 已写入磁盘：%2").arg(shown(error.file), systemReason(error.code));
+    case C::PathEmpty:
+        return QStringLiteral("路径是空的");
+    case C::PathControl:
+        return QStringLiteral("路径含有控制字符");
+    case C::PathBackslash:
+        return QStringLiteral("路径含有反斜杠");
+    case C::PathColon:
+        return QStringLiteral("路径含有盘符或冒号");
+    case C::PathAbsolute:
+        return QStringLiteral("路径是绝对路径");
+    case C::PathEmptyPart:
+        return QStringLiteral("路径含有空的一段");
+    case C::PathDots:
+        return QStringLiteral("路径含有 . 或 ..");
+    }
+    return error.reason;
+}
+} // namespace
+
+QString systemReason(int code) { return describe(code, false); }
+QString systemReadReason(int code) { return describe(code, true); }
+
+QString reasonText(const Error &error)
+{
+    QString text = because(error);
+    switch (error.left) {
+    case Error::Left::Nothing:
+        break;
+    case Error::Left::Change:
+        text += QStringLiteral("；下次启动时会完成这次修改");
+        break;
+    case Error::Left::ChangeNotUndone:
+        text += QStringLiteral("；已替换的文件未能改回原样，下次启动时会完成这次修改");
+        break;
+    }
+    for (const QString &file : error.notPutBack)
+        text += QStringLiteral("；%1 已被替换，未能改回原样（下次启动时会再试）").arg(shown(file));
+    return text;
+}
+
+QString failureMessage(const Error &error, const QString &lineBreak)
+{
+    using Kind = Error::Kind;
+    const QString file = shown(error.file);
+    const QString reason = reasonText(error);
+    auto with = [&](const char *what) {
+        return QStringLiteral("%1 %2：").arg(QString::fromUtf8(what), file) + lineBreak + reason;
+    };
+    switch (error.kind) {
+    case Kind::Read:
+        return with("无法读取文件");
+    case Kind::Modify:
+        return with("无法修改文件");
+    case Kind::Write:
+        return with("无法写入文件");
+    case Kind::MissingFolder:
+        return QStringLiteral("找不到文件夹 %1：").arg(file) + lineBreak + reason;
+    case Kind::Backup:
+        return QStringLiteral("无法备份文件 %1，所以没有做任何修改：").arg(file) + lineBreak + reason;
+    case Kind::MissingFile:
+        return QStringLiteral("找不到%1 %2").arg(reason, file);
+    case Kind::ReadOnly:
+        return QStringLiteral("修改器不能写入 %1，现在只能查看，没有做任何修改：").arg(file) + lineBreak + reason;
+    case Kind::Unconfirmed:
+        return QStringLiteral("已修改，但无法确认已写入磁盘：%1：").arg(file) + lineBreak + reason;
+    case Kind::Busy:
+        return QStringLiteral("另一个修改器正在修改 %1，这次没有做任何修改，请等它完成后再试：").arg(file) + lineBreak +
+               reason;
+    case Kind::Other:
+        break;
+    }
+    return reason;
+}
+
+QString holderText(const LockHolder &holder)
+{
+    QString text = QStringLiteral("进程 %1").arg(holder.process);
+    if (!holder.program.isEmpty())
+        text += QStringLiteral("（%1）").arg(holder.program);
+    if (!holder.doing.isEmpty())
+        text += QStringLiteral("：%1").arg(holder.doing);
+    if (holder.since.isValid())
+        text += QStringLiteral("，%1 开始").arg(holder.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return text;
+}
+
+QString problemText(const Journal::Problem &problem)
+{
+    using O = Journal::Problem::Outcome;
+    const QString journal = shown(problem.journal);
+    QStringList why;
+    for (const Error &fault : problem.faults)
+        why << reasonText(fault);
+    switch (problem.outcome) {
+    case O::MovedAside:
+        return QStringLiteral("日志 %1 没有执行（%2），已移到 %3").arg(journal, why.value(0), shown(problem.movedTo));
+    case O::Removed:
+        return QStringLiteral("日志 %1 没有执行（%2），已删除").arg(journal, why.value(0));
+    case O::LeftInPlace:
+        return QStringLiteral("日志 %1 没有执行（%2），也无法移开：%3")
+            .arg(journal, why.value(0), systemReason(problem.code));
+    case O::Unfinished:
+        break;
+    }
+    return QStringLiteral("上次中断的修改（日志 %1）没有完成：%2。在它完成之前不会修改这些文件")
+        .arg(journal, why.join(QStringLiteral("；")));
+}
+
+QStringList problemTexts(const std::vector<Journal::Problem> &problems)
+{
+    QStringList lines;
+    for (const Journal::Problem &p : problems)
+        lines << problemText(p);
+    return lines;
+}
