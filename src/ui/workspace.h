@@ -31,9 +31,6 @@ public:
     int choose(const QString &prompt, const QString &title, const QStringList &buttons);
     bool failed() const { return m_edit.failed(); }
 
-    // Told of every value a handler stores, also one that leaves the file as
-    // it was; for tests that follow what a click wrote.
-    std::function<void(const QString &section, const QString &key, const QString &value)> &onWrite = m_edit.onWrite;
     // Told when files changed behind the pages: an action replaced them
     // whole, or another program wrote them (filesChanged()).
     std::function<void()> onFilesChanged;
