@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of every page of the Linux program on a virtual display, at
 # 100% and 150% scaling, on a demo folder: build/screenshots/pageN-SCALE.png
-# (or the folder given), and the backup page with the newest run's changes,
-# page5-changes-100.png.
+# (or the folder given), and the last page, the history, with the newest
+# run's changes, pageN-changes-100.png. The pages are the forms' tabs
+# (SSTab1Page0, 1, ...), gone through with Ctrl+Tab as a player can.
 # Needs the program and the demo tool built (scripts/build.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +15,7 @@ done
 work=$(mktemp -d)
 trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 "$root/build/src/saltmere-demo" "$work/game" "$work/careers" >/dev/null
-# Runs for the "备份" tab to show: a pack replacement, the fatigue switched
+# Runs for the history tab to show: a pack replacement, the fatigue switched
 # off and on again (the newest, whose keys the change list shows; with the
 # fatigue off the window's start would switch it off again, a newer run).
 for change in "replace torpedo raise" "fatigue off" "fatigue on"; do
@@ -22,6 +23,7 @@ for change in "replace torpedo raise" "fatigue off" "fatigue on"; do
   HOME=$work/home XDG_CONFIG_HOME=$work/home/.config SALTMERE_DATA_DIR=$work/data \
     "$root/build/src/saltmere-edit" $change --game-dir "$work/game" --careers-dir "$work/careers"
 done
+pages=$(grep -l '<widget class="QWidget" name="SSTab1Page' "$root"/src/*/*.ui | wc -l)
 mkdir -p "$out"
 Xvfb :58 -screen 0 1600x1200x24 >/dev/null 2>&1 &
 xvfb=$!
@@ -34,22 +36,20 @@ for scale in 100 150; do
     --careers-dir "$work/careers" >/dev/null 2>&1 &
   editor=$!
   sleep 3
-  # The tabs' middles at 100%, clicked: with no window manager no window
-  # has the keyboard.
-  page=0
-  for x in 24 84 144 222 300; do
-    page=$((page + 1))
-    DISPLAY=:58 xdotool mousemove $((x * scale / 100)) $((12 * scale / 100)) click 1 2>/dev/null
+  # With no window manager no window has the keyboard until it is given it.
+  DISPLAY=:58 xdotool search --sync --onlyvisible --class saltmere-edit windowfocus --sync 2>/dev/null
+  for page in $(seq 1 "$pages"); do
+    [ "$page" = 1 ] || DISPLAY=:58 xdotool key ctrl+Tab 2>/dev/null
     sleep 1
     DISPLAY=:58 xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left 0 -top 0 -width 1000 -height 760 |
       pnmtopng >"$out/page$page-$scale.png"
   done
-  # The newest run chosen on the backup page (its first row): its changes.
+  # The newest run chosen on the history page (its first row): its changes.
   if [ "$scale" = 100 ]; then
     DISPLAY=:58 xdotool mousemove "${RUN_ROW_X:-60}" "${RUN_ROW_Y:-73}" click 1 2>/dev/null
     sleep 1
     DISPLAY=:58 xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left 0 -top 0 -width 1000 -height 760 |
-      pnmtopng >"$out/page5-changes-$scale.png"
+      pnmtopng >"$out/page$pages-changes-$scale.png"
   fi
   kill "$editor" 2>/dev/null || true
   wait "$editor" 2>/dev/null || true

@@ -15,6 +15,8 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && unzip -q "$(ls "$root"/build-windows/saltmere-edit-*-windows-x64.zip | head -1)")
 "$root/build/src/saltmere-demo" "$work/demo/game" "$work/demo/careers" >/dev/null
 exe=$(ls "$work"/*/saltmere-edit.exe)
+# The pages are the forms' tabs (SSTab1Page0, 1, ...).
+pages=$(grep -l '<widget class="QWidget" name="SSTab1Page' "$root"/src/*/*.ui | wc -l)
 mkdir -p "$out"
 for dpi in 96 144; do
   export WINEPREFIX=$work/prefix-$dpi WINEDEBUG=-all
@@ -27,7 +29,7 @@ for dpi in 96 144; do
   sleep 1
   DISPLAY=:57 wine "$exe" --game-dir "$work/demo/game" --careers-dir "$work/demo/careers" >/dev/null 2>&1 &
   sleep 15
-  for page in 1 2 3 4 5; do
+  for page in $(seq 1 "$pages"); do
     DISPLAY=:57 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$out/page$page-${dpi}dpi.png"
     DISPLAY=:57 xdotool key ctrl+Tab 2>/dev/null
     sleep 2

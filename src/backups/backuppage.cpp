@@ -114,7 +114,8 @@ BackupPage::BackupPage(BackupStore &store, Workspace &ws, QWidget *parent) : Pag
 {
     // The tab's lists, their header fonts and the runs read from disk cost
     // about a tenth of the window's start, for a tab that is seldom opened:
-    // they wait for the first look. The tab's name and title are the form's.
+    // they wait for the first look. The tab's name is the form's; its title
+    // is spelled here only, since the form is made later.
     setObjectName(QStringLiteral("SSTab1Page4"));
     setWindowTitle(QStringLiteral("备份"));
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };

@@ -28,6 +28,7 @@ void addKey(QStringList &lines, const QString &key, const QString &value) { line
 
 void addLoadouts(QStringList &lines)
 {
+    namespace T = GameFiles::Torpedo;
     const std::vector<BoatDemo> boats = {
         {"IIA", {"1939年9月", "1940年6月"}, 3, 2, 0, 0},
         {"IID", {"1939年9月", "1940年6月", "1941年1月"}, 3, 2, 0, 0},
@@ -43,25 +44,24 @@ void addLoadouts(QStringList &lines)
     };
     for (int b = 0; b < int(boats.size()); ++b) {
         const BoatDemo &boat = boats[size_t(b)];
-        addSection(lines, QStringLiteral("SUBMARINE_AMMO%1").arg(b));
+        addSection(lines, T::section(GameFiles::Boat(b)));
         lines << QStringLiteral("; %1 型潜艇的鱼雷配置").arg(QLatin1String(boat.name));
         for (int i = 0; i < boat.years.size(); ++i)
-            addKey(lines, QStringLiteral("Year%1").arg(i), boat.years[i]);
-        addKey(lines, QStringLiteral("ForeTubes"), QString::number(boat.tubes));
-        addKey(lines, QStringLiteral("ForeResIntern"), QString::number(boat.reserve));
-        addKey(lines, QStringLiteral("ForeResExtra"), QString::number(boat.extra));
-        addKey(lines, QStringLiteral("ForeResExtern"), QString::number(boat.extern_));
+            addKey(lines, T::yearKey(i), boat.years[i]);
+        const int counts[T::groupCount] = {boat.tubes, boat.reserve, boat.extra, boat.extern_};
+        for (int g = 0; g < T::groupCount; ++g)
+            addKey(lines, T::countKey(T::Group(g)), QString::number(counts[g]));
         for (int p = 0; p < boat.years.size(); ++p) {
             const int late = p >= 2 ? 2 : 0;
             for (int s = 0; s < boat.tubes; ++s)
-                addKey(lines, QStringLiteral("ForeTube%1%2").arg(p).arg(s),
+                addKey(lines, T::slotKey(T::Forward, p, s),
                        s == 0 ? QStringLiteral("0 ;T1") : QString::number((s + late) % 4));
-            for (int s = 0; s < boat.reserve && s <= 10; ++s)
-                addKey(lines, QStringLiteral("ForeResIntern%1%2").arg(p).arg(s), QString::number((s + late) % 3));
+            for (int s = 0; s < boat.reserve && s <= T::maxReserveSlot; ++s)
+                addKey(lines, T::slotKey(T::Reserve, p, s), QString::number((s + late) % 3));
             for (int s = 0; s < boat.extra; ++s)
-                addKey(lines, QStringLiteral("ForeResExtra%1%2").arg(p).arg(s), QStringLiteral("2"));
+                addKey(lines, T::slotKey(T::Extra, p, s), QStringLiteral("2"));
             for (int s = 0; s < boat.extern_; ++s)
-                addKey(lines, QStringLiteral("ForeResExtern%1%2").arg(p).arg(s), QString::number(late));
+                addKey(lines, T::slotKey(T::External, p, s), QString::number(late));
         }
     }
 }
@@ -80,9 +80,9 @@ void addGuns(QStringList &lines)
         {1944, 6, "AA", 3000},      {1942, 11, "AA", 3000},
     };
     for (int g = 0; g < int(guns.size()); ++g) {
-        addSection(lines, QStringLiteral("AMMO_TYPE%1").arg(g));
-        addKey(lines, QStringLiteral("Year"), QString::number(guns[size_t(g)].year));
-        addKey(lines, QStringLiteral("Month"), QString::number(guns[size_t(g)].month));
+        addSection(lines, GameFiles::DeckGun::section(g));
+        addKey(lines, GameFiles::DeckGun::yearKey, QString::number(guns[size_t(g)].year));
+        addKey(lines, GameFiles::DeckGun::monthKey, QString::number(guns[size_t(g)].month));
         for (const QString &kind : QString::fromLatin1(guns[size_t(g)].kinds).split(u' '))
             addKey(lines, kind, QString::number(guns[size_t(g)].stock));
         addKey(lines, QStringLiteral("Caliber"), QStringLiteral("%1").arg(g < 2 ? 105 - g * 17 : 20));
@@ -101,42 +101,45 @@ void addEquipment(QStringList &lines)
         {"Metox", "Wanze", "Naxos", "Fliege", "Muecke", "Tunis"},
         {"Pillenwerfer", "Bold 诱饵"},
     };
+    namespace E = GameFiles::Equipment;
     for (int c = 0; c < int(equip.size()); ++c) {
-        addSection(lines, QStringLiteral("EQUIP%1").arg(c));
+        addSection(lines, E::section(c));
         const QStringList &names = equip[size_t(c)];
         for (int i = 0; i < names.size(); ++i) {
-            addKey(lines, QStringLiteral("name%1").arg(i), names[i]);
-            addKey(lines, QStringLiteral("Year%1").arg(i), QString::number(1939 + (i * 2 + c) % 7));
+            addKey(lines, E::nameKey(QString::number(i)), names[i]);
+            addKey(lines, E::yearKey(c, QString::number(i)), QString::number(1939 + (i * 2 + c) % 7));
         }
     }
+    // The categories after the seven above, the specials.
     const QStringList coatings[2] = {{"Alberich 涂层"}, {"Tarnmatte 涂层", "改进型涂层"}};
     for (int c = 0; c < 2; ++c) {
-        addSection(lines, QStringLiteral("SPECIAL%1").arg(c));
+        addSection(lines, E::section(7 + c));
         for (int i = 0; i < coatings[c].size(); ++i) {
-            addKey(lines, QStringLiteral("name%1").arg(i), coatings[c][i]);
-            addKey(lines, QStringLiteral("year%1").arg(i), QString::number(1943 + i));
+            addKey(lines, E::nameKey(QString::number(i)), coatings[c][i]);
+            addKey(lines, E::yearKey(7 + c, QString::number(i)), QString::number(1943 + i));
         }
     }
 }
 
 void addFatigue(QStringList &lines)
 {
-    addSection(lines, QStringLiteral("FATIGUE_COEF"));
+    namespace F = GameFiles::Fatigue;
+    addSection(lines, F::section);
     lines << QStringLiteral("; 船员疲劳系数");
-    for (int i = 0; i < 12; ++i)
-        for (int j = 0; j < 2; ++j)
-            addKey(lines, QStringLiteral("RegularFactor%1%2").arg(i).arg(j), QStringLiteral("0.001"));
+    for (const QString &key : F::pairKeys("RegularFactor"))
+        addKey(lines, key, QStringLiteral("0.001"));
     const char *specific[12][2] = {{"0.01", "0.01"},       {"0.01", "0.01"},
                                    {"0.01", "0.01"},       {"0.01", "0.00075"},
                                    {"0.00075", "0.01"},    {"0.045", "0.045"},
                                    {"-0.0000003", "-0.0000003"}, {"-0.0000003", "-0.0000003"},
                                    {"0.045", "0.045"},     {"0.05", "0.05"},
                                    {"0.05", "0.05"},       {"0.02", "0.02"}};
-    for (int i = 0; i < 12; ++i)
-        for (int j = 0; j < 2; ++j)
-            addKey(lines, QStringLiteral("SpecificFactor%1%2").arg(i).arg(j), QLatin1String(specific[i][j]));
-    for (int i = 0; i < 12; ++i)
-        addKey(lines, QStringLiteral("BadWeather%1").arg(i),
+    const QStringList specificKeys = F::pairKeys("SpecificFactor"); // i, then j
+    for (int k = 0; k < specificKeys.size(); ++k)
+        addKey(lines, specificKeys[k], QLatin1String(specific[k / 2][k % 2]));
+    const QStringList weather = F::weatherKeys();
+    for (int i = 0; i < weather.size(); ++i)
+        addKey(lines, weather[i],
                i == 11 ? QStringLiteral("0")
                        : (i == 1 || i == 2 || i == 4) ? QStringLiteral("0.001") : QStringLiteral("0.02"));
 }
@@ -179,7 +182,7 @@ QByteArray crewCfg(int members)
     static const char *ranks[] = {"水兵", "下士", "中士", "上士", "军官"};
     QStringList lines;
     for (int i = 0; i < members; ++i) {
-        lines << QStringLiteral("[CREW_MEMBER_%1]").arg(i);
+        lines << u'[' + GameFiles::Career::crewSection(i) + u']';
         addKey(lines, QStringLiteral("name"), QStringLiteral("船员%1 %2").arg(i).arg(QString::fromUtf8(ranks[i % 5])));
         addKey(lines, QStringLiteral("Type"), QString::number(i % 5));
         addKey(lines, QStringLiteral("HitPoints"), QString::number(100 + i % 50));
@@ -212,16 +215,16 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 
 QString writeCareer(const QString &dir, const QString &name, int patrols, int renown)
 {
+    namespace C = GameFiles::Career;
     QStringList careers, done, before;
-    addSection(done, QStringLiteral("init"));
-    addKey(done, QStringLiteral("Patrols"), QString::number(patrols));
+    addSection(done, C::countSection);
+    addKey(done, C::countKey, QString::number(patrols));
     for (int k = 0; k <= patrols; ++k) {
-        const QString suffix = k <= 9 ? QStringLiteral("00%1").arg(k) : QStringLiteral("0%1").arg(k);
         for (QStringList *file : {&done, &before}) {
             if (file == &done && k == patrols)
                 continue;
-            addSection(*file, QStringLiteral("PATROL ") + suffix);
-            addKey(*file, QStringLiteral("startyear"), QString::number(1939 + k / 3));
+            addSection(*file, C::patrolSection(k));
+            addKey(*file, C::startYearKey, QString::number(1939 + k / 3));
             if (file == &before)
                 addKey(*file, QStringLiteral("DeltaRenown"), QString::number(150 * k));
             addKey(*file, QStringLiteral("PromotionsNb"), QString::number(k % 4));
@@ -229,13 +232,12 @@ QString writeCareer(const QString &dir, const QString &name, int patrols, int re
             for (const char *medal : {"NbMedalsUboat", "NbMedalsFront", "NbMedalsKnights", "NbMedalsGerman",
                                       "NbMedals1stCross", "NbMedals2ndCross"})
                 addKey(*file, QLatin1String(medal), QString::number(k % 2));
-            addKey(*file, QStringLiteral("AssignQual"), k % 2 ? QStringLiteral("No") : QStringLiteral("YES"));
+            addKey(*file, C::assignQualKey, k % 2 ? QStringLiteral("No") : QStringLiteral("YES"));
         }
-        addSection(careers, QStringLiteral("CAREER ") + suffix);
+        addSection(careers, C::careerSection(k));
         addKey(careers, QStringLiteral("Renown"), QString::number(renown + 400 * k));
     }
     // The files as the editor names them, so the demo is what it reads.
-    namespace C = GameFiles::Career;
     const QString career = GamePaths::inFolder(dir, GamePath::known(name));
     QString err = writeFile(C::careersFile(career), crlf(careers));
     if (err.isEmpty())

@@ -51,29 +51,3 @@ int WidgetMessageBoxes::choose(QWidget *parent, const QString &prompt, const QSt
     const qsizetype pressed = added.indexOf(box.clickedButton());
     return int(pressed < 0 ? buttons.size() - 1 : pressed);
 }
-
-int RecordingMessageBoxes::choose(QWidget *, const QString &prompt, const QString &title, const QStringList &buttons)
-{
-    shown.append({prompt, title, Buttons::Ok, buttons});
-    const int choice = m_nextChoice < 0 ? int(buttons.size()) - 1 : m_nextChoice;
-    m_nextChoice = -1;
-    return choice;
-}
-
-MessageBoxes::Answer RecordingMessageBoxes::show(QWidget *, const QString &prompt, const QString &title,
-                                                 Buttons buttons)
-{
-    shown.append({prompt, title, buttons, {}});
-    const Answer answer = m_next;
-    m_next = Answer::Ok;
-    return answer;
-}
-
-QStringList RecordingMessageBoxes::takePrompts()
-{
-    QStringList out;
-    for (const Shown &s : shown)
-        out << s.prompt;
-    shown.clear();
-    return out;
-}

@@ -50,9 +50,6 @@ public:
     int choose(const QString &prompt, const QString &title, const QStringList &buttons);
     bool failed() const { return m_edit.failed(); }
 
-    // Told of every value a handler stores, also one that leaves the file as
-    // it was; for tests that follow what a click wrote.
-    std::function<void(const QString &section, const QString &key, const QString &value)> &onWrite = m_edit.onWrite;
     // Told of the words of every action that has some, as it ends.
     std::function<void(const QString &words)> onDescribed;
     // Told whenever the outermost action is over, the files on disk as the

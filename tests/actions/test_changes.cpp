@@ -4,10 +4,8 @@
 #include "actions/changelist.h"
 #include "actions/gameedit.h"
 #include "actions/replacements.h"
-#include "demo/demodata.h"
 #include "storage/faults.h"
-#include "storage/folders.h"
-#include "support/fixtures.h"
+#include "support/gamefixture.h"
 
 #include <QtTest>
 
@@ -36,12 +34,8 @@ int failListAfterChange(StorageFaults::Call call, const QString &path)
 
 Q_DECLARE_METATYPE(QList<Write>)
 
-class TestChanges : public QObject {
+class TestChanges : public QObject, public GameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QString game() const { return m_dir.filePath("game"); }
-    QString careers() const { return m_dir.filePath("careers"); }
-    QString cfg() const { return game() + "/data/Cfg/basic.cfg"; }
     BackupStore store(const QDateTime &start) const
     {
         return BackupStore(game(), careers(), m_dir.filePath("backups"), start);
@@ -52,12 +46,12 @@ class TestChanges : public QObject {
     bool runWrites(const QList<Write> &writes, const QDateTime &start)
     {
         BackupStore backups = store(start);
-        GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
-        edit.setBackups(&backups);
+        GameEdit e = edit();
+        e.setBackups(&backups);
         for (const Write &w : writes)
-            if (!edit.set(w.section, w.key, w.value, "data/Cfg/basic.cfg"))
+            if (!e.set(w.section, w.key, w.value, "data/Cfg/basic.cfg"))
                 break;
-        const bool done = edit.end();
+        const bool done = e.end();
         m_entries.insert(start, QString::number(backups.lastEntry()));
         return done;
     }
@@ -82,8 +76,7 @@ class TestChanges : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(QDir(m_dir.path()).removeRecursively() && QDir().mkpath(m_dir.path()));
-        QCOMPARE(DemoData::writeGameFolder(game(), careers()), QString());
+        QCOMPARE(makeGame(), QString());
         QVERIFY(Fixtures::writeFile(cfg(), Fixtures::cfg({"[SUBMARINE_AMMO3]", "ForeTube00=2", "Year0=1939",
                                                           "[AMMO_TYPE1]", "Year=1940"})));
     }
@@ -198,7 +191,7 @@ private slots:
         QFETCH(bool, writtenAgain);
         const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
         BackupStore backups = store(start);
-        GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+        GameEdit edit = GameFixture::edit();
         edit.setBackups(&backups);
         QVERIFY(edit.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg"));
         QVERIFY(edit.end());
@@ -286,7 +279,7 @@ private slots:
         const qint64 before = QFileInfo(sim).size();
         {
             BackupStore backups = store(start);
-            GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+            GameEdit edit = GameFixture::edit();
             edit.setBackups(&backups);
             QVERIFY(Replacements::apply(edit, GameFiles::Packs::TorpedoRaise));
             QVERIFY(edit.replaceFiles({{"data/Library/new.txt", QByteArray("four")},
@@ -303,7 +296,7 @@ private slots:
         // Back as it was: nothing to list for the pair.
         {
             BackupStore backups = store(start.addSecs(1));
-            GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+            GameEdit edit = GameFixture::edit();
             edit.setBackups(&backups);
             QVERIFY(Replacements::apply(edit, GameFiles::Packs::TorpedoRestore));
             QVERIFY(edit.replaceFiles({{"data/Library/new.txt", std::nullopt}}));

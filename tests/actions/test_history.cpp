@@ -5,39 +5,23 @@
 #include "actions/gameedit.h"
 #include "actions/history.h"
 #include "actions/replacements.h"
-#include "demo/demodata.h"
-#include "support/fixtures.h"
-#include "support/program.h"
+#include "support/gamefixture.h"
 
 #include <QtTest>
 
 using Fixtures::Run;
 
-class TestHistory : public QObject {
+class TestHistory : public QObject, public GameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QString game() const { return m_dir.filePath("游戏"); }
-    QString careers() const { return m_dir.filePath("生涯"); }
-    QString cfg() const { return game() + "/data/Cfg/basic.cfg"; }
-    StorageFolders folders() const { return StorageFolders(m_dir.filePath("data")); }
-    BackupStore store() const { return BackupStore(game(), careers(), m_dir.filePath("data/backups")); }
     GameEdit edit(BackupStore &backups) const
     {
-        GameEdit e(ProfileSession(game(), *CodePage::byName("GBK"), folders()));
+        GameEdit e = GameFixture::edit();
         e.setBackups(&backups);
         return e;
     }
-    // The player's files: the game's and the careers'.
-    QMap<QString, QByteArray> played() const
-    {
-        auto files = Fixtures::snapshot(m_dir.path());
-        for (auto it = files.begin(); it != files.end();)
-            it = it.key().startsWith("data/") ? files.erase(it) : std::next(it);
-        return files;
-    }
     Run run(const QStringList &args, const QString &fault = QString()) const
     {
-        return Fixtures::runEdit(args + QStringList{"--careers-dir", careers()}, fault, folders().data(), game());
+        return GameFixture::run(args + QStringList{"--careers-dir", careers()}, fault);
     }
     // One undo or redo, as the window does it.
     bool step(BackupStore &backups, bool undo, const QString &to = QString())
@@ -73,12 +57,7 @@ private slots:
         QCOMPARE(BackupStore(game, QString(), "/store").folder(), "/store/" + folder + "-" + digest);
     }
 
-    void init()
-    {
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-        QCOMPARE(DemoData::writeGameFolder(game(), careers()), QString());
-    }
+    void init() { QCOMPARE(makeGame(), QString()); }
 
     // Five actions of several files and both folders, undone one at a time:
     // each undo puts back exactly the files as they were before its own
@@ -86,7 +65,7 @@ private slots:
     // ends the redo chain.
     void fiveActionsUndoneOneAtATime()
     {
-        BackupStore backups = store();
+        BackupStore backups = commandStore();
         const QList<std::function<bool(GameEdit &)>> actions{
             [](GameEdit &e) { return FatigueSwitch::switchOff(e); },
             [](GameEdit &e) { return Replacements::apply(e, GameFiles::Packs::TorpedoRaise); },
@@ -141,7 +120,7 @@ private slots:
     // taken back as one entry; a redo makes them all again.
     void undoTo()
     {
-        BackupStore backups = store();
+        BackupStore backups = commandStore();
         const QMap<QString, QByteArray> start = played();
         for (const char *year : {"1940", "1941", "1942"}) {
             GameEdit e = edit(backups);
@@ -166,7 +145,7 @@ private slots:
     // version is read back byte for byte, and undone to the first.
     void manyVersionsOfOneFile()
     {
-        BackupStore backups = store();
+        BackupStore backups = commandStore();
         QList<QByteArray> versions{Fixtures::readFile(cfg())};
         for (int n = 0; n < 40; ++n) {
             GameEdit e = edit(backups);
@@ -225,14 +204,14 @@ private slots:
         QVERIFY(Fixtures::writeFile(cfg(), changed));
         QCOMPARE(run({"history", "undo"}).code, 0); // the torpedo pair: not touched by it
         const auto before = played();
-        const auto entries = Fixtures::snapshot(store().folder());
+        const auto entries = Fixtures::snapshot(commandStore().folder());
         const Run refused = run({"history", "undo"});
         QCOMPARE(refused.code, 1);
         QVERIFY2(refused.err.contains("game:data/Cfg/basic.cfg") && refused.err.contains("SpecificFactor60"),
                  refused.err.constData());
         QCOMPARE(refused.out, QByteArray());
         QCOMPARE(played(), before);
-        QCOMPARE(Fixtures::snapshot(store().folder()), entries);
+        QCOMPARE(Fixtures::snapshot(commandStore().folder()), entries);
         const Run forced = run({"history", "undo", "--force"});
         QCOMPARE(forced.code, 0);
         QCOMPARE(forced.out, QByteArray("已撤销“关闭船员疲劳”\n已记录为第 4 步\n"));
@@ -250,7 +229,7 @@ private slots:
     void olderRunsAreEntries()
     {
         const QString name = "2020-01-01 10-00-00";
-        const QString folder = store().folder() + "/" + name;
+        const QString folder = commandStore().folder() + "/" + name;
         QVERIFY(Fixtures::writeFile(folder + "/game/data/Cfg/basic.cfg", "old"));
         QVERIFY(Fixtures::writeFile(folder + "/files.txt", "game\tdata%2FCfg%2Fbasic.cfg\t1\t0\t3\n"));
         QCOMPARE(run({"fatigue", "off"}).code, 0);
@@ -269,7 +248,7 @@ private slots:
     {
         const QByteArray original = Fixtures::readFile(cfg());
         QCOMPARE(run({"fatigue", "off"}).code, 0);
-        const QString list = store().folder() + "/entries/1.txt";
+        const QString list = commandStore().folder() + "/entries/1.txt";
         QVERIFY(Fixtures::writeFile(list, Fixtures::readFile(list) + "saltmere-unknown\tx\n" +
                                               "saltmere-after\tgame\tdata%2FCfg%2Fbasic.cfg\t1\t3\tabc\n"));
         QCOMPARE(run({"fatigue", "status"}).code, 0);
@@ -284,7 +263,7 @@ private slots:
     void aDamagedObjectIsRefused()
     {
         QCOMPARE(run({"fatigue", "off"}).code, 0);
-        const BackupStore backups = store();
+        const BackupStore backups = commandStore();
         const BackupStore::Entry e = backups.runs().value(0).files.value(0);
         QByteArray bytes = Fixtures::readFile(e.copy);
         bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 1);
@@ -316,14 +295,14 @@ private slots:
         QCOMPARE(run({"fatigue", "on"}, crash).code, 86);
         const bool changed = Fixtures::readFile(cfg()) != off;
         QCOMPARE(run({"replace", "torpedo", "raise"}).code, 0);
-        const QList<BackupStore::Run> all = store().runs();
+        const QList<BackupStore::Run> all = commandStore().runs();
         QCOMPARE(all.size(), changed ? 3 : 2);
         if (changed)
             QCOMPARE(all[1].words, QString("开启船员疲劳"));
         for (const BackupStore::Run &r : all)
             for (const BackupStore::Entry &e : r.files)
                 QVERIFY2(e.after, qPrintable(r.name + " " + e.label()));
-        const QStringList marks = QDir(store().folder() + "/entries").entryList({"*.open-*"}, QDir::Files);
+        const QStringList marks = QDir(commandStore().folder() + "/entries").entryList({"*.open-*"}, QDir::Files);
         QCOMPARE(marks, QStringList());
     }
 };

@@ -1,9 +1,8 @@
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "backups/backuppage.h"
-#include "demo/demodata.h"
 #include "host/gameplace.h"
-#include "support/player.h"
+#include "support/gamefiles.h"
 #include "ui/filefollower.h"
 #include "ui_backuppage.h"
 
@@ -19,16 +18,6 @@ namespace {
 using Clicks = std::function<bool(Game &)>;
 // What a script does to the files.
 using Change = std::function<bool(GameEdit &)>;
-
-// A demo game folder (packs and careers included) with the window open over it.
-struct DemoGame : Game {
-    DemoGame() : Game(DemoData::basicCfg())
-    {
-        const QString failed = DemoData::writeGameFolder(dir(), careersDir());
-        if (!failed.isEmpty())
-            qWarning("%s", qPrintable(failed));
-    }
-};
 
 CodePage gbk() { return *CodePage::byName(QStringLiteral("GBK")); }
 
@@ -145,7 +134,7 @@ void TestWindowHistory::eachClickSaysWhatItDid()
 {
     QFETCH(Clicks, clicks);
     QFETCH(QStringList, words);
-    DemoGame game;
+    PackedGame game;
     Form1 *w = game.open();
     QStringList said;
     w->workspace().onDescribed = [&](const QString &what) { said << what; };
@@ -184,7 +173,7 @@ void TestWindowHistory::theWindowFollowsAScript()
     QFETCH(Clicks, show);
     QFETCH(Change, change);
     QFETCH(Clicks, shown);
-    DemoGame game;
+    PackedGame game;
     Form1 *w = game.open();
     QVERIFY(show(game));
     QVERIFY(!shown(game));
@@ -220,7 +209,7 @@ void TestWindowHistory::theWindowFollowsAScript()
 // nothing for it.
 void TestWindowHistory::theWindowFollowsTheCommandLine()
 {
-    DemoGame game;
+    PackedGame game;
     Form1 *w = game.open();
     Ui::BackupPage *page = w->page<BackupPage>()->ui();
     QVERIFY(game.reachable(page->historyList));
@@ -247,7 +236,7 @@ void TestWindowHistory::theWindowFollowsTheCommandLine()
 // wrote, and is not shown anew.
 void TestWindowHistory::ownWritesAreNoChangeFromOutside()
 {
-    DemoGame game;
+    PackedGame game;
     Form1 *w = game.open();
     int reloads = 0;
     QObject::connect(&w->workspace(), &Workspace::filesChanged, w, [&](const FilesChange &change) {
@@ -268,7 +257,7 @@ void TestWindowHistory::ownWritesAreNoChangeFromOutside()
 // an undo ends the chain.
 void TestWindowHistory::fiveChangesUndoneAndRedoneOneAtATime()
 {
-    DemoGame game;
+    PackedGame game;
     Form1 *w = game.open();
     const std::vector<std::pair<QString, Clicks>> changes = {
         {"VIIC 1941年1月 前鱼雷管 2：T I Fat I → T II (g7e)",
@@ -354,7 +343,7 @@ void TestWindowHistory::fiveChangesUndoneAndRedoneOneAtATime()
 // list without a click.
 void TestWindowHistory::anUndoOverAnotherProgramsChangeAsks()
 {
-    DemoGame game;
+    PackedGame game;
     const auto original = filesOf(game);
     Form1 *w = game.open();
     QVERIFY(game.click(game.weapons()->Check1));

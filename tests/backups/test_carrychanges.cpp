@@ -3,10 +3,8 @@
 #include "backups/backuppage.h"
 #include "backups/carrychanges.h"
 #include "backups/changesdialog.h"
-#include "demo/demodata.h"
 #include "profile/profiledocument.h"
-#include "storage/folders.h"
-#include "support/fixtures.h"
+#include "support/gamefixture.h"
 #include "support/player.h"
 #include "ui/workspace.h"
 #include "ui_backuppage.h"
@@ -21,12 +19,13 @@ const CodePage gbk = *CodePage::byName("GBK");
 const QByteArray header = "# saltmere-changes 1\n# program 1.0\n# game demo\n# time 2026-12-18T09:00:00\n";
 } // namespace
 
-class TestCarryChanges : public QObject {
+class TestCarryChanges : public QObject, public GameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QString game() const { return m_dir.filePath("game"); }
-    QString careers() const { return m_dir.filePath("careers"); }
-    QString cfg() const { return game() + "/data/Cfg/basic.cfg"; }
+public:
+    // A change file names the game it came from by its folder's name.
+    TestCarryChanges() : GameFixture(QStringLiteral("game"), QStringLiteral("careers")) {}
+
+private:
     std::optional<QString> value(const QString &section, const QString &key) const
     {
         return ProfileDocument::parse(Fixtures::readFile(cfg()), gbk).value(section, key);
@@ -45,8 +44,7 @@ class TestCarryChanges : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(QDir(m_dir.path()).removeRecursively() && QDir().mkpath(m_dir.path()));
-        QCOMPARE(DemoData::writeGameFolder(game(), careers()), QString());
+        QCOMPARE(makeGame(), QString());
     }
 
     // Each conflict as the player ticks it: ticked writes mine, clear keeps
@@ -76,7 +74,7 @@ private slots:
         const QByteArray before = Fixtures::readFile(cfg());
         RecordingMessageBoxes boxes;
         QWidget window;
-        GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+        GameEdit edit(ProfileSession(game(), gbk, folders()));
         Workspace ws(edit, boxes, &window);
         CarryChanges carry(ws, &window);
         carry.openFileName = [file] { return file; };
@@ -120,7 +118,7 @@ private slots:
         const QByteArray before = Fixtures::readFile(cfg());
         RecordingMessageBoxes boxes;
         QWidget window;
-        GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+        GameEdit edit(ProfileSession(game(), gbk, folders()));
         Workspace ws(edit, boxes, &window);
         CarryChanges carry(ws, &window);
         carry.openFileName = [file] { return file; };
@@ -151,7 +149,7 @@ private slots:
         };
         RecordingMessageBoxes boxes;
         QWidget window;
-        GameEdit edit(ProfileSession(game(), gbk, StorageFolders(m_dir.filePath("data"))));
+        GameEdit edit(ProfileSession(game(), gbk, folders()));
         Workspace ws(edit, boxes, &window);
         CarryChanges carry(ws, &window);
         const QString saved = m_dir.filePath("out/我的修改.txt");

@@ -1,11 +1,12 @@
 // The command line through the real program: the window's options, every
-// command's parsing and usage errors, what a command that succeeds prints.
-#include "actions/backups.h"
-#include "demo/demodata.h"
-#include "storage/folders.h"
-#include "support/fixtures.h"
-#include "support/program.h"
+// command's parsing and usage errors, what a command that succeeds prints,
+// what commands do to the files, and one writer at a time.
+#include "actions/told.h"
+#include "storage/fileio.h"
+#include "storage/gamelock.h"
+#include "support/gamefixture.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <functional>
 #include <memory>
@@ -35,36 +36,11 @@ struct stat statOf(const QString &path)
 #endif
 } // namespace
 
-class TestCommands : public QObject {
+class TestCommands : public QObject, public GameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    // Chinese folder names: every command below takes them on its command line.
-    QString game() const { return m_dir.filePath("潜艇游戏"); }
-    QString careers() const { return m_dir.filePath("我的生涯"); }
-    // Backups and journals of this test's own.
-    StorageFolders folders() const { return StorageFolders(m_dir.filePath("data")); }
-    // Every file of the test's folder but the program's own data.
-    QMap<QString, QByteArray> outsideData() const
-    {
-        auto files = Fixtures::snapshot(m_dir.path());
-        for (auto it = files.begin(); it != files.end();)
-            it = it.key().startsWith("data/") ? files.erase(it) : std::next(it);
-        return files;
-    }
-    // `fault`: the storage test hook's text (support/faulthook.h), for the
-    // program built with it.
-    Run run(const QStringList &args, const QString &fault = QString()) const
-    {
-        return Fixtures::runEdit(args, fault, folders().data(), game());
-    }
 
 private slots:
-    void init()
-    {
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-        QCOMPARE(DemoData::writeGameFolder(game(), careers()), QString());
-    }
+    void init() { QCOMPARE(makeGame(), QString()); }
 
     void commands_data()
     {
@@ -136,13 +112,231 @@ private slots:
         const QString crew = careers() + "/王海/Crew_Career_1.cfg";
         QVERIFY(Fixtures::writeFile(m_dir.filePath("外面/Crew_Career_1.cfg"), Fixtures::readFile(crew)));
         QVERIFY(Fixtures::writeFile(m_dir.filePath("外面/Crew_Career_1.caa"), Fixtures::readFile(crew)));
-        const auto before = outsideData();
+        const auto before = played();
         for (const QString verb : {"invincible", "restore"}) {
             const Run r = run({"crew", verb, career, "2", "--careers-dir", careers()});
             QCOMPARE(r.code, 2);
             QVERIFY2(QString::fromUtf8(r.err).contains("不是存档的名字"), r.err.constData());
-            QCOMPARE(outsideData(), before);
+            QCOMPARE(played(), before);
         }
+    }
+
+    void fatigueRoundTrip()
+    {
+        QCOMPARE(run({"fatigue", "off"}).code, 0);
+        QCOMPARE(run({"fatigue", "status"}).out, QByteArray("off\n"));
+        QCOMPARE(run({"fatigue", "on"}).code, 0);
+        QCOMPARE(run({"fatigue", "status"}).out, QByteArray("on\n"));
+    }
+
+    void restoreDefaultFromThePack()
+    {
+        const QString cfg = game() + "/data/Cfg/basic.cfg";
+        const QByteArray original = Fixtures::readFile(cfg);
+        QCOMPARE(run({"fatigue", "off"}).code, 0);
+        QVERIFY(Fixtures::readFile(cfg) != original);
+        QCOMPARE(run({"restore-default"}).code, 0);
+        QCOMPARE(Fixtures::readFile(cfg), original);
+    }
+
+    void aShortPackChangesNothing()
+    {
+        Fixtures::writeFile(game() + "/bakset1.dat", "short");
+        const auto before = Fixtures::snapshot(game());
+        const Run r = run({"replace", "torpedo", "raise"});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains("bakset1.dat"));
+        QCOMPARE(Fixtures::snapshot(game()), before);
+    }
+
+    void crewInvincibleAndRestore()
+    {
+        const QString career = QStringLiteral("王海");
+        const QString crew = careers() + "/" + career + "/Crew_Career_0.cfg";
+        const QByteArray original = Fixtures::readFile(crew);
+        const QStringList where{"--careers-dir", careers()};
+        QCOMPARE(run(QStringList{"crew", "invincible", career, "1"} + where).code, 0);
+        QVERIFY(Fixtures::readFile(crew).contains("HitPoints=999999"));
+        QCOMPARE(Fixtures::readFile(careers() + "/" + career + "/Crew_Career_0.caa"), original);
+        QCOMPARE(run(QStringList{"crew", "restore", career, "1"} + where).code, 0);
+        QCOMPARE(Fixtures::readFile(crew), original);
+        const Run none = run(QStringList{"crew", "restore", career, "2"} + where);
+        QCOMPARE(none.code, 1);
+        QVERIFY(none.err.contains("Crew_Career_1.caa"));
+    }
+
+    // One writer at a time: while another writer holds the game's lock (or
+    // the careers'), a command says that it waits and touches nothing; once
+    // the other lets go it makes its change, and when the other holds on past
+    // the wait it gives up with exit 1, naming the folder and who holds it.
+    void aSecondWriterWaitsForTheFirst_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("careersLock"); // the careers' lock is held, else the game's
+        QTest::addColumn<QStringList>("changed"); // below the test's folder
+        const QStringList torpedo{"潜艇游戏/data/Library/torpedo.zon", "潜艇游戏/data/Library/torpedo.sim"};
+        const QStringList cfg{"潜艇游戏/data/Cfg/basic.cfg"};
+        QTest::newRow("replace torpedo raise") << QStringList{"replace", "torpedo", "raise"} << false << torpedo;
+        QTest::newRow("fatigue off") << QStringList{"fatigue", "off"} << false << cfg;
+        QTest::newRow("restore-default") << QStringList{"restore-default"} << false << cfg;
+        QTest::newRow("crew invincible")
+            << QStringList{"crew", "invincible", "王海", "1", "--careers-dir", careers()} << true
+            << QStringList{"我的生涯/王海/Crew_Career_0.cfg"};
+    }
+
+    void aSecondWriterWaitsForTheFirst()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, careersLock);
+        QFETCH(QStringList, changed);
+        const QString held = careersLock ? careers() : game();
+        for (const bool letGo : {true, false}) {
+            init();
+            // The default restored over a changed file: a change to see.
+            if (args == QStringList{"restore-default"})
+                QCOMPARE(run({"fatigue", "off"}).code, 0);
+            const auto before = Fixtures::snapshot(m_dir.path());
+            auto outside = [&](QMap<QString, QByteArray> files) {
+                // The program's own folder (backups, locks) is not the player's.
+                for (auto it = files.begin(); it != files.end();)
+                    it = it.key().startsWith("data/") ? files.erase(it) : std::next(it);
+                return files;
+            };
+            auto lock = GameLock::take(locks(), {held}, "测试中的另一个修改器");
+            QVERIFY(lock);
+            QProcess p;
+            p.setReadChannel(QProcess::StandardError);
+            start(p, args);
+            QByteArray err;
+            const QByteArray waits = QStringLiteral("等它完成").toUtf8();
+            const QDeadlineTimer deadline(60000);
+            while (!err.contains(waits) && p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+                p.waitForReadyRead(1000);
+                err += p.readAllStandardError();
+            }
+            QVERIFY2(err.contains(waits), err.constData());
+            QCOMPARE(outside(Fixtures::snapshot(m_dir.path())), outside(before));
+            if (letGo)
+                lock->release();
+            QVERIFY(Fixtures::finishes(p));
+            err += p.readAllStandardError();
+            const auto after = outside(Fixtures::snapshot(m_dir.path()));
+            if (letGo) {
+                QVERIFY2(p.exitCode() == 0, err.constData());
+                for (const QString &file : changed)
+                    QVERIFY2(after.value(file) != before.value(file), qPrintable(file));
+                continue;
+            }
+            QCOMPARE(p.exitCode(), 1);
+            const QString message = QString::fromUtf8(err);
+            QVERIFY2(message.contains("另一个修改器正在修改 " + QDir::toNativeSeparators(held)), err.constData());
+            QVERIFY2(message.contains(QStringLiteral("进程 %1").arg(QCoreApplication::applicationPid())), err.constData());
+            QVERIFY2(message.contains("测试中的另一个修改器"), err.constData());
+            QCOMPARE(after, outside(before));
+        }
+    }
+
+    // Two changes of one game started together: the one that comes second
+    // waits for the first, so the torpedo pair is never left half raised and
+    // a default restore that says it was done is not lost to a save that had
+    // read the file before it. (Before the lock both exited 0 with a mixed
+    // pair, or the restore lost, in some rounds.)
+    void racingChangesStayWhole_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::newRow("torpedo raise and restore") << QStringList{"replace", "torpedo", "raise"}
+                                                   << QStringList{"replace", "torpedo", "restore"};
+        QTest::newRow("default restore and fatigue off") << QStringList{"restore-default"}
+                                                         << QStringList{"fatigue", "off"};
+    }
+
+    void racingChangesStayWhole()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        const QString library = game() + "/data/Library/";
+        const QString cfg = "data/Cfg/basic.cfg";
+        const QByteArray zon = Fixtures::readFile(library + "torpedo.zon");
+        const QByteArray sim = Fixtures::readFile(library + "torpedo.sim");
+        QCOMPARE(run({"replace", "torpedo", "raise"}).code, 0);
+        const QByteArray raisedZon = Fixtures::readFile(library + "torpedo.zon");
+        const QByteArray raisedSim = Fixtures::readFile(library + "torpedo.sim");
+        for (int round = 1; round <= 20; ++round) {
+            // A line the default does not hold: gone after every default restore.
+            QCOMPARE(run({"ini", "set", cfg, "Marker", "m", "1"}).code, 0);
+            QProcess a, b;
+            start(a, first);
+            start(b, second);
+            QVERIFY(Fixtures::finishes(a) && Fixtures::finishes(b));
+            for (QProcess *p : {&a, &b}) {
+                // Only a machine too busy to finish one change in the wait
+                // makes the second give up, and then it says so.
+                const QByteArray err = p->readAllStandardError();
+                QVERIFY2(p->exitCode() == 0 || (p->exitCode() == 1 && err.contains("另一个修改器正在修改")),
+                         err.constData());
+            }
+            const QByteArray nowZon = Fixtures::readFile(library + "torpedo.zon");
+            const QByteArray nowSim = Fixtures::readFile(library + "torpedo.sim");
+            QVERIFY2((nowZon == zon && nowSim == sim) || (nowZon == raisedZon && nowSim == raisedSim),
+                     qPrintable(QString("round %1: a mixed torpedo pair").arg(round)));
+            if (first == QStringList{"restore-default"} && a.exitCode() == 0)
+                QVERIFY2(!Fixtures::readFile(game() + "/" + cfg).contains("Marker"),
+                         qPrintable(QString("round %1: the default restore was lost").arg(round)));
+        }
+    }
+
+    // A file that another program keeps locked past the wait: the command
+    // ends with exit 1, naming the file, and nothing changed; before, it
+    // waited for ever. A whole-file replacement takes the same lock as a
+    // save of one value, so that the two never interleave.
+    void aFileLockedByAnotherProgramIsNotWaitedForEver_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("locked"); // below the game's folder
+        QTest::newRow("fatigue off") << QStringList{"fatigue", "off"} << "data/Cfg/basic.cfg";
+        QTest::newRow("ini set") << QStringList{"ini", "set", "data/Cfg/basic.cfg", "S", "k", "1"}
+                                 << "data/Cfg/basic.cfg";
+        QTest::newRow("replace torpedo raise") << QStringList{"replace", "torpedo", "raise"}
+                                               << "data/Library/torpedo.sim";
+        QTest::newRow("restore-default") << QStringList{"restore-default"} << "data/Cfg/basic.cfg";
+    }
+
+    void aFileLockedByAnotherProgramIsNotWaitedForEver()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, locked);
+        if (args == QStringList{"restore-default"})
+            QCOMPARE(run({"fatigue", "off"}).code, 0);
+        const auto before = Fixtures::snapshot(game());
+        // On Windows the lock is kept in the program's data folder: the
+        // commands' own here.
+        FileLock lock;
+        const auto held = readAndLock(game() + "/" + locked, 1 << 24, &lock, folders());
+        QVERIFY2(held, qPrintable(held ? QString() : reasonText(held.error())));
+        const Run r = run(args);
+        QCOMPARE(r.code, 1);
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains("文件被另一个程序锁定：" + QDir::toNativeSeparators(game() + "/" + locked)), r.err.constData());
+        QCOMPARE(Fixtures::snapshot(game()), before);
+    }
+
+    // A file is the same bytes whichever system's program changed it: the
+    // digests were taken from the Linux program on the same demo folder.
+    void sameBytesOnEverySystem()
+    {
+        auto sha1 = [](const QString &path) {
+            return QCryptographicHash::hash(Fixtures::readFile(path), QCryptographicHash::Sha1).toHex();
+        };
+        const QString cfg = game() + "/data/Cfg/basic.cfg";
+        QCOMPARE(sha1(cfg), QByteArray("16bf5640d9a315b2c8d1eed1ab53403b579e8db7"));
+        QCOMPARE(run({"fatigue", "off"}).code, 0);
+        QCOMPARE(sha1(cfg), QByteArray("8204c4282d0931ada32237e46efee3cca202837c"));
+        // Chinese names and values through the command line and the code page.
+        QCOMPARE(run({"ini", "set", "data/Cfg/basic.cfg", "潜艇 新", "名字", "第一型 T III"}).code, 0);
+        QCOMPARE(sha1(cfg), QByteArray("70e14115b4d3bb47f936993e037fc2f6183d711c"));
+        QCOMPARE(run({"crew", "invincible", "王海", "2", "--careers-dir", careers()}).code, 0);
+        QCOMPARE(sha1(careers() + "/王海/Crew_Career_1.cfg"), QByteArray("c0ec1f9c6b0ec85818820d8046b4ded457ee2adb"));
     }
 
     void commandLine();
@@ -169,7 +363,7 @@ void TestCommands::commandLine()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("data/Cfg/basic.cfg");
-    const QByteArray before = cfg({"[SUBMARINE_AMMO3]", "ForeTube02=0 ;T1", "Year0=1939年9月"});
+    const QByteArray before = Fixtures::cfg({"[SUBMARINE_AMMO3]", "ForeTube02=0 ;T1", "Year0=1939年9月"});
     QVERIFY(writeFile(path, before));
     auto run = [&](const QStringList &args, QByteArray *out = nullptr) {
         QProcess p;
@@ -212,7 +406,7 @@ void TestCommands::commandRefusesWhatIsNoRegularFile()
     QFETCH(QString, kind);
     QTemporaryDir dir;
     const QString path = dir.filePath("x.cfg");
-    const QByteArray bytes = cfg({"[S]", "k=1"});
+    const QByteArray bytes = Fixtures::cfg({"[S]", "k=1"});
     if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
     } else if (kind == "read-only") {
@@ -286,7 +480,7 @@ void TestCommands::codePagesThatCannotHoldProfiles()
     QFETCH(QString, value);
     QFETCH(int, code);
     QTemporaryDir dir;
-    const QByteArray bytes = cfg({"[S]", "k=1"});
+    const QByteArray bytes = Fixtures::cfg({"[S]", "k=1"});
     QVERIFY(writeFile(dir.filePath("x.cfg"), bytes));
     QCOMPARE(runIni(dir.path(), {"set", "--codepage", codePage, "x.cfg", "S", "k", value}).code, code);
     if (code != 0) {
@@ -300,7 +494,7 @@ void TestCommands::codePagesThatCannotHoldProfiles()
 void TestCommands::commandOptionsEndAtDoubleDash()
 {
     QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath("x.cfg"), cfg({"[S]", "k=1"})));
+    QVERIFY(writeFile(dir.filePath("x.cfg"), Fixtures::cfg({"[S]", "k=1"})));
     QCOMPARE(runIni(dir.path(), {"set", "x.cfg", "S", "k", "--", "--codepage=x"}).code, 0);
     QCOMPARE(runIni(dir.path(), {"set", "--", "x.cfg", "S", "j", "-qmljsdebugger=x"}).code, 0);
     QCOMPARE(runIni(dir.path(), {"get", "x.cfg", "S", "k"}).out, QByteArray("--codepage=x\n"));
@@ -417,12 +611,12 @@ void TestCommands::usageErrors()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, err);
-    const auto before = outsideData();
+    const auto before = played();
     const Run r = run(args);
     QCOMPARE(r.code, 2);
     QCOMPARE(QString::fromUtf8(r.err), err);
     QCOMPARE(r.out, QByteArray());
-    QCOMPARE(outsideData(), before);
+    QCOMPARE(played(), before);
     QVERIFY(!QDir(folders().backups()).exists()); // nothing was even kept
 }
 
@@ -544,7 +738,7 @@ void TestCommands::failuresNameTheFileInChinese()
     QFETCH(QString, fault);
     QFETCH(QString, file);
     QFETCH(QString, reason);
-    const auto before = outsideData();
+    const auto before = played();
     const Run r = run(args, fault);
     const QString err = QString::fromUtf8(r.err);
     QCOMPARE(r.code, 1);
@@ -552,7 +746,7 @@ void TestCommands::failuresNameTheFileInChinese()
     QVERIFY2(err.contains(reason), qPrintable(err));
     for (const char *english : {"Input/output", "No space", "I/O"})
         QVERIFY2(!err.contains(QLatin1String(english)), qPrintable(err));
-    QCOMPARE(outsideData(), before);
+    QCOMPARE(played(), before);
 }
 
 // A folder the window would only show is not written by a command either,
@@ -582,14 +776,14 @@ void TestCommands::aFolderTheWindowOnlyShowsIsNotWritten()
         &m_dir, [&](void *) { QFile::setPermissions(cfgFolder, writable); });
     const QString why = "文件夹是只读的";
 #endif
-    const auto before = outsideData();
+    const auto before = played();
     const Run r = run(args, fault);
     QCOMPARE(r.code, 1);
     const QString err = QString::fromUtf8(r.err);
     QVERIFY2(err.contains("只能查看") && err.contains(QDir::toNativeSeparators(cfgFolder)) && err.contains(why),
              qPrintable(err));
     QCOMPARE(r.out, QByteArray());
-    QCOMPARE(outsideData(), before);
+    QCOMPARE(played(), before);
 }
 
 // A name in bytes that are no UTF-8 (a GBK name on a Chinese Linux desktop)

@@ -2,11 +2,9 @@
 // Windows program its command line names), never by what it merely has open
 // or works in, never the editor or a copy of it; and what the commands do
 // while it runs.
-#include "demo/demodata.h"
 #include "host/runninggame.h"
 #include "support/fakegame.h"
-#include "support/fixtures.h"
-#include "support/program.h"
+#include "support/gamefixture.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,13 +12,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestRunningGame : public QObject {
+class TestRunningGame : public QObject, public GameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
+public:
+    // The game where a Wine prefix holds drive C:, for the command lines that
+    // name it so.
+    TestRunningGame() : GameFixture(QStringLiteral("drive_c/游戏"), QStringLiteral("careers")) {}
 
-    QString game() const { return m_dir.filePath("drive_c/游戏"); }
-    QString careers() const { return m_dir.filePath("careers"); }
-    QString data() const { return m_dir.filePath("data"); }
+private:
     // The editor's own name, as a copy of it in the game folder carries it.
     static QString ownName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); }
 
@@ -39,11 +38,7 @@ class TestRunningGame : public QObject {
 #endif
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QCOMPARE(DemoData::writeGameFolder(game(), careers()), QString());
-    }
+    void initTestCase() { QCOMPARE(makeGame(), QString()); }
 
     void noGameRunning() { QVERIFY(!RunningGame::find(game())); }
 
@@ -135,7 +130,6 @@ private slots:
         const QString crew = careers() + "/王海/Crew_Career_0.cfg";
         const QMap<QString, QByteArray> before = Fixtures::snapshot(careers());
         const QByteArray crewBefore = Fixtures::readFile(crew);
-        auto run = [&](const QStringList &args) { return Fixtures::runEdit(args, QString(), data(), game()); };
 
         const Fixtures::Run refused = run(QStringList{"crew", "invincible", "王海", "1"} + where);
         QCOMPARE(refused.code, 1);

@@ -7,6 +7,7 @@
 #include "storage/gamepaths.h"
 #include "host/gamefolder.h"
 #include "support/fixtures.h"
+#include "support/recordingboxes.h"
 #include "career/careerpage.h"
 #include "ui_careerpage.h"
 

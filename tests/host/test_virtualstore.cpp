@@ -22,7 +22,8 @@
 #include "storage/virtualstore.h"
 #include "support/fixtures.h"
 #include "support/player.h"
-#include "ui/messageboxes.h"
+#include "support/program.h"
+#include "support/recordingboxes.h"
 #include "ui_form1.h"
 
 #include <QRegularExpression>
@@ -134,16 +135,6 @@ private:
     std::vector<std::pair<QString, bool>> m_made; // folder, with everything in it
 };
 
-// A process number that no process has now.
-qint64 deadProcess()
-{
-    QProcess gone;
-    gone.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-functions")});
-    const qint64 pid = gone.processId();
-    Fixtures::finishes(gone);
-    return pid;
-}
 } // namespace
 
 class TestVirtualStore : public QObject {
@@ -349,7 +340,7 @@ private slots:
             const auto begun = Journal::begin(folders, steps);
             QVERIFY2(begun, qPrintable(begun ? QString() : reasonText(begun.error())));
         }
-        const QString stale = place.mirror + QStringLiteral("/data/Cfg/.basic.cfg.saltmere-%1-7").arg(deadProcess());
+        const QString stale = place.mirror + QStringLiteral("/data/Cfg/.basic.cfg.saltmere-%1-7").arg(Fixtures::goneProcess());
         int code = 0;
         QVERIFY(SysFile::writeNew(stale, "left by a crash", copy, &code));
 

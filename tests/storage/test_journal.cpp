@@ -12,41 +12,18 @@
 #include "storage/gamelock.h"
 #include "storage/journal.h"
 #include "storage/sysfile.h"
-#include "support/fixtures.h"
-#include "support/program.h"
+#include "support/gamefixture.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using Fixtures::Run;
 
-class TestJournal : public QObject {
+class TestJournal : public QObject, public GameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    // Chinese folder names: every command below takes them on its command line.
-    QString game() const { return m_dir.filePath("潜艇游戏"); }
-    QString careers() const { return m_dir.filePath("我的生涯"); }
-    // Journals and locks of this test's own, as the commands below get them.
-    StorageFolders folders() const { return StorageFolders(m_dir.filePath("data")); }
-    GameEdit edit() const { return GameEdit(ProfileSession(game(), *CodePage::byName("GBK"), folders())); }
-    // The locks folder the commands use.
-    QString locks() const { return folders().locks(); }
-
-    // `fault`: the storage test hook's text (support/faulthook.h), for the
-    // program built with it.
-    Run run(const QStringList &args, const QString &fault = QString()) const
-    {
-        return Fixtures::runEdit(args, fault, folders().data(), game());
-    }
 
 private slots:
-    void init()
-    {
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-        QCOMPARE(DemoData::writeGameFolder(game(), careers()), QString());
-    }
+    void init() { QCOMPARE(makeGame(), QString()); }
 
     // A kill at each step of a change of two files: after the next start both
     // files are old or both new, and no temporary file is left.

@@ -8,12 +8,10 @@
 #include "storage/gamelock.h"
 #include "storage/journal.h"
 #include "storage/sysfile.h"
-#include "support/fixtures.h"
-#include "support/program.h"
+#include "support/gamefixture.h"
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -46,32 +44,18 @@ QString difference(const Files &a, const Files &b)
 }
 } // namespace
 
-class TestStorage : public QObject {
+class TestStorage : public QObject, public GameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
     Files m_start; // the work folders after the row's setup
 
-    QString game() const { return m_dir.filePath("游戏"); }
-    QString careers() const { return m_dir.filePath("生涯"); }
-    QString data() const { return m_dir.filePath("data"); }
     QString journal() const { return data() + "/journal"; }
-    QMap<QString, QString> played() const { return {{"game", game()}, {"careers", careers()}}; }
+    QMap<QString, QString> playedFolders() const { return {{"game", game()}, {"careers", careers()}}; }
     QMap<QString, QString> everything() const { return {{"game", game()}, {"careers", careers()}, {"data", data()}}; }
-
-    Run run(const QStringList &args, const QString &fault = QString()) const
-    {
-        return Fixtures::runEdit(args, fault, data(), game());
-    }
 
     // Any start of the program finishes or drops what a crash left.
     Run recover() const { return run({"backups", "list", "--careers-dir", careers()}); }
 
-    void fresh()
-    {
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-        QCOMPARE(DemoData::writeGameFolder(game(), careers()), QString());
-    }
+    void fresh() { QCOMPARE(makeGame(), QString()); }
 
     // Back to the state after the row's setup, quicker than a new demo folder.
     void reset()
@@ -147,19 +131,9 @@ class TestStorage : public QObject {
         fresh();
         const Run r = run(args);
         [&] { QCOMPARE(r.code, 0); }();
-        const Files after = state(played());
+        const Files after = state(playedFolders());
         fresh();
         return after;
-    }
-
-    // A number no running process has (one that ended).
-    qint64 deadProcess() const
-    {
-        QProcess gone;
-        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
-        const qint64 pid = gone.processId();
-        Fixtures::finishes(gone);
-        return pid;
     }
 
     QString library() const { return game() + "/data/Library/"; }
@@ -217,13 +191,13 @@ private slots:
         setUpRow(setup, &args);
         if (QTest::currentTestFailed())
             return;
-        const Files before = state(played());
+        const Files before = state(playedFolders());
         const Run clean = run(args, "count");
         QCOMPARE(clean.code, 0);
         const auto m = QRegularExpression("file calls: (\\d+)").match(QString::fromUtf8(clean.err));
         QVERIFY2(m.hasMatch(), clean.err.constData());
         const int calls = m.captured(1).toInt();
-        const Files after = state(played());
+        const Files after = state(playedFolders());
         QVERIFY(after != before);
         QCOMPARE(journals(), QStringList());
         Files between = before; // the steps of their own done, the change not
@@ -247,7 +221,7 @@ private slots:
                     const Run next = recover();
                     QVERIFY2(next.code == 0, qPrintable(at + ": " + next.err));
                 }
-                const Files now = state(played());
+                const Files now = state(playedFolders());
                 if (kill) {
                     QVERIFY2(now == before || now == after || now == between,
                              qPrintable(at + ": " + difference(now, before) + " / " + difference(now, after)));
@@ -290,7 +264,7 @@ private slots:
         QVERIFY(!begun->unconfirmed);
         std::optional<Journal::Held> held = std::move(begun->held);
         // Named for a process that has ended: still held, so left alone.
-        const QString renamed = journal() + QStringLiteral("/%1-0.journal").arg(deadProcess());
+        const QString renamed = journal() + QStringLiteral("/%1-0.journal").arg(Fixtures::goneProcess());
         QVERIFY(QFile::rename(held->path(), renamed));
         QCOMPARE(recover().code, 0);
         QCOMPARE(Fixtures::readFile(library() + "torpedo.zon"), zon);
@@ -326,14 +300,14 @@ private slots:
         QFETCH(QStringList, setup);
         QFETCH(QStringList, args);
         setUpRow(setup, &args);
-        const Files before = state(played());
+        const Files before = state(playedFolders());
         const Run r = run(args, "fail:1:EIO:foldersync:" + journal());
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("journal"), r.err.constData());
         QCOMPARE(journals(), QStringList());
         for (int start = 0; start < 2; ++start)
             QCOMPARE(recover().code, 0);
-        QCOMPARE(difference(state(played()), before), QString());
+        QCOMPARE(difference(state(playedFolders()), before), QString());
     }
 
     // A rename that fails puts back what was replaced under a journal of its
@@ -356,12 +330,12 @@ private slots:
         QFETCH(bool, landed);
         const QStringList args{"replace", "torpedo", "raise"};
         const Files after = afterCleanRun(args);
-        const Files before = state(played());
+        const Files before = state(playedFolders());
         const Run r = run(args, "fail:2:EIO:rename:" + library() + ";" + crash);
         QCOMPARE(r.code, 86);
         for (int start = 0; start < 2; ++start)
             QCOMPARE(recover().code, 0);
-        QCOMPARE(difference(state(played()), landed ? after : before), QString());
+        QCOMPARE(difference(state(playedFolders()), landed ? after : before), QString());
         QCOMPARE(journals(), QStringList());
     }
 
@@ -382,16 +356,16 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, folder);
         fresh();
-        const Files before = state(played());
+        const Files before = state(playedFolders());
         const Run r = run(args, "fail:1:EIO:foldersync:" + folder);
         QCOMPARE(r.code, 3);
         const QString err = QString::fromUtf8(r.err);
         QVERIFY2(err.contains("已修改，但无法确认已写入磁盘") && err.contains(QDir::toNativeSeparators(folder)),
                  qPrintable(err));
-        QVERIFY(state(played()) != before);
-        const Files changed = state(played());
+        QVERIFY(state(playedFolders()) != before);
+        const Files changed = state(playedFolders());
         QCOMPARE(recover().code, 0);
-        QCOMPARE(difference(state(played()), changed), QString());
+        QCOMPARE(difference(state(playedFolders()), changed), QString());
         QCOMPARE(journals(), QStringList());
     }
 
@@ -430,7 +404,7 @@ private slots:
                     QVERIFY2(crashed.value(it.key()) == it.value(), qPrintable(it.key()));
         }
         QCOMPARE(recover().code, 0);
-        QCOMPARE(difference(state(played()), after), QString());
+        QCOMPARE(difference(state(playedFolders()), after), QString());
         QCOMPARE(journals(), QStringList());
     }
 
@@ -441,7 +415,7 @@ private slots:
     {
         const QStringList change{"replace", "torpedo", "raise"};
         const Files after = afterCleanRun(change);
-        const Files before = state(played());
+        const Files before = state(playedFolders());
         QCOMPARE(run(change, "crash:1:rename:" + library()).code, 86);
         QStringList pending = QDir(library()).entryList({".torpedo.*"}, QDir::Files | QDir::Hidden);
         QCOMPARE(pending.size(), 2);
@@ -460,7 +434,7 @@ private slots:
         const QString target = library() + pending.first().section(".saltmere-", 0, 0).mid(1);
         QVERIFY(Fixtures::writeFile(target, after.value("game:data/Library/" + QFileInfo(target).fileName())));
         QCOMPARE(recover().code, 0);
-        QCOMPARE(difference(state(played()), after), QString());
+        QCOMPARE(difference(state(playedFolders()), after), QString());
         QCOMPARE(journals(), QStringList());
     }
 
@@ -470,7 +444,7 @@ private slots:
     {
         const QStringList change{"replace", "torpedo", "raise"};
         afterCleanRun(change);
-        const Files before = state(played());
+        const Files before = state(playedFolders());
         QCOMPARE(run(change, "crash:1:rename:" + library()).code, 86);
         const QStringList pending = QDir(library()).entryList({".torpedo.*"}, QDir::Files | QDir::Hidden);
         QCOMPARE(pending.size(), 2);
@@ -502,7 +476,7 @@ private slots:
                  86);
         QCOMPARE(journals().size(), 1);
         QCOMPARE(recover().code, 0);
-        QCOMPARE(difference(state(played()), after), QString());
+        QCOMPARE(difference(state(playedFolders()), after), QString());
         QCOMPARE(journals(), QStringList());
         QCOMPARE(QDir(library()).entryList({".torpedo.*"}, QDir::Files | QDir::Hidden), QStringList());
     }
@@ -551,7 +525,7 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("target"); // must keep its bytes
         QTest::addColumn<bool>("setAside");
-        const qint64 dead = deadProcess();
+        const qint64 dead = Fixtures::goneProcess();
         const QString file = QStringLiteral("%1-0.journal").arg(dead);
         const QString tag = QStringLiteral("%1-7").arg(dead);
         const QString zon = library() + "torpedo.zon";

@@ -5,11 +5,11 @@
 #include "boat/boatpage.h"
 #include "career/careerpage.h"
 #include "weapons/weaponspage.h"
-#include "ui/messageboxes.h"
 #include "host/gameplace.h"
 #include "host/settings.h"
 #include "ui/toolkit.h"
 #include "support/fixtures.h"
+#include "support/recordingboxes.h"
 #include "ui_boatpage.h"
 #include "ui_careerpage.h"
 #include "ui_form1.h"
@@ -95,7 +95,7 @@ public:
 private:
     Form1 *opened()
     {
-        m_window->workspace().onWrite = [this](const QString &section, const QString &key, const QString &value) {
+        m_window->workspace().edit().onWrite = [this](const QString &section, const QString &key, const QString &value) {
             writes << section + u'/' + key + u'=' + value;
         };
         if (!m_window->isVisible())

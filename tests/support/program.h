@@ -11,6 +11,7 @@
 #include <QProcess>
 
 namespace Fixtures {
+#ifdef SALTMERE_EDIT
 // The ini command, in `dir`.
 inline Run runIni(const QString &dir, const QStringList &args)
 {
@@ -19,6 +20,18 @@ inline Run runIni(const QString &dir, const QStringList &args)
     p.start(QStringLiteral(SALTMERE_EDIT), QStringList{"ini"} + args);
     return finish(p);
 }
+
+// The number of a process that has ended (the program asked its version),
+// which no process has now; 0 when it did not end.
+inline qint64 goneProcess()
+{
+    QProcess gone;
+    gone.start(QStringLiteral(SALTMERE_EDIT), {QStringLiteral("--version")});
+    const qint64 pid = gone.processId();
+    return finishes(gone) ? pid : 0;
+}
+
+#endif
 
 #ifdef SALTMERE_EDIT_FAULTY
 inline void startEdit(QProcess &p, const QStringList &args, const QString &fault, const QString &dataDir,
