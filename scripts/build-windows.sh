@@ -190,7 +190,16 @@ build_editor() {
 
 run_tests() {
   wine_env
-  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j"$(nproc)")
+  # Wine's services start with the first program of a prefix and inherit its
+  # output, which they then hold open for as long as the server runs: ctest
+  # would wait on that test until every other one ended, and time it out.
+  # Started here, with a server that stays, their output goes nowhere.
+  wineserver -p >/dev/null 2>&1 </dev/null
+  wine wineboot >/dev/null 2>&1 </dev/null || true
+  local status=0
+  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j"$(nproc)") || status=$?
+  wineserver -k || true
+  return "$status"
 }
 
 make_zip() {
