@@ -2,6 +2,7 @@
 
 #include "actions/changelist.h"
 #include "actions/gameedit.h"
+#include "actions/told.h"
 #include "profile/profiledocument.h"
 #include "replace/packlayout.h"
 #include "storage/fileio.h"
@@ -79,31 +80,64 @@ bool hasLineBreak(const QString &text)
     return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
 }
 
-// Why a path may not be used: it must stay inside its folder on every system.
-QString pathProblem(const QString &path, BackupArea area)
+// The details a refusal names.
+Refusal about(QString text, BackupArea area = BackupArea::Game, QString codePage = QString())
 {
+    Refusal r;
+    r.text = std::move(text);
+    r.area = area;
+    r.codePage = std::move(codePage);
+    return r;
+}
+
+Refusal inPack(QString pack, QString block = QString(), QString file = QString())
+{
+    Refusal r = about(std::move(file));
+    r.pack = std::move(pack);
+    r.block = std::move(block);
+    return r;
+}
+
+Refusal fieldCount(int wanted, int had)
+{
+    Refusal r;
+    r.wanted = wanted;
+    r.had = had;
+    return r;
+}
+
+Refusal sameAs(int earlier)
+{
+    Refusal r;
+    r.earlier = earlier;
+    return r;
+}
+
+// Why a path may not be used: it must stay inside its folder on every system.
+std::optional<Refusal::Why> pathProblem(const QString &path, BackupArea area)
+{
+    using W = Refusal::Why;
     if (path.isEmpty())
-        return QStringLiteral("文件路径是空的");
+        return W::PathEmpty;
     if (path.contains(u'\\'))
-        return QStringLiteral("文件路径“%1”含有反斜杠").arg(path);
+        return W::PathBackslash;
     if (path.contains(u':'))
-        return QStringLiteral("文件路径“%1”含有盘符或冒号").arg(path);
+        return W::PathColon;
     if (path.startsWith(u'/'))
-        return QStringLiteral("文件路径“%1”是绝对路径").arg(path);
+        return W::PathAbsolute;
     const QStringList parts = path.split(u'/');
     for (const QString &part : parts) {
         if (part == QLatin1String(".."))
-            return QStringLiteral("文件路径“%1”指向%2之外").arg(path, area == BackupArea::Game ? QStringLiteral("游戏目录")
-                                                                                      : QStringLiteral("存档文件夹"));
+            return W::PathOutside;
         if (part.isEmpty() || part == QLatin1String("."))
-            return QStringLiteral("文件路径“%1”不规范").arg(path);
+            return W::PathNotClean;
         for (const QChar c : part)
             if (c.unicode() < 0x20)
-                return QStringLiteral("文件路径“%1”含有控制字符").arg(path);
+                return W::PathControl;
     }
     if (area == BackupArea::Careers && parts.size() < 2)
-        return QStringLiteral("存档文件“%1”没有写明是哪个存档").arg(path);
-    return QString();
+        return W::CareerUnnamed;
+    return std::nullopt;
 }
 
 // A game or career file as the edit names it.
@@ -114,15 +148,14 @@ QString editPath(BackupArea area, const QString &file, const QString &careersFol
     return GamePaths::resolve(careersFolder, file);
 }
 
-// Why the career a line names cannot be written here; empty when it can.
-QString careerProblem(const QString &file, const QString &careersFolder)
+// Why the career a line names cannot be written here; None when it can.
+Item::Why careerProblem(const QString &file, const QString &careersFolder)
 {
-    const QString career = file.section(u'/', 0, 0);
     if (careersFolder.isEmpty())
-        return QStringLiteral("找不到存档文件夹，存档“%1”的修改无法应用").arg(career);
-    if (!QFileInfo(GamePaths::resolve(careersFolder, career)).isDir())
-        return QStringLiteral("这里没有存档“%1”").arg(career);
-    return QString();
+        return Item::Why::NoCareersFolder;
+    if (!QFileInfo(GamePaths::resolve(careersFolder, file.section(u'/', 0, 0))).isDir())
+        return Item::Why::NoCareer;
+    return Item::Why::None;
 }
 } // namespace
 
@@ -175,16 +208,15 @@ Collected collect(const QList<Step> &steps, const QString &gameDir, const CodePa
     for (const Whole &w : wholes) {
         if (w.first == w.last)
             continue;
-        const QString label = areaName(w.area) + u':' + w.relative;
         if (!w.last) {
-            out.left << QStringLiteral("%1：文件被删除，无法带走").arg(label);
+            out.left << Uncarried{Uncarried::Why::Removed, w.area, w.relative};
             continue;
         }
         const auto block = w.area == BackupArea::Game ? blockHolding(gameDir, w.relative, *w.last) : std::nullopt;
         if (block)
             out.changes.blocks << *block;
         else
-            out.left << QStringLiteral("%1：整个文件被替换成了不是任何数据包里的版本，无法带走").arg(label);
+            out.left << Uncarried{Uncarried::Why::NotInPack, w.area, w.relative};
     }
     return out;
 }
@@ -196,8 +228,7 @@ Result<QList<Step>> stepsOf(const BackupStore &store, QList<BackupStore::Run> en
     QList<Step> steps;
     for (const BackupStore::Run &run : entries) {
         if (run.id == 0)
-            return Error{Error::Kind::Other, run.folder,
-                         QStringLiteral("%1 是旧版本留下的备份，没有记录修改之后的样子，不能导出").arg(run.shownName())};
+            return Error{Error::Kind::Other, run.folder, noAfterKeptText(run.shownName())};
         Step step{run.shownWords(), {}};
         for (const BackupStore::Entry &e : run.files) {
             FileVersions f{e.area, e.relative, std::nullopt, std::nullopt};
@@ -206,8 +237,7 @@ Result<QList<Step>> stepsOf(const BackupStore &store, QList<BackupStore::Run> en
                 auto bytes = store.keptBytes(e, side);
                 if (!bytes) {
                     Error error = bytes.error();
-                    error = error.saying(
-                        QStringLiteral("%1 的 %2：%3").arg(run.shownName(), e.label(), reasonText(error)));
+                    error = error.saying(keptFileReason(run.shownName(), e.label(), error));
                     return error;
                 }
                 *into = *std::move(bytes);
@@ -237,22 +267,19 @@ QByteArray write(const Changes &changes)
     return out;
 }
 
-QString Read::message() const
-{
-    return line > 0 ? QStringLiteral("第 %1 行：%2").arg(line).arg(reason) : reason;
-}
-
 Read read(const QByteArray &bytes, const CodePage &codePage)
 {
+    using W = Refusal::Why;
     Read r;
-    auto refuse = [&r](int line, const QString &reason) {
+    auto refuse = [&r](int line, W why, Refusal details = Refusal()) {
         r.changes.reset();
-        r.line = line;
-        r.reason = reason;
+        r.refusal = std::move(details);
+        r.refusal.why = why;
+        r.refusal.line = line;
         return r;
     };
     if (bytes.size() > maxSize)
-        return refuse(0, QStringLiteral("文件超过 16 MB，不是修改文件"));
+        return refuse(0, W::TooLarge);
     QList<QByteArrayView> lines;
     for (qsizetype start = 0; start < bytes.size();) {
         const qsizetype end = bytes.indexOf('\n', start);
@@ -266,11 +293,11 @@ Read read(const QByteArray &bytes, const CodePage &codePage)
     auto lineText = [](QByteArrayView line) { return line.endsWith('\r') ? line.chopped(1) : line; };
     if (lines.isEmpty() || lineText(lines[0]) != QByteArrayView(magic)) {
         if (!lines.isEmpty() && lineText(lines[0]).startsWith("# saltmere-changes "))
-            return refuse(1, QStringLiteral("修改文件的格式版本是本程序不认识的（可能来自更新的版本）"));
-        return refuse(1, QStringLiteral("不是本程序的修改文件：第一行应为“%1”").arg(QString::fromLatin1(magic)));
+            return refuse(1, W::NewerFormat);
+        return refuse(1, W::NotOurs, about(QString::fromLatin1(magic)));
     }
     if (!bytes.endsWith('\n'))
-        return refuse(int(lines.size()), QStringLiteral("文件不完整：最后一行没有换行，文件可能被截断"));
+        return refuse(int(lines.size()), W::CutShort);
 
     Changes changes;
     QHash<QString, int> keyLines; // file and key id → line
@@ -281,7 +308,7 @@ Read read(const QByteArray &bytes, const CodePage &codePage)
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString text = utf8(line);
         if (utf8.hasError())
-            return refuse(number, QStringLiteral("不是 UTF-8 文本"));
+            return refuse(number, W::NotUtf8);
         if (line.isEmpty())
             continue;
         if (line.startsWith('#')) {
@@ -289,7 +316,7 @@ Read read(const QByteArray &bytes, const CodePage &codePage)
             const QByteArrayView name = line.sliced(qMin<qsizetype>(2, line.size()), blank < 0 ? 0 : blank - 2);
             const auto value = blank < 0 ? std::optional<QString>(QString()) : ChangeList::unfield(line.sliced(blank + 1));
             if (!value)
-                return refuse(number, QStringLiteral("转义写法不对（反斜杠后只能是 \\、t、n 或 r）"));
+                return refuse(number, W::BadEscape);
             if (name == "program")
                 changes.program = *value;
             else if (name == "game")
@@ -312,15 +339,14 @@ Read read(const QByteArray &bytes, const CodePage &codePage)
         }();
         const bool isKey = fields[0] == "key", isBlock = fields[0] == "block";
         if (!isKey && !isBlock)
-            return refuse(number, QStringLiteral("不认识的一行：应以 key 或 block 开头"));
-        const qsizetype wanted = isKey ? 7 : 5;
-        if (fields.size() < wanted)
-            return refuse(number, QStringLiteral("缺少字段：应有 %1 个，只有 %2 个").arg(wanted).arg(fields.size()));
-        if (fields.size() > wanted)
-            return refuse(number, QStringLiteral("字段过多：应有 %1 个，却有 %2 个").arg(wanted).arg(fields.size()));
+            return refuse(number, W::UnknownLine);
+        const int wanted = isKey ? 7 : 5;
+        if (fields.size() != wanted)
+            return refuse(number, fields.size() < wanted ? W::MissingFields : W::TooManyFields,
+                          fieldCount(wanted, int(fields.size())));
         const auto area = areaNamed(QString::fromUtf8(fields[1]));
         if (!area)
-            return refuse(number, QStringLiteral("区域只能是 game 或 careers"));
+            return refuse(number, W::UnknownArea);
         std::vector<QString> texts;
         for (qsizetype i = 2; i < fields.size(); ++i) {
             if ((i == 5 || i == 6) && isKey) {
@@ -329,44 +355,44 @@ Read read(const QByteArray &bytes, const CodePage &codePage)
             }
             const auto t = ChangeList::unfield(fields[i]);
             if (!t)
-                return refuse(number, QStringLiteral("转义写法不对（反斜杠后只能是 \\、t、n 或 r）"));
+                return refuse(number, W::BadEscape);
             texts.push_back(*t);
         }
         const QString &file = texts[0];
-        if (const QString problem = pathProblem(file, *area); !problem.isEmpty())
-            return refuse(number, problem);
+        if (const auto problem = pathProblem(file, *area))
+            return refuse(number, *problem, about(file, *area));
         if (hasLineBreak(file))
-            return refuse(number, QStringLiteral("文件路径含有换行"));
+            return refuse(number, W::PathLineBreak);
         if (isBlock) {
             if (*area != BackupArea::Game)
-                return refuse(number, QStringLiteral("数据包只能替换游戏目录里的文件"));
+                return refuse(number, W::BlockOutsideGame);
             const Pack *pack = packNamed(texts[1]);
             if (!pack)
-                return refuse(number, QStringLiteral("“%1”不是本程序认识的数据包").arg(texts[1]));
+                return refuse(number, W::UnknownPack, inPack(texts[1]));
             bool ok = false;
             const int index = texts[2].toInt(&ok);
             if (!ok || index < 0 || size_t(index) >= pack->blocks.size())
-                return refuse(number, QStringLiteral("数据包 %1 没有第 %2 块").arg(texts[1], texts[2]));
+                return refuse(number, W::NoSuchBlock, inPack(texts[1], texts[2]));
             if (ChangeList::isProfile(file))
-                return refuse(number, QStringLiteral("配置文件只按键修改，不整个替换"));
+                return refuse(number, W::ProfileBlock);
             if (cleanPack(pack->blocks[size_t(index)].target).compare(file, Qt::CaseInsensitive) != 0)
-                return refuse(number, QStringLiteral("数据包 %1 的第 %2 块不是 %3").arg(texts[1], texts[2], file));
+                return refuse(number, W::BlockOfOtherFile, inPack(texts[1], texts[2], file));
             const QString id = fileId(*area, file);
             if (const int earlier = blockLines.value(id))
-                return refuse(number, QStringLiteral("与第 %1 行替换的是同一个文件").arg(earlier));
+                return refuse(number, W::SameFileTwice, sameAs(earlier));
             blockLines.insert(id, number);
             changes.blocks.append({*area, QDir::cleanPath(file), cleanPack(pack->path), index, number});
             continue;
         }
         if (!ChangeList::isProfile(file))
-            return refuse(number, QStringLiteral("%1 不是配置文件，不能按键修改").arg(file));
+            return refuse(number, W::NotProfile, about(file));
         KeyLine k{*area, file, texts[1], texts[2], std::nullopt, std::nullopt, number};
         if (k.section.trimmed().isEmpty() || k.section.contains(u']'))
-            return refuse(number, QStringLiteral("节名“%1”不能写入配置文件").arg(k.section));
+            return refuse(number, W::BadSection, about(k.section));
         if (k.key.trimmed().isEmpty() || k.key.contains(u'='))
-            return refuse(number, QStringLiteral("键名“%1”不能写入配置文件").arg(k.key));
+            return refuse(number, W::BadKey, about(k.key));
         if (hasLineBreak(k.section) || hasLineBreak(k.key))
-            return refuse(number, QStringLiteral("节名或键名含有换行，写入会破坏文件的行结构"));
+            return refuse(number, W::NameLineBreak);
         std::optional<QString> *values[] = {&k.old, &k.now};
         for (int v = 0; v < 2; ++v) {
             const QByteArrayView raw = fields[5 + v];
@@ -376,17 +402,17 @@ Read read(const QByteArray &bytes, const CodePage &codePage)
                                    ? std::optional<QString>(QString::fromLatin1(absentWord))
                                    : ChangeList::unfield(raw);
             if (!value)
-                return refuse(number, QStringLiteral("转义写法不对（反斜杠后只能是 \\、t、n 或 r）"));
+                return refuse(number, W::BadEscape);
             if (hasLineBreak(*value))
-                return refuse(number, QStringLiteral("值中含有换行，写入会破坏文件的行结构"));
+                return refuse(number, W::ValueLineBreak);
             *values[v] = *value;
         }
         for (const QString &t : {k.section, k.key, k.now.value_or(QString())})
             if (!codePage.canEncode(t))
-                return refuse(number, QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(t, codePage.name()));
+                return refuse(number, W::BeyondCodePage, about(t, *area, codePage.name()));
         const QString id = fileId(*area, file) + u'\n' + ChangeList::keyId(k.section, k.key);
         if (const int earlier = keyLines.value(id))
-            return refuse(number, QStringLiteral("与第 %1 行是同一个键").arg(earlier));
+            return refuse(number, W::SameKeyTwice, sameAs(earlier));
         keyLines.insert(id, number);
         changes.keys << k;
     }
@@ -397,15 +423,16 @@ Read read(const QByteArray &bytes, const CodePage &codePage)
 Read readFile(const QString &path, const CodePage &codePage)
 {
     const QFileInfo info(path);
+    Read r;
+    r.refusal = about(path);
     if (info.exists() && info.isFile() && info.size() > maxSize) {
-        Read r;
-        r.reason = QStringLiteral("%1 超过 16 MB，不是修改文件").arg(QDir::toNativeSeparators(path));
+        r.refusal.why = Refusal::Why::TooLarge;
         return r;
     }
     auto bytes = readWholeFile(path, maxSize);
     if (!bytes) {
-        Read r;
-        r.reason = QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(path), reasonText(bytes.error()));
+        r.refusal.why = Refusal::Why::Unreadable;
+        r.refusal.error = bytes.error();
         return r;
     }
     return read(*bytes, codePage);
@@ -430,18 +457,19 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
         const auto held = readFileBlock(edit.resolve(QString::fromLatin1(pack->path)), block.offset, block.lastByte);
         if (!held) {
             item.state = S::Refused;
-            item.reason = QStringLiteral("这里的数据包 %1 里没有这个文件的版本").arg(b.pack);
+            item.why = Item::Why::NoPackVersion;
         } else if (const QString folder = QFileInfo(edit.resolve(editPath(b.area, b.file, careersFolder))).path();
                    !QFileInfo(folder).isDir()) {
             item.state = S::Refused;
-            item.reason = QStringLiteral("这里没有文件夹 %1").arg(QDir::toNativeSeparators(folder));
+            item.why = Item::Why::NoFolder;
+            item.folder = folder;
         } else {
             const QString path = editPath(b.area, b.file, careersFolder);
             std::optional<QByteArray> now;
             if (edit.fileExists(path)) {
                 now = edit.readFile(path);
                 if (!now) {
-                    p.failure = edit.failure() ? failureMessage(*edit.failure(), QStringLiteral(" ")) : QString();
+                    p.failure = edit.failure();
                     return p;
                 }
             }
@@ -453,9 +481,9 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
         Item item;
         item.key = k;
         if (k.area == BackupArea::Careers) {
-            if (const QString problem = careerProblem(k.file, careersFolder); !problem.isEmpty()) {
+            if (const Item::Why problem = careerProblem(k.file, careersFolder); problem != Item::Why::None) {
                 item.state = S::Refused;
-                item.reason = problem;
+                item.why = problem;
                 p.items << item;
                 continue;
             }
@@ -463,7 +491,8 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
         const QString path = editPath(k.area, k.file, careersFolder);
         if (const QString folder = QFileInfo(edit.resolve(path)).path(); !QFileInfo(folder).isDir()) {
             item.state = S::Refused;
-            item.reason = QStringLiteral("这里没有文件夹 %1").arg(QDir::toNativeSeparators(folder));
+            item.why = Item::Why::NoFolder;
+            item.folder = folder;
             p.items << item;
             continue;
         }
@@ -471,7 +500,7 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
         if (doc == docs.end()) {
             auto content = edit.content(path);
             if (!content) {
-                p.failure = failureMessage(content.error(), QStringLiteral(" "));
+                p.failure = content.error();
                 return p;
             }
             std::optional<ProfileDocument> parsed;
@@ -485,7 +514,7 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
         } else if (!k.now) {
             // Keys are changed and added here, never taken out of a file.
             item.state = S::Skipped;
-            item.reason = QStringLiteral("本程序不删除键，请自己删除");
+            item.why = Item::Why::KeyNotRemoved;
         } else {
             item.state = item.current == k.old ? S::Write : S::Conflict;
         }
@@ -500,7 +529,7 @@ bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const 
     using S = Item::State;
     if (plan.refused())
         return false;
-    edit.describe(QStringLiteral("应用修改文件：%1").arg(name));
+    edit.describe(changeFileStepWords(name));
     // Every file made whole in memory first, then all written as one
     // change: a kill or a failure leaves all of them as they were, or all
     // as applied.
@@ -551,31 +580,11 @@ bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const 
     for (const auto &[path, bytes] : files) {
         const QString folder = QFileInfo(edit.resolve(path)).path();
         if (!QFileInfo(folder).isDir()) {
-            edit.fail(Error{Error::Kind::MissingFolder, folder,
-                            QStringLiteral("文件夹不在，%1 没有写入").arg(QFileInfo(path).fileName())});
+            edit.fail(Error{Error::Kind::MissingFolder, folder, folderGoneText(QFileInfo(path).fileName())});
             return false;
         }
     }
     return files.empty() || edit.replaceFiles(files);
-}
-
-QString valueText(const std::optional<QString> &value)
-{
-    return value ? *value : QStringLiteral("（没有这个键）");
-}
-
-QString describe(const Item &item)
-{
-    if (item.isBlock)
-        return QStringLiteral("%1:%2：用 %3 的第 %4 块替换整个文件")
-            .arg(areaName(item.block.area), item.block.file, item.block.pack)
-            .arg(item.block.block);
-    const KeyLine &k = item.key;
-    QString text = QStringLiteral("%1:%2 [%3] %4：%5 → %6")
-                       .arg(areaName(k.area), k.file, k.section, k.key, valueText(k.old), valueText(k.now));
-    if (item.state == Item::State::Conflict)
-        text += QStringLiteral("，现在是 %1").arg(valueText(item.current));
-    return text;
 }
 
 } // namespace ChangeFile

@@ -69,11 +69,20 @@ struct Step {
     QList<FileVersions> files;
 };
 
+// A file whose change cannot be carried.
+struct Uncarried {
+    enum class Why {
+        Removed,   // the file was removed
+        NotInPack, // replaced whole by bytes that no pack holds
+    };
+    Why why = Why::Removed;
+    BackupArea area = BackupArea::Game;
+    QString relative;
+};
+
 struct Collected {
     Changes changes;
-    // What cannot be carried, in the player's words (a file replaced whole
-    // by bytes that no pack holds, a file removed).
-    QStringList left;
+    QList<Uncarried> left; // what cannot be carried
 };
 
 // The changes of these entries, oldest first: a key changed several times
@@ -88,12 +97,60 @@ Result<QList<Step>> stepsOf(const BackupStore &store, QList<BackupStore::Run> en
 
 QByteArray write(const Changes &changes);
 
+// Why a change file is refused, and where; the player's words for it are
+// made in actions/told.h. The details are those its words name.
+struct Refusal {
+    enum class Why {
+        TooLarge,         // over maxSize; `text`: its path, when read from disk
+        Unreadable,       // `text`: its path; `error` says why
+        NotOurs,          // the first line is not this program's
+        NewerFormat,      // a format version this program does not know
+        CutShort,         // the last line has no line break
+        NotUtf8,
+        BadEscape,
+        UnknownLine,      // neither a key nor a block
+        MissingFields,    // `wanted`, `had`
+        TooManyFields,    // `wanted`, `had`
+        UnknownArea,
+        // The path `text` cannot be used: it must stay inside its folder on
+        // every system.
+        PathEmpty,
+        PathBackslash,
+        PathColon,
+        PathAbsolute,
+        PathOutside,      // of the folder of `area`
+        PathNotClean,     // an empty part, or "."
+        PathControl,
+        CareerUnnamed,    // a careers file outside a career's folder
+        PathLineBreak,
+        BlockOutsideGame, // a block for a careers file
+        UnknownPack,      // `pack`
+        NoSuchBlock,      // `pack`, `block` as written
+        ProfileBlock,     // a profile file replaced whole
+        BlockOfOtherFile, // block `block` of `pack` is not the file `text`
+        SameFileTwice,    // as the block on line `earlier`
+        NotProfile,       // keys for the file `text`
+        BadSection,       // `text`
+        BadKey,           // `text`
+        NameLineBreak,
+        ValueLineBreak,
+        BeyondCodePage,   // `text` cannot be written in code page `codePage`
+        SameKeyTwice,     // as on line `earlier`
+    };
+    Why why = Why::NotOurs;
+    int line = 0; // 0: the file as a whole
+    QString text;
+    QString pack, block;
+    QString codePage;
+    BackupArea area = BackupArea::Game;
+    int wanted = 0, had = 0;
+    int earlier = 0;
+    std::optional<Error> error;
+};
+
 struct Read {
     std::optional<Changes> changes;
-    int line = 0;   // of the refusal
-    QString reason; // why the file is refused, in the player's words
-    // "第 3 行：……"
-    QString message() const;
+    Refusal refusal; // when there are no changes
 };
 // A change file checked whole: its header, every line's fields, paths that
 // stay inside their folder, names and values that the game's files can hold
@@ -110,19 +167,29 @@ struct Item {
         Skipped,  // cannot be carried out here, and nothing depends on it (a key to remove)
         Refused,  // cannot be carried out here: nothing is written
     };
+    // Why an item is Skipped or Refused.
+    enum class Why {
+        None,
+        KeyNotRemoved,   // keys are changed and added here, never taken out
+        NoPackVersion,   // the pack here does not hold the block
+        NoFolder,        // `folder`, as on disk, is not here
+        NoCareersFolder, // there is no careers folder for the key's career
+        NoCareer,        // the key's career is not here
+    };
     State state = State::Write;
     bool isBlock = false;
     KeyLine key;
     BlockLine block;
     std::optional<QString> current; // keys: what the file holds now
-    QString reason;                 // Skipped and Refused
+    Why why = Why::None;
+    QString folder;
 };
 
 struct Plan {
     QList<Item> items;
-    QString failure; // a file could not be read: nothing can be planned
+    std::optional<Error> failure; // a file could not be read: nothing can be planned
     int count(Item::State state) const;
-    bool refused() const { return !failure.isEmpty() || count(Item::State::Refused) > 0; }
+    bool refused() const { return failure || count(Item::State::Refused) > 0; }
 };
 
 // What applying would do to the files as `edit` reads them now.
@@ -134,9 +201,5 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder);
 // The caller ends the action.
 bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const QString &careersFolder,
            const QString &name);
-
-// An item in the player's words: "game:data/Cfg/basic.cfg [S] K：1 → 2（现在 3）".
-QString describe(const Item &item);
-QString valueText(const std::optional<QString> &value);
 
 } // namespace ChangeFile

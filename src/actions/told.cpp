@@ -1,5 +1,7 @@
 #include "told.h"
 
+#include "actions/changefile.h"
+
 #include <QDir>
 
 #ifdef _WIN32
@@ -395,3 +397,164 @@ QStringList problemTexts(const std::vector<Journal::Problem> &problems)
         lines << problemText(p);
     return lines;
 }
+
+// Change files.
+
+QString refusalReason(const ChangeFile::Refusal &refusal)
+{
+    using W = ChangeFile::Refusal::Why;
+    const QString &text = refusal.text;
+    switch (refusal.why) {
+    case W::TooLarge:
+        return text.isEmpty() ? QStringLiteral("文件超过 16 MB，不是修改文件")
+                              : QStringLiteral("%1 超过 16 MB，不是修改文件").arg(shown(text));
+    case W::Unreadable:
+        return QStringLiteral("无法读取 %1：%2")
+            .arg(shown(text), refusal.error ? reasonText(*refusal.error) : QString());
+    case W::NotOurs:
+        return QStringLiteral("不是本程序的修改文件：第一行应为“%1”").arg(text);
+    case W::NewerFormat:
+        return QStringLiteral("修改文件的格式版本是本程序不认识的（可能来自更新的版本）");
+    case W::CutShort:
+        return QStringLiteral("文件不完整：最后一行没有换行，文件可能被截断");
+    case W::NotUtf8:
+        return QStringLiteral("不是 UTF-8 文本");
+    case W::BadEscape:
+        return QStringLiteral("转义写法不对（反斜杠后只能是 \\、t、n 或 r）");
+    case W::UnknownLine:
+        return QStringLiteral("不认识的一行：应以 key 或 block 开头");
+    case W::MissingFields:
+        return QStringLiteral("缺少字段：应有 %1 个，只有 %2 个").arg(refusal.wanted).arg(refusal.had);
+    case W::TooManyFields:
+        return QStringLiteral("字段过多：应有 %1 个，却有 %2 个").arg(refusal.wanted).arg(refusal.had);
+    case W::UnknownArea:
+        return QStringLiteral("区域只能是 game 或 careers");
+    case W::PathEmpty:
+        return QStringLiteral("文件路径是空的");
+    case W::PathBackslash:
+        return QStringLiteral("文件路径“%1”含有反斜杠").arg(text);
+    case W::PathColon:
+        return QStringLiteral("文件路径“%1”含有盘符或冒号").arg(text);
+    case W::PathAbsolute:
+        return QStringLiteral("文件路径“%1”是绝对路径").arg(text);
+    case W::PathOutside:
+        return QStringLiteral("文件路径“%1”指向%2之外")
+            .arg(text, refusal.area == BackupArea::Game ? QStringLiteral("游戏目录") : QStringLiteral("存档文件夹"));
+    case W::PathNotClean:
+        return QStringLiteral("文件路径“%1”不规范").arg(text);
+    case W::PathControl:
+        return QStringLiteral("文件路径“%1”含有控制字符").arg(text);
+    case W::CareerUnnamed:
+        return QStringLiteral("存档文件“%1”没有写明是哪个存档").arg(text);
+    case W::PathLineBreak:
+        return QStringLiteral("文件路径含有换行");
+    case W::BlockOutsideGame:
+        return QStringLiteral("数据包只能替换游戏目录里的文件");
+    case W::UnknownPack:
+        return QStringLiteral("“%1”不是本程序认识的数据包").arg(refusal.pack);
+    case W::NoSuchBlock:
+        return QStringLiteral("数据包 %1 没有第 %2 块").arg(refusal.pack, refusal.block);
+    case W::ProfileBlock:
+        return QStringLiteral("配置文件只按键修改，不整个替换");
+    case W::BlockOfOtherFile:
+        return QStringLiteral("数据包 %1 的第 %2 块不是 %3").arg(refusal.pack, refusal.block, text);
+    case W::SameFileTwice:
+        return QStringLiteral("与第 %1 行替换的是同一个文件").arg(refusal.earlier);
+    case W::NotProfile:
+        return QStringLiteral("%1 不是配置文件，不能按键修改").arg(text);
+    case W::BadSection:
+        return QStringLiteral("节名“%1”不能写入配置文件").arg(text);
+    case W::BadKey:
+        return QStringLiteral("键名“%1”不能写入配置文件").arg(text);
+    case W::NameLineBreak:
+        return QStringLiteral("节名或键名含有换行，写入会破坏文件的行结构");
+    case W::ValueLineBreak:
+        return QStringLiteral("值中含有换行，写入会破坏文件的行结构");
+    case W::BeyondCodePage:
+        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(text, refusal.codePage);
+    case W::SameKeyTwice:
+        return QStringLiteral("与第 %1 行是同一个键").arg(refusal.earlier);
+    }
+    return QString();
+}
+
+QString refusalText(const ChangeFile::Refusal &refusal)
+{
+    const QString reason = refusalReason(refusal);
+    return refusal.line > 0 ? QStringLiteral("第 %1 行：%2").arg(refusal.line).arg(reason) : reason;
+}
+
+QString changeItemReason(const ChangeFile::Item &item)
+{
+    using W = ChangeFile::Item::Why;
+    const QString career = item.key.file.section(u'/', 0, 0);
+    switch (item.why) {
+    case W::None:
+        break;
+    case W::KeyNotRemoved:
+        return QStringLiteral("本程序不删除键，请自己删除");
+    case W::NoPackVersion:
+        return QStringLiteral("这里的数据包 %1 里没有这个文件的版本").arg(item.block.pack);
+    case W::NoFolder:
+        return QStringLiteral("这里没有文件夹 %1").arg(shown(item.folder));
+    case W::NoCareersFolder:
+        return QStringLiteral("找不到存档文件夹，存档“%1”的修改无法应用").arg(career);
+    case W::NoCareer:
+        return QStringLiteral("这里没有存档“%1”").arg(career);
+    }
+    return QString();
+}
+
+QString changeValueText(const std::optional<QString> &value)
+{
+    return value ? *value : QStringLiteral("（没有这个键）");
+}
+
+QString changeItemText(const ChangeFile::Item &item)
+{
+    if (item.isBlock)
+        return QStringLiteral("%1:%2：用 %3 的第 %4 块替换整个文件")
+            .arg(areaName(item.block.area), item.block.file, item.block.pack)
+            .arg(item.block.block);
+    const ChangeFile::KeyLine &k = item.key;
+    QString text = QStringLiteral("%1:%2 [%3] %4：%5 → %6")
+                       .arg(areaName(k.area), k.file, k.section, k.key, changeValueText(k.old),
+                            changeValueText(k.now));
+    if (item.state == ChangeFile::Item::State::Conflict)
+        text += QStringLiteral("，现在是 %1").arg(changeValueText(item.current));
+    return text;
+}
+
+QString uncarriedText(const ChangeFile::Uncarried &file)
+{
+    const QString label = areaName(file.area) + u':' + file.relative;
+    switch (file.why) {
+    case ChangeFile::Uncarried::Why::Removed:
+        return QStringLiteral("%1：文件被删除，无法带走").arg(label);
+    case ChangeFile::Uncarried::Why::NotInPack:
+        return QStringLiteral("%1：整个文件被替换成了不是任何数据包里的版本，无法带走").arg(label);
+    }
+    return QString();
+}
+
+QStringList uncarriedTexts(const QList<ChangeFile::Uncarried> &files)
+{
+    QStringList lines;
+    for (const ChangeFile::Uncarried &file : files)
+        lines << uncarriedText(file);
+    return lines;
+}
+
+QString changeFileStepWords(const QString &name) { return QStringLiteral("应用修改文件：%1").arg(name); }
+
+QString noAfterKeptText(const QString &entry)
+{
+    return QStringLiteral("%1 是旧版本留下的备份，没有记录修改之后的样子，不能导出").arg(entry);
+}
+
+QString keptFileReason(const QString &entry, const QString &file, const Error &error)
+{
+    return QStringLiteral("%1 的 %2：%3").arg(entry, file, reasonText(error));
+}
+
+QString folderGoneText(const QString &fileName) { return QStringLiteral("文件夹不在，%1 没有写入").arg(fileName); }

@@ -67,3 +67,33 @@ inline Told replaced(GameFiles::Packs::Kind kind)
     return {"", ""};
 }
 } // namespace Done
+
+// Change files: why one is refused, what applying one does and why it cannot
+// here, what of the player's changes cannot be carried.
+namespace ChangeFile {
+struct Item;
+struct Refusal;
+struct Uncarried;
+} // namespace ChangeFile
+
+// "第 3 行：……" when a line of the file is refused, the reason alone when
+// the file as a whole is.
+QString refusalText(const ChangeFile::Refusal &refusal);
+QString refusalReason(const ChangeFile::Refusal &refusal);
+// Why an item is skipped or refused here; empty for one that is neither.
+QString changeItemReason(const ChangeFile::Item &item);
+// An item: "game:data/Cfg/basic.cfg [S] K：1 → 2，现在是 3".
+QString changeItemText(const ChangeFile::Item &item);
+// A key's value, or that the key is not there.
+QString changeValueText(const std::optional<QString> &value);
+// "game:data/x.dat：文件被删除，无法带走"
+QString uncarriedText(const ChangeFile::Uncarried &file);
+QStringList uncarriedTexts(const QList<ChangeFile::Uncarried> &files);
+// The history's words for applying the change file `name`.
+QString changeFileStepWords(const QString &name);
+// Why the entry `entry` of the history cannot be exported: it kept no after.
+QString noAfterKeptText(const QString &entry);
+// Why a file `file` the entry kept could not be read.
+QString keptFileReason(const QString &entry, const QString &file, const Error &error);
+// A file not written because its folder went away.
+QString folderGoneText(const QString &fileName);

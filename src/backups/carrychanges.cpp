@@ -37,7 +37,7 @@ bool CarryChanges::exportSteps(const QList<ChangeFile::Step> &steps, const QStri
     if (collected.changes.isEmpty()) {
         QString prompt = QStringLiteral("所选的修改里没有可以导出的键");
         if (!collected.left.isEmpty())
-            prompt += QStringLiteral("：\r") + collected.left.join(u'\r');
+            prompt += QStringLiteral("：\r") + uncarriedTexts(collected.left).join(u'\r');
         m_ws.MsgBox(prompt, QStringLiteral("修改器"));
         return false;
     }
@@ -91,22 +91,22 @@ bool CarryChanges::applyFile(const QString &careersFolder)
     const ChangeFile::Read read = ChangeFile::readFile(path, edit.codePage());
     if (!read.changes) {
         m_ws.MsgBox(QStringLiteral("修改文件 %1 不能应用，什么都没有写入：\r%2")
-                        .arg(QDir::toNativeSeparators(path), read.message()),
+                        .arg(QDir::toNativeSeparators(path), refusalText(read.refusal)),
                     QStringLiteral("错误"));
         return false;
     }
     const ChangeFile::Plan plan = ChangeFile::plan(edit, *read.changes, careersFolder);
     if (edit.failed())
         return false; // told by the edit
-    if (!plan.failure.isEmpty()) {
-        m_ws.MsgBox(plan.failure, QStringLiteral("错误"));
+    if (plan.failure) {
+        m_ws.MsgBox(failureMessage(*plan.failure, QStringLiteral(" ")), QStringLiteral("错误"));
         return false;
     }
     if (plan.refused()) {
         QStringList lines;
         for (const ChangeFile::Item &item : plan.items)
             if (item.state == S::Refused)
-                lines << ChangeFile::describe(item) + QStringLiteral("：") + item.reason;
+                lines << changeItemText(item) + QStringLiteral("：") + changeItemReason(item);
         m_ws.MsgBox(QStringLiteral("修改文件 %1 不能应用，什么都没有写入：\r%2").arg(name, lines.join(u'\r')),
                     QStringLiteral("错误"));
         return false;

@@ -1,5 +1,6 @@
 #include "changesdialog.h"
 
+#include "actions/told.h"
 #include "ui_changesdialog.h"
 
 #include <QHeaderView>
@@ -15,8 +16,8 @@ QString place(BackupArea area, const QString &file)
 
 QTreeWidgetItem *keyRow(QTreeWidget *tree, const QString &state, const ChangeFile::KeyLine &k)
 {
-    return new QTreeWidgetItem(tree, {state, place(k.area, k.file), k.section, k.key, ChangeFile::valueText(k.old),
-                                      QString(), ChangeFile::valueText(k.now)});
+    return new QTreeWidgetItem(tree, {state, place(k.area, k.file), k.section, k.key, changeValueText(k.old),
+                                      QString(), changeValueText(k.now)});
 }
 
 QTreeWidgetItem *blockRow(QTreeWidget *tree, const QString &state, const ChangeFile::BlockLine &b)
@@ -52,7 +53,7 @@ void ChangesDialog::showExport(const ChangeFile::Collected &collected)
         blockRow(m_ui->changeItems, QStringLiteral("整个替换"), b);
     m_ui->notes->setText(collected.left.isEmpty()
                              ? QString()
-                             : QStringLiteral("这些不能带走：\n") + collected.left.join(u'\n'));
+                             : QStringLiteral("这些不能带走：\n") + uncarriedTexts(collected.left).join(u'\n'));
     m_ui->notes->setVisible(!collected.left.isEmpty());
     m_ui->takeAllMine->hide();
     m_ui->keepAllNow->hide();
@@ -90,10 +91,10 @@ void ChangesDialog::showPlan(const ChangeFile::Plan &plan, const QString &fileNa
         QTreeWidgetItem *row = item.isBlock ? blockRow(m_ui->changeItems, state, item.block)
                                             : keyRow(m_ui->changeItems, state, item.key);
         if (!item.isBlock)
-            row->setText(Now, ChangeFile::valueText(item.current));
-        if (!item.reason.isEmpty()) {
-            row->setToolTip(State, item.reason);
-            notes << ChangeFile::describe(item) + QStringLiteral("：") + item.reason;
+            row->setText(Now, changeValueText(item.current));
+        if (const QString reason = changeItemReason(item); !reason.isEmpty()) {
+            row->setToolTip(State, reason);
+            notes << changeItemText(item) + QStringLiteral("：") + reason;
         }
         if (item.state == S::Conflict) {
             row->setCheckState(State, Qt::Unchecked);

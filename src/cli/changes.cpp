@@ -66,7 +66,7 @@ int exportChanges(const Call &call)
             return 1;
         }
         ChangeFile::Collected collected = ChangeFile::collect(*steps, call.settings.gameDir, action.codePage());
-        for (const QString &line : collected.left)
+        for (const QString &line : uncarriedTexts(collected.left))
             call.error(line);
         if (collected.changes.isEmpty()) {
             call.error(QStringLiteral("这些步骤里没有可以导出的修改，没有写文件"));
@@ -99,21 +99,22 @@ int apply(const Call &call)
     return withAction(call, true, [&](Action &action) {
         const ChangeFile::Read read = ChangeFile::readFile(path, action.codePage());
         if (!read.changes) {
-            call.error(QStringLiteral("%1 不能应用：%2").arg(QDir::toNativeSeparators(path), read.message()));
+            call.error(
+                QStringLiteral("%1 不能应用：%2").arg(QDir::toNativeSeparators(path), refusalText(read.refusal)));
             return 1;
         }
         if (!action.edit().hold()) // planned and written under one lock
             return 1;
         const ChangeFile::Plan plan = ChangeFile::plan(action.edit(), *read.changes, action.careersFolder());
-        if (!plan.failure.isEmpty()) {
-            call.error(plan.failure);
+        if (plan.failure) {
+            call.error(failureMessage(*plan.failure, QStringLiteral(" ")));
             return 1;
         }
         QString out;
         for (const ChangeFile::Item &item : plan.items) {
-            out += QString::fromLatin1(stateWord(item.state)) + u'\t' + ChangeFile::describe(item);
-            if (!item.reason.isEmpty())
-                out += QStringLiteral("（%1）").arg(item.reason);
+            out += QString::fromLatin1(stateWord(item.state)) + u'\t' + changeItemText(item);
+            if (const QString reason = changeItemReason(item); !reason.isEmpty())
+                out += QStringLiteral("（%1）").arg(reason);
             out += u'\n';
         }
         printText(stdout, out);

@@ -2,6 +2,7 @@
 // key by key, with conflicts shown and bad files refused before any write.
 #include "actions/changefile.h"
 #include "actions/gameedit.h"
+#include "actions/told.h"
 #include "actions/replacements.h"
 #include "demo/demodata.h"
 #include "profile/profiledocument.h"
@@ -109,13 +110,13 @@ class TestChangeFile : public QObject {
     {
         ChangeFile::Collected c = ChangeFile::collect(playerChanges(), game("a"), gbk);
         if (!c.left.isEmpty())
-            qWarning() << c.left;
+            qWarning() << uncarriedTexts(c.left);
         c.changes.program = "1.0";
         c.changes.game = "game";
         c.changes.time = QDateTime(QDate(2026, 12, 18), QTime(9, 0));
         const ChangeFile::Read back = ChangeFile::read(ChangeFile::write(c.changes), gbk);
         if (!back.changes)
-            qFatal("%s", qPrintable(back.message()));
+            qFatal("%s", qPrintable(refusalText(back.refusal)));
         return *back.changes;
     }
     // Plans and applies on game `which`; false when refused or failed.
@@ -155,7 +156,7 @@ private slots:
         QStringList keys;
         for (const ChangeFile::KeyLine &k : c.keys)
             keys << QStringLiteral("%1 [%2] %3 %4→%5")
-                        .arg(k.file, k.section, k.key, ChangeFile::valueText(k.old), ChangeFile::valueText(k.now));
+                        .arg(k.file, k.section, k.key, changeValueText(k.old), changeValueText(k.now));
         QCOMPARE(keys, (QStringList{
                            "data/Cfg/basic.cfg [SUBMARINE_AMMO0] ForeTube01 1→8",
                            "data/Cfg/basic.cfg [SUBMARINE_AMMO3] ForeTubes 5→9",
@@ -241,7 +242,7 @@ private slots:
         const QByteArray text = header() + "key\tgame\tdata/Cfg/basic.cfg\tSUBMARINE_AMMO0\tForeTube01\t" + line +
                                 "\nkey\tgame\tdata/Cfg/basic.cfg\tNEW\tKey\tabsent\tv\n";
         const ChangeFile::Read read = ChangeFile::read(text, gbk);
-        QVERIFY2(read.changes, qPrintable(read.message()));
+        QVERIFY2(read.changes, qPrintable(refusalText(read.refusal)));
         ChangeFile::Plan plan;
         QVERIFY(applyOn("b", *read.changes, {takeMine, false}, &plan));
         QCOMPARE(int(plan.items[0].state), state);
@@ -274,7 +275,7 @@ private slots:
         QVERIFY(QFile::remove(game("b") + "/UboatD.dat"));
         const ChangeFile::Read read =
             ChangeFile::read(header() + "key\tgame\tdata/Cfg/basic.cfg\tGLOBAL\tVersion\t1.03\t3\n" + line, gbk);
-        QVERIFY2(read.changes, qPrintable(read.message()));
+        QVERIFY2(read.changes, qPrintable(refusalText(read.refusal)));
         const Folders before = snapshot("b");
         ChangeFile::Plan plan;
         QVERIFY(!applyOn("b", *read.changes, {}, &plan));
@@ -284,7 +285,7 @@ private slots:
             return i.state == ChangeFile::Item::State::Refused;
         });
         QVERIFY(refused != plan.items.end());
-        QCOMPARE(refused->reason, reason);
+        QCOMPARE(changeItemReason(*refused), reason);
         QCOMPARE(snapshot("b"), before);
     }
 
@@ -335,9 +336,9 @@ private slots:
         QFETCH(QString, reason);
         const ChangeFile::Read read = ChangeFile::read(bytes, gbk);
         QVERIFY(!read.changes);
-        QCOMPARE(read.line, line);
-        QVERIFY2(read.reason.contains(reason), qPrintable(read.reason));
-        QVERIFY(read.message().startsWith(QStringLiteral("第 %1 行：").arg(line)));
+        QCOMPARE(read.refusal.line, line);
+        QVERIFY2(refusalReason(read.refusal).contains(reason), qPrintable(refusalReason(read.refusal)));
+        QVERIFY(refusalText(read.refusal).startsWith(QStringLiteral("第 %1 行：").arg(line)));
     }
 
     // Scripts: a conflict without a settling option is exit 1 and the list,
@@ -481,6 +482,44 @@ private slots:
         }
     }
 
+    // Every kind of refusal is said in words of its own, so that none is
+    // shown as an empty line or in another kind's words; the line comes first.
+    void everyRefusalIsSaid()
+    {
+        using W = ChangeFile::Refusal::Why;
+        QSet<QString> said;
+        for (int why = 0; why <= int(W::SameKeyTwice); ++why) {
+            ChangeFile::Refusal r;
+            r.why = W(why);
+            r.text = "a/b.cfg";
+            r.pack = "UboatD.dat";
+            r.block = "3";
+            r.codePage = "GBK";
+            r.wanted = 7;
+            r.had = 6;
+            r.earlier = 2;
+            r.error = Error::of(Error::Kind::Read, "a/b.cfg", Error::Cause::NotThere);
+            const QString reason = refusalReason(r);
+            QVERIFY2(!reason.isEmpty(), qPrintable(QString::number(why)));
+            QVERIFY2(!said.contains(reason), qPrintable(reason));
+            said.insert(reason);
+            QCOMPARE(refusalText(r), reason);
+            r.line = 12;
+            QCOMPARE(refusalText(r), QStringLiteral("第 12 行：") + reason);
+        }
+        using I = ChangeFile::Item::Why;
+        said.clear();
+        for (const I why :
+             {I::KeyNotRemoved, I::NoPackVersion, I::NoFolder, I::NoCareersFolder, I::NoCareer}) {
+            ChangeFile::Item item;
+            item.why = why;
+            const QString reason = changeItemReason(item);
+            QVERIFY(!reason.isEmpty() && !said.contains(reason));
+            said.insert(reason);
+        }
+        QCOMPARE(changeItemReason(ChangeFile::Item()), QString());
+    }
+
     // A file of 1 GB is refused by its size, never read into memory.
     void hugeFileRefusedUnread()
     {
@@ -490,7 +529,7 @@ private slots:
         f.close();
         const ChangeFile::Read read = ChangeFile::readFile(path, gbk);
         QVERIFY(!read.changes);
-        QVERIFY2(read.reason.contains("超过 16 MB"), qPrintable(read.reason));
+        QVERIFY2(refusalReason(read.refusal).contains("超过 16 MB"), qPrintable(refusalReason(read.refusal)));
     }
 };
 

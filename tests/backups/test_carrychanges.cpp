@@ -1,5 +1,6 @@
 // The window's flows for change files: exported through the dialog of what
 // it carries, applied with each conflict ticked or not.
+#include "actions/told.h"
 #include "backups/backuppage.h"
 #include "backups/carrychanges.h"
 #include "backups/changesdialog.h"
@@ -175,7 +176,7 @@ private slots:
         QVERIFY2(notes.contains("game:data/other.dat"), qPrintable(notes));
         QVERIFY(suggested.endsWith(".txt"));
         const ChangeFile::Read read = ChangeFile::readFile(saved, gbk);
-        QVERIFY2(read.changes, qPrintable(read.message()));
+        QVERIFY2(read.changes, qPrintable(refusalText(read.refusal)));
         QCOMPARE(read.changes->keys.size(), 2);
         QCOMPARE(read.changes->steps, (QStringList{"鱼雷", "别的文件"}));
         QCOMPARE(read.changes->game, QString("game"));
