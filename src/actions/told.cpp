@@ -294,6 +294,17 @@ QString because(const Error &error)
         return QStringLiteral("路径含有空的一段");
     case C::PathDots:
         return QStringLiteral("路径含有 . 或 ..");
+    // What a profile file cannot hold, and a pack's block.
+    case C::ValueLineBreak:
+        return QStringLiteral("值中含有换行符，写入会破坏文件的行结构");
+    case C::SectionUnwritable:
+        return QStringLiteral("节名“%1”不能写入配置文件").arg(error.other);
+    case C::KeyUnwritable:
+        return QStringLiteral("键名“%1”不能写入配置文件").arg(error.other);
+    case C::NotInCodePage:
+        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(error.other, error.reason);
+    case C::BlockPlaceInvalid:
+        return QStringLiteral("数据块位置无效");
     }
     return error.reason;
 }
