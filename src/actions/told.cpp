@@ -365,6 +365,21 @@ QString failureMessage(const Error &error, const QString &lineBreak)
     return reason;
 }
 
+QString gameRunningQuestion() { return QStringLiteral("游戏正在运行：游戏保存时会覆盖对存档的修改。仍然修改吗？"); }
+
+QString gameRunningLaterNote() { return QStringLiteral("游戏正在运行：对游戏设置的修改要在游戏重新启动后才生效。"); }
+
+QStringList virtualStoreNotice(const QString &folder, const QStringList &copies)
+{
+    QStringList lines{QStringLiteral("游戏读取的不是游戏目录里的这些文件，而是 Windows 另存在 VirtualStore "
+                                     "文件夹里的副本，修改器读取、显示、备份和修改的也是这些副本，"
+                                     "游戏目录里的原文件保持不变："),
+                      QStringLiteral("VirtualStore 文件夹：%1").arg(shown(folder))};
+    for (const QString &copy : copies)
+        lines << shown(copy);
+    return lines;
+}
+
 QString holderText(const LockHolder &holder)
 {
     QString text = QStringLiteral("进程 %1").arg(holder.process);
