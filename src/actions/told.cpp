@@ -296,6 +296,17 @@ QString because(const Error &error)
         return QStringLiteral("路径含有空的一段");
     case C::PathDots:
         return QStringLiteral("路径含有 . 或 ..");
+    // What a profile file cannot hold, and a pack's block.
+    case C::ValueLineBreak:
+        return QStringLiteral("值中含有换行符，写入会破坏文件的行结构");
+    case C::SectionUnwritable:
+        return QStringLiteral("节名“%1”不能写入配置文件").arg(error.other);
+    case C::KeyUnwritable:
+        return QStringLiteral("键名“%1”不能写入配置文件").arg(error.other);
+    case C::NotInCodePage:
+        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(error.other, error.reason);
+    case C::BlockPlaceInvalid:
+        return QStringLiteral("数据块位置无效");
     }
     return error.reason;
 }
@@ -354,6 +365,21 @@ QString failureMessage(const Error &error, const QString &lineBreak)
         break;
     }
     return reason;
+}
+
+QString gameRunningQuestion() { return QStringLiteral("游戏正在运行：游戏保存时会覆盖对存档的修改。仍然修改吗？"); }
+
+QString gameRunningLaterNote() { return QStringLiteral("游戏正在运行：对游戏设置的修改要在游戏重新启动后才生效。"); }
+
+QStringList virtualStoreNotice(const QString &folder, const QStringList &copies)
+{
+    QStringList lines{QStringLiteral("游戏读取的不是游戏目录里的这些文件，而是 Windows 另存在 VirtualStore "
+                                     "文件夹里的副本，修改器读取、显示、备份和修改的也是这些副本，"
+                                     "游戏目录里的原文件保持不变："),
+                      QStringLiteral("VirtualStore 文件夹：%1").arg(shown(folder))};
+    for (const QString &copy : copies)
+        lines << shown(copy);
+    return lines;
 }
 
 QString holderText(const LockHolder &holder)

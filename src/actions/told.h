@@ -30,6 +30,15 @@ QString holderText(const LockHolder &holder);
 QString problemText(const Journal::Problem &problem);
 QStringList problemTexts(const std::vector<Journal::Problem> &problems);
 
+// The running game and the files Windows keeps for it elsewhere.
+// Asked before a career change while the game runs; a command refuses with it.
+QString gameRunningQuestion();
+// Told when the base configuration changed while the game runs.
+QString gameRunningLaterNote();
+// Told once at start when the game reads Windows's copies of its files: the
+// VirtualStore folder, then each copy in it (relative to it), in lines.
+QStringList virtualStoreNotice(const QString &folder, const QStringList &copies);
+
 // What the player is told once an action is done: the window's box (prompt
 // and title), and the same prompt on a command's standard output. One table,
 // so that the window and the commands never tell the same change in two ways.

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "actions/gamefiles.h"
+#include "actions/told.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "career/careerpage.h"
@@ -132,7 +133,7 @@ void watchForTheGame(Form1 *main, const Settings &settings, MessageBoxes &boxes,
     const QString gameDir = settings.gameDir;
     main->session().edit().guardChanges(main->careersFolder(), [main, gameDir, &boxes] {
         return !RunningGame::find(gameDir) ||
-               boxes.show(main, RunningGame::question(), QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) ==
+               boxes.show(main, gameRunningQuestion(), QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) ==
                    MessageBoxes::Answer::Ok;
     });
     if (!tellNow)

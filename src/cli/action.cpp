@@ -45,7 +45,7 @@ std::optional<int> Action::open(bool needsGame)
             if (!game)
                 return true;
             call->error(QStringLiteral("%1（%2，进程 %3）要修改，请加上 --even-if-running。")
-                            .arg(RunningGame::question(), QDir::toNativeSeparators(game->program))
+                            .arg(gameRunningQuestion(), QDir::toNativeSeparators(game->program))
                             .arg(game->pid));
             return false;
         });
@@ -63,7 +63,7 @@ int Action::finish(bool done, const QString &success)
             m_call.done(QStringLiteral("已记录为第 %1 步").arg(entry));
         // The game reads its base configuration when it starts.
         if (m_changesGame && RunningGame::find(m_call.settings.gameDir))
-            m_call.error(RunningGame::laterNote());
+            m_call.error(gameRunningLaterNote());
         return 0;
     }
     return m_changedAnyway ? 3 : 1;

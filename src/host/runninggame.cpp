@@ -24,10 +24,6 @@
 
 namespace RunningGame {
 
-QString question() { return QStringLiteral("游戏正在运行：游戏保存时会覆盖对存档的修改。仍然修改吗？"); }
-
-QString laterNote() { return QStringLiteral("游戏正在运行：对游戏设置的修改要在游戏重新启动后才生效。"); }
-
 namespace {
 // A program's name as a copy of it may carry it: no folder, no ".exe", any case.
 QString stem(QString name)

@@ -22,10 +22,4 @@ struct Process {
 // none runs.
 std::optional<Process> find(const QString &gameDir);
 
-// What the player is asked before a career change while the game runs, and
-// what a command refuses with.
-QString question();
-// Told when the base configuration changed while the game runs.
-QString laterNote();
-
 } // namespace RunningGame

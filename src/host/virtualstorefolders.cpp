@@ -1,6 +1,7 @@
 #include "virtualstorefolders.h"
 
 #include "actions/gamefiles.h"
+#include "actions/told.h"
 #include "storage/gamepaths.h"
 
 #include <QDir>
@@ -69,13 +70,10 @@ QStringList notice(const VirtualStore &store, const QString &gameDir)
     if (found.isEmpty())
         return {};
     const QString folder = GamePaths::resolve(QString(), store.mirror(gameDir));
-    QStringList lines{QStringLiteral("游戏读取的不是游戏目录里的这些文件，而是 Windows 另存在 VirtualStore "
-                                     "文件夹里的副本，修改器读取、显示、备份和修改的也是这些副本，"
-                                     "游戏目录里的原文件保持不变："),
-                      QStringLiteral("VirtualStore 文件夹：%1").arg(QDir::toNativeSeparators(folder))};
+    QStringList relative;
     for (const QString &copy : found)
-        lines << QDir::toNativeSeparators(QDir(folder).relativeFilePath(copy));
-    return lines;
+        relative << QDir(folder).relativeFilePath(copy);
+    return virtualStoreNotice(folder, relative);
 }
 
 } // namespace VirtualStoreFolders

@@ -520,17 +520,23 @@ bool ProfileDocument::hasValue(const QString &section, const QString &key) const
 }
 
 namespace {
-// A value or name this file cannot hold. The document does not know its
-// file: whoever stores into it names the file.
-Error refused(QString reason) { return Error{Error::Kind::Modify, QString(), std::move(reason)}; }
+// A value or name this file cannot hold, which one, and in which code page.
+// The document does not know its file: whoever stores into it names the file.
+Error refused(Error::Cause cause, const QString &text = QString(), const QString &codePage = QString())
+{
+    Error e = Error::of(Error::Kind::Modify, QString(), cause);
+    e.other = text;
+    e.reason = codePage;
+    return e;
+}
 } // namespace
 
 Result<void> ProfileDocument::checkValue(const QString &value) const
 {
     if (hasLineBreakOrNul(value))
-        return refused(QStringLiteral("值中含有换行符，写入会破坏文件的行结构"));
+        return refused(Error::Cause::ValueLineBreak);
     if (!m_codePage.canEncode(value))
-        return refused(QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(value, m_codePage.name()));
+        return refused(Error::Cause::NotInCodePage, value, m_codePage.name());
     return {};
 }
 
@@ -538,9 +544,9 @@ Result<void> ProfileDocument::checkSection(const QString &section) const
 {
     if (trimBlanks(QStringView(section)).isEmpty() || hasLineBreakOrNul(section) ||
         section.contains(QLatin1Char(']')))
-        return refused(QStringLiteral("节名“%1”不能写入配置文件").arg(section));
+        return refused(Error::Cause::SectionUnwritable, section);
     if (!m_codePage.canEncode(section))
-        return refused(QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(section, m_codePage.name()));
+        return refused(Error::Cause::NotInCodePage, section, m_codePage.name());
     return {};
 }
 
@@ -549,9 +555,9 @@ Result<void> ProfileDocument::checkKey(const QString &key) const
     const QStringView k = trimBlanks(QStringView(key));
     if (k.isEmpty() || hasLineBreakOrNul(key) || key.contains(QLatin1Char('=')) ||
         k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('[')))
-        return refused(QStringLiteral("键名“%1”不能写入配置文件").arg(key));
+        return refused(Error::Cause::KeyUnwritable, key);
     if (!m_codePage.canEncode(key))
-        return refused(QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(key, m_codePage.name()));
+        return refused(Error::Cause::NotInCodePage, key, m_codePage.name());
     return {};
 }
 

@@ -3,7 +3,7 @@
 Result<QByteArray> readBlock(const PackBlock &block, const QString &sourceFile)
 {
     if (block.lastByte < 0 || block.offset < 0)
-        return Error{Error::Kind::Read, sourceFile, QStringLiteral("数据块位置无效")};
+        return Error::of(Error::Kind::Read, sourceFile, Error::Cause::BlockPlaceInvalid);
     return readFileBlock(sourceFile, block.offset, block.lastByte);
 }
 

@@ -86,6 +86,12 @@ struct Error {
         PathAbsolute,
         PathEmptyPart,
         PathDots,
+        // A value or name a profile file cannot hold, and a pack's block.
+        ValueLineBreak,     // a line break (or NUL) in a value would break the file's lines
+        SectionUnwritable,  // the section name `other` cannot be written
+        KeyUnwritable,      // the key name `other` cannot be written
+        NotInCodePage,      // `other` holds characters the code page named in `reason` has not
+        BlockPlaceInvalid,  // a pack block without an offset or a last byte
     };
     // What a change of several files that failed halfway left behind.
     enum class Left {
@@ -96,7 +102,7 @@ struct Error {
 
     Kind kind = Kind::Other;
     QString file = {};
-    QString reason = {}; // with `cause` Said
+    QString reason = {}; // with `cause` Said; with NotInCodePage the code page's name
     int code = 0; // errno, or GetLastError() on Windows; 0 when no call said it
     Cause cause = Cause::Said;
     QString other = {};

@@ -2,6 +2,7 @@
 // Windows program its command line names), never by what it merely has open
 // or works in, never the editor or a copy of it; and what the commands do
 // while it runs.
+#include "actions/told.h"
 #include "host/runninggame.h"
 #include "support/fakegame.h"
 #include "support/gamefixture.h"
@@ -133,14 +134,14 @@ private slots:
 
         const Fixtures::Run refused = run(QStringList{"crew", "invincible", "王海", "1"} + where);
         QCOMPARE(refused.code, 1);
-        QVERIFY2(QString::fromUtf8(refused.err).contains(RunningGame::question()), refused.err.constData());
+        QVERIFY2(QString::fromUtf8(refused.err).contains(gameRunningQuestion()), refused.err.constData());
         QVERIFY(refused.err.contains("--even-if-running"));
         QCOMPARE(refused.out, QByteArray());
         QVERIFY(Fixtures::snapshot(careers()) == before);
 
         const Fixtures::Run base = run({"fatigue", "off"});
         QCOMPARE(base.code, 0);
-        QVERIFY2(QString::fromUtf8(base.err).contains(RunningGame::laterNote()), base.err.constData());
+        QVERIFY2(QString::fromUtf8(base.err).contains(gameRunningLaterNote()), base.err.constData());
 
         const Fixtures::Run anyway = run(QStringList{"crew", "invincible", "王海", "1", "--even-if-running"} + where);
         QVERIFY2(anyway.code == 0, anyway.err.constData());

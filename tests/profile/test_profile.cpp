@@ -52,6 +52,8 @@ private slots:
     void readsSeeWrites();
     void refusedValuesLeaveFileUnchanged_data();
     void refusedValuesLeaveFileUnchanged();
+    void refusalsSayWhatCannotBeWritten_data();
+    void refusalsSayWhatCannotBeWritten();
     void sessionSavesOnceAtCommit();
     void missingFileIsCreatedMissingFolderIsAnError();
     void failedReplaceKeepsOldFile();
@@ -364,6 +366,48 @@ void TestProfile::refusedValuesLeaveFileUnchanged()
     QVERIFY(session.changedFiles().empty());
     QVERIFY(session.commit().ok());
     QCOMPARE(readFile(dir.filePath("a.cfg")), before);
+}
+
+void TestProfile::refusalsSayWhatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("reason");
+    const QString beyond = QStringLiteral("含有代码页 GBK 无法表示的字符");
+    QTest::newRow("line feed") << "S" << "A" << "1\nB=2" << "值中含有换行符，写入会破坏文件的行结构";
+    QTest::newRow("NUL") << "S" << "A" << QString(QChar(0)) << "值中含有换行符，写入会破坏文件的行结构";
+    QTest::newRow("value outside GBK") << "S" << "A" << "x😀" << "“x😀”" + beyond;
+    QTest::newRow("section with ]") << "S]x" << "A" << "1" << "节名“S]x”不能写入配置文件";
+    QTest::newRow("blank section") << " " << "A" << "1" << "节名“ ”不能写入配置文件";
+    QTest::newRow("section outside GBK") << "😀" << "A" << "1" << "“😀”" + beyond;
+    QTest::newRow("key with =") << "S" << "A=B" << "1" << "键名“A=B”不能写入配置文件";
+    QTest::newRow("key like a comment") << "S" << ";A" << "1" << "键名“;A”不能写入配置文件";
+    QTest::newRow("key outside GBK") << "S" << "😀" << "1" << "“😀”" + beyond;
+}
+
+// The player reads why a value or a name was refused, and which file it was for.
+void TestProfile::refusalsSayWhatCannotBeWritten()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("a.cfg"), cfg({"[S]", "A=1"})));
+    ProfileSession session(dir.path(), m_gbk, programFolders());
+    const auto stored = session.set(section, key, value, "a.cfg");
+    QVERIFY(stored.failed());
+    QCOMPARE(stored.error().kind, Error::Kind::Modify);
+    QCOMPARE(reasonText(stored.error()), reason);
+    QCOMPARE(failureMessage(stored.error()),
+             "无法修改文件 " + QDir::toNativeSeparators(dir.filePath("a.cfg")) + "：\r" + reason);
+    if (section == "S" && key == "A") {
+        // Checked alone, before any change is made, the same.
+        const auto checked = session.check(value, "a.cfg");
+        QVERIFY(checked.failed());
+        QCOMPARE(reasonText(checked.error()), reason);
+    }
 }
 
 void TestProfile::sessionSavesOnceAtCommit()

@@ -23,6 +23,8 @@ private slots:
     void copyFileBlock_data();
     void copyFileBlock();
     void copyFileBlockRefusesAShortPack();
+    void aBlockWithoutAPlaceIsRefused_data();
+    void aBlockWithoutAPlaceIsRefused();
 };
 
 void TestReplace::copyFileBlock_data()
@@ -66,6 +68,31 @@ void TestReplace::copyFileBlockRefusesAShortPack()
     QVERIFY(copied.failed() && copied.error().file.endsWith("missing.dat"));
     QCOMPARE(Fixtures::readFile(dir.filePath("target")), QByteArray("old"));
     QVERIFY(CopyFileBlock(PackBlock{1, 998, "target"}, dir.filePath("pack.dat"), dir.filePath("target")).ok());
+}
+
+void TestReplace::aBlockWithoutAPlaceIsRefused_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("lastByte");
+    QTest::newRow("no offset") << -1 << 10;
+    QTest::newRow("no last byte") << 0 << -1;
+}
+
+// A pack layout that names no place is refused before the pack is read, and
+// the target is left alone.
+void TestReplace::aBlockWithoutAPlaceIsRefused()
+{
+    QFETCH(int, offset);
+    QFETCH(int, lastByte);
+    QTemporaryDir dir;
+    QVERIFY(Fixtures::writeFile(dir.filePath("pack.dat"), randomBytes(100)));
+    QVERIFY(Fixtures::writeFile(dir.filePath("target"), "old"));
+    const auto copied = CopyFileBlock(PackBlock{offset, lastByte, "target"}, dir.filePath("pack.dat"), dir.filePath("target"));
+    QVERIFY(copied.failed());
+    QCOMPARE(copied.error().kind, Error::Kind::Read);
+    QCOMPARE(copied.error().file, dir.filePath("pack.dat"));
+    QCOMPARE(reasonText(copied.error()), QString("数据块位置无效"));
+    QCOMPARE(Fixtures::readFile(dir.filePath("target")), QByteArray("old"));
 }
 
 QTEST_GUILESS_MAIN(TestReplace)
