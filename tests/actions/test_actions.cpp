@@ -18,8 +18,8 @@ private slots:
     {
         using namespace GameFiles::Torpedo;
         GameEdit e = edit();
-        QVERIFY(Loadout::setCount(e, GameFiles::Boat::VIIC, 0, Reserve, "2", 2));
-        QVERIFY(e.end());
+        QVERIFY(Loadout::setCount(e, GameFiles::Boat::VIIC, 0, Reserve, "2", 2).ok());
+        QVERIFY(e.end().ok());
         GameEdit after = edit();
         QCOMPARE(Loadout::count(after, GameFiles::Boat::VIIC, Reserve), QString("2"));
         QVERIFY(!Loadout::slotType(after, GameFiles::Boat::VIIC, 0, Reserve, 0).isEmpty());
@@ -41,10 +41,10 @@ private slots:
             QCOMPARE(f.kind, Error::Kind::Read);
             QVERIFY(failureMessage(f).contains("UboatD.dat"));
         };
-        QVERIFY(FatigueSwitch::switchOff(e));
-        QVERIFY(!Replacements::apply(e, GameFiles::Packs::ArmourRaise, GameFiles::Boat::IIA));
-        QVERIFY(!FatigueSwitch::restoreDefault(e));
-        QVERIFY(!e.end());
+        QVERIFY(FatigueSwitch::switchOff(e).ok());
+        QVERIFY(Replacements::apply(e, GameFiles::Packs::ArmourRaise, GameFiles::Boat::IIA).failed());
+        QVERIFY(FatigueSwitch::restoreDefault(e).failed());
+        QVERIFY(e.end().failed());
         QCOMPARE(told, 1);
         auto after = Fixtures::snapshot(game());
         QCOMPARE(after.size(), before.size() - 1);
