@@ -141,7 +141,7 @@ void click(benchmark::State &state, const Fixture &fx, Action action)
         fx.reset();
         cpu.start();
         state.ResumeTiming();
-        if (!action(edit) || !edit.end())
+        if (action(edit).failed() || edit.end().failed())
             state.SkipWithError("the action failed");
         cpu.stop();
     }
@@ -306,10 +306,10 @@ void BM_ApplyChanges(benchmark::State &state)
         std::abort();
     const QByteArray text = ChangeFile::write(changes);
     qsizetype written = 0;
-    click(state, fx, [&](GameEdit &edit) {
+    click(state, fx, [&](GameEdit &edit) -> Result<void> {
         const ChangeFile::Read read = ChangeFile::read(text, gbk());
         if (!read.changes)
-            return false;
+            return Error{Error::Kind::Other, QString(), refusalText(read.refusal)};
         const ChangeFile::Plan plan = ChangeFile::plan(edit, *read.changes, QString());
         written += plan.count(ChangeFile::Item::State::Write);
         return ChangeFile::apply(edit, plan, {}, QString(), QStringLiteral("bench.txt"));
@@ -333,20 +333,20 @@ struct History100K {
     // the window makes it.
     bool click(int n)
     {
-        const bool done = edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
-                                   QString::number(n + 1000000), GameFiles::basicCfg);
-        return edit.end() && done;
+        const Result<void> done = edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
+                                           QString::number(n + 1000000), GameFiles::basicCfg);
+        return edit.end().ok() && done.ok();
     }
     bool step(bool undo)
     {
         edit.onFailure = [](const Error &e) { std::fprintf(stderr, "%s\n", qPrintable(failureMessage(e))); };
-        if (!edit.hold())
+        if (edit.hold().failed())
             return false;
         auto plan = undo ? History::planUndo(store, gbk()) : History::planRedo(store, gbk());
         if (!plan)
             std::fprintf(stderr, "%s\n", qPrintable(reasonText(plan.error())));
-        const bool done = plan && History::carryOut(edit, store, *plan);
-        return edit.end() && done;
+        const bool done = plan && History::carryOut(edit, store, *plan).ok();
+        return edit.end().ok() && done;
     }
 };
 
@@ -384,9 +384,10 @@ void BM_ClickWithoutHistory(benchmark::State &state)
     CpuTime cpu;
     for (auto _ : state) {
         cpu.start();
-        if (!edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
-                      QString::number(n + 1000000), GameFiles::basicCfg) ||
-            !edit.end())
+        if (edit.set(QStringLiteral("BENCH_%1").arg(n % 200), QStringLiteral("Key%1").arg(n % 20),
+                     QString::number(n + 1000000), GameFiles::basicCfg)
+                .failed() ||
+            edit.end().failed())
             state.SkipWithError("the click failed");
         ++n;
         cpu.stop();

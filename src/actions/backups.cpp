@@ -1182,7 +1182,7 @@ bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry>
         edit.describe(id ? QStringLiteral("恢复：第 %1 步的 %2 个文件").arg(id).arg(files.size())
                          : QStringLiteral("恢复：%1 的 %2 个文件").arg(files[0].run).arg(files.size()));
     }
-    return edit.replaceFiles(changes);
+    return edit.replaceFiles(changes).ok();
 }
 } // namespace Backups
 

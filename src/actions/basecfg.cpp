@@ -29,30 +29,34 @@ QString slotType(GameEdit &edit, GameFiles::Boat boat, int period, Group group, 
     return edit.get(T::section(boat), T::slotKey(group, period, slot), GameFiles::basicCfg);
 }
 
-bool setSlotType(GameEdit &edit, GameFiles::Boat boat, int period, Group group, int slot, int type)
+Result<void> setSlotType(GameEdit &edit, GameFiles::Boat boat, int period, Group group, int slot, int type)
 {
     return edit.set(T::section(boat), T::slotKey(group, period, slot), QString::number(type), GameFiles::basicCfg);
 }
 
-bool setCount(GameEdit &edit, GameFiles::Boat boat, int period, Group group, const QString &text, int n)
+Result<void> setCount(GameEdit &edit, GameFiles::Boat boat, int period, Group group, const QString &text, int n)
 {
     const QString section = T::section(boat);
-    if (!edit.set(section, T::countKey(group), text, GameFiles::basicCfg))
-        return false;
+    if (auto stored = edit.set(section, T::countKey(group), text, GameFiles::basicCfg); stored.failed())
+        return stored;
     for (int s = 0; s < n; ++s) {
         const QString key = T::slotKey(group, period, s);
-        if (edit.get(section, key, GameFiles::basicCfg).isEmpty() &&
-            !edit.set(section, key, QStringLiteral("0"), GameFiles::basicCfg))
-            return false;
+        if (!edit.get(section, key, GameFiles::basicCfg).isEmpty())
+            continue;
+        if (auto stored = edit.set(section, key, QStringLiteral("0"), GameFiles::basicCfg); stored.failed())
+            return stored;
     }
     if (group != T::Reserve)
-        return !edit.failed();
+        return edit.status();
     for (int s = n; s <= T::maxReserveSlot; ++s) {
         const QString key = T::slotKey(group, period, s);
-        if (!edit.get(section, key, GameFiles::basicCfg).isEmpty() && !edit.set(section, key, QString(), GameFiles::basicCfg))
-            return false;
+        if (edit.get(section, key, GameFiles::basicCfg).isEmpty())
+            continue;
+        if (auto stored = edit.set(section, key, QString(), GameFiles::basicCfg); stored.failed())
+            return stored;
     }
-    return !edit.failed();
+    // A read that failed wrote nothing more, but stopped the action.
+    return edit.status();
 }
 } // namespace Loadout
 
@@ -70,17 +74,17 @@ Gun read(GameEdit &edit, int gun)
     return g;
 }
 
-bool setYear(GameEdit &edit, int gun, const QString &year)
+Result<void> setYear(GameEdit &edit, int gun, const QString &year)
 {
     return edit.set(G::section(gun), G::yearKey, year, GameFiles::basicCfg);
 }
 
-bool setMonth(GameEdit &edit, int gun, const QString &month)
+Result<void> setMonth(GameEdit &edit, int gun, const QString &month)
 {
     return edit.set(G::section(gun), G::monthKey, month, GameFiles::basicCfg);
 }
 
-bool setStock(GameEdit &edit, int gun, int kind, const QString &stock)
+Result<void> setStock(GameEdit &edit, int gun, int kind, const QString &stock)
 {
     return edit.set(G::section(gun), G::shellKeys[kind], stock, GameFiles::basicCfg);
 }
@@ -100,17 +104,17 @@ QStringList pieces(GameEdit &edit, int category)
     return names;
 }
 
-bool setYear(GameEdit &edit, int category, const QString &year)
+Result<void> setYear(GameEdit &edit, int category, const QString &year)
 {
     const QString section = E::section(category);
     for (const QString &n : E::pieceNumbers(category)) {
         const QString key = E::yearKey(category, n);
         if (edit.get(section, key, GameFiles::basicCfg).isEmpty())
             continue;
-        if (!edit.set(section, key, year, GameFiles::basicCfg))
-            return false;
+        if (auto stored = edit.set(section, key, year, GameFiles::basicCfg); stored.failed())
+            return stored;
     }
-    return !edit.failed();
+    return edit.status();
 }
 } // namespace EquipmentDates
 
@@ -119,37 +123,42 @@ namespace F = GameFiles::Fatigue;
 
 namespace {
 // Writes `value` to each key of the list that the section holds.
-bool rewriteExisting(GameEdit &edit, const QStringList &keys, const QString &value)
+Result<void> rewriteExisting(GameEdit &edit, const QStringList &keys, const QString &value)
 {
     for (const QString &key : keys) {
         if (edit.get(F::section, key, GameFiles::basicCfg).isEmpty())
             continue;
-        if (!edit.set(F::section, key, value, GameFiles::basicCfg))
-            return false;
+        if (auto stored = edit.set(F::section, key, value, GameFiles::basicCfg); stored.failed())
+            return stored;
     }
-    return !edit.failed();
+    return edit.status();
 }
 } // namespace
 
-bool switchOff(GameEdit &edit)
+Result<void> switchOff(GameEdit &edit)
 {
     edit.describe(QStringLiteral("关闭船员疲劳"));
-    return rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.00")) &&
-           rewriteExisting(edit, F::pairKeys("SpecificFactor"), QStringLiteral("0.00")) &&
-           rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.00")) &&
-           rewriteExisting(edit, F::pairKeys("SpecificFactor", 6, 7), QStringLiteral("-5"));
+    if (auto done = rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.00")); done.failed())
+        return done;
+    if (auto done = rewriteExisting(edit, F::pairKeys("SpecificFactor"), QStringLiteral("0.00")); done.failed())
+        return done;
+    if (auto done = rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.00")); done.failed())
+        return done;
+    return rewriteExisting(edit, F::pairKeys("SpecificFactor", 6, 7), QStringLiteral("-5"));
 }
 
-bool restoreDefault(GameEdit &edit)
+Result<void> restoreDefault(GameEdit &edit)
 {
     edit.describe(QStringLiteral("开启船员疲劳"));
-    if (!rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.02")) ||
-        !rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.001")))
-        return false;
+    if (auto done = rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.02")); done.failed())
+        return done;
+    if (auto done = rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.001")); done.failed())
+        return done;
     for (const F::Default &d : F::defaults())
-        if (!edit.set(F::section, QLatin1String(d.key), QLatin1String(d.value), GameFiles::basicCfg))
-            return false;
-    return true;
+        if (auto stored = edit.set(F::section, QLatin1String(d.key), QLatin1String(d.value), GameFiles::basicCfg);
+            stored.failed())
+            return stored;
+    return {};
 }
 
 std::optional<bool> isOff(GameEdit &edit)
@@ -160,7 +169,7 @@ std::optional<bool> isOff(GameEdit &edit)
     return *marker != F::markerDefault;
 }
 
-bool restoreDefaultBasicCfg(GameEdit &edit)
+Result<void> restoreDefaultBasicCfg(GameEdit &edit)
 {
     edit.describe(QStringLiteral("恢复默认的 Basic.cfg"));
     return Replacements::apply(edit, GameFiles::Packs::DefaultBasicCfg);

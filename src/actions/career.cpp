@@ -102,13 +102,13 @@ QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, Mode mode)
     return hash.result();
 }
 
-bool saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, int k, const Record &record)
+Result<void> saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, int k, const Record &record)
 {
     edit.describe(QStringLiteral("%1 第 %2 次巡逻：修改记录").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(k + 1));
     for (const FieldKey &f : fields()) {
         const Place at = place(careerFolder, mode, k, f.field);
-        if (!edit.set(at.section, at.key, record.*f.field, at.file))
-            return false;
+        if (auto stored = edit.set(at.section, at.key, record.*f.field, at.file); stored.failed())
+            return stored;
     }
     const Place at = assignQualPlace(careerFolder, mode, k);
     return edit.set(at.section, at.key, record.assignQual ? QStringLiteral("YES") : QStringLiteral("No"), at.file);
@@ -137,41 +137,35 @@ bool usableBackupThere(GameEdit &edit, const QString &backup)
 QString linkedBackup() { return QStringLiteral("这是一个链接，船员备份不经链接读取"); }
 
 // A file the action cannot do without; its absence stops the action.
-bool required(GameEdit &edit, const QString &file, const QString &what)
+Result<void> required(GameEdit &edit, const QString &file, const QString &what)
 {
     if (edit.fileExists(file))
-        return true;
-    edit.fail(Error{Error::Kind::MissingFile, edit.resolve(file), what});
-    return false;
+        return {};
+    return edit.fail(Error{Error::Kind::MissingFile, edit.resolve(file), what});
 }
 } // namespace
 
-bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
+Result<void> makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
     edit.describe(QStringLiteral("%1 第 %2 次巡逻：船员无敌").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(record + 1));
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
-    if (!required(edit, crew, QStringLiteral("船员文件")))
-        return false;
+    if (auto there = required(edit, crew, QStringLiteral("船员文件")); there.failed())
+        return there;
     // The backup keeps the crew as it was before the first press. One that
     // could not be put back is no backup: the crew is kept anew (the
     // unusable file goes into the run's backups), in one change with the
     // crew's own, so that a failure leaves neither.
     std::optional<QByteArray> before;
     if (!usableBackupThere(edit, backup)) {
-        if (edit.failed())
-            return false;
+        if (auto done = edit.status(); done.failed())
+            return done;
         auto read = edit.content(crew);
-        if (!read) {
-            if (!edit.failed())
-                edit.fail(read.error().as(Error::Kind::Read));
-            return false;
-        }
+        if (!read)
+            return edit.fail(read.error().as(Error::Kind::Read));
         before = std::move(*read);
-        if (!before) {
-            edit.fail(Error{Error::Kind::MissingFile, edit.resolve(crew), QStringLiteral("船员文件")});
-            return false;
-        }
+        if (!before)
+            return edit.fail(Error{Error::Kind::MissingFile, edit.resolve(crew), QStringLiteral("船员文件")});
     }
     // One name, rewritten member by member: a new string for each of a
     // thousand members cost a fifth of the click.
@@ -191,12 +185,15 @@ bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mod
                 break;
             continue;
         }
-        if (!edit.set(section, hitPoints, invincible, crew))
-            return false;
+        if (auto stored = edit.set(section, hitPoints, invincible, crew); stored.failed())
+            return stored;
     }
-    if (before && !edit.failed())
+    // A read that failed stopped the action, as a write would have.
+    if (auto done = edit.status(); done.failed())
+        return done;
+    if (before)
         return edit.replaceFiles({{backup, *before}});
-    return !edit.failed();
+    return {};
 }
 
 namespace {
@@ -283,39 +280,40 @@ Backup backup(GameEdit &edit, const QString &careerFolder, int record, Mode mode
         return b;
     }
     const auto bytes = edit.readFile(file);
-    if (bytes)
-        b.crewMembers = crewFileMembers(edit, C::crewFile(careerFolder, record, mode, C::crewExtension));
-    if (bytes && !edit.failed())
-        b.unusable = notACrew(*bytes, edit.codePage(), b.crewMembers, &b.members);
+    if (!bytes) {
+        b.unusable = reasonText(bytes.error());
+        return b;
+    }
+    b.crewMembers = crewFileMembers(edit, C::crewFile(careerFolder, record, mode, C::crewExtension));
+    if (auto done = edit.status(); done.failed())
+        b.unusable = reasonText(done.error());
     else
-        b.unusable = edit.failure() ? reasonText(*edit.failure()) : QString();
+        b.unusable = notACrew(*bytes, edit.codePage(), b.crewMembers, &b.members);
     return b;
 }
 
-bool restore(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
+Result<void> restore(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
     edit.describe(QStringLiteral("%1 第 %2 次巡逻：恢复船员").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(record + 1));
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
-    if (!required(edit, backup, QStringLiteral("船员备份")))
-        return false;
+    if (auto there = required(edit, backup, QStringLiteral("船员备份")); there.failed())
+        return there;
     if (SysFile::isLink(edit.resolve(backup))) {
-        edit.fail(Error{Error::Kind::Other, edit.resolve(backup),
-                        QStringLiteral("船员备份 %1 不能用：%2")
-                            .arg(QDir::toNativeSeparators(edit.resolve(backup)), linkedBackup())});
-        return false;
+        return edit.fail(Error{Error::Kind::Other, edit.resolve(backup),
+                               QStringLiteral("船员备份 %1 不能用：%2")
+                                   .arg(QDir::toNativeSeparators(edit.resolve(backup)), linkedBackup())});
     }
     const auto bytes = edit.readFile(backup);
     if (!bytes)
-        return false;
+        return bytes.error();
     const int current = crewFileMembers(edit, crew);
-    if (edit.failed())
-        return false;
+    if (auto done = edit.status(); done.failed())
+        return done;
     int members = 0;
     if (const QString why = notACrew(*bytes, edit.codePage(), current, &members); !why.isEmpty()) {
-        edit.fail(Error{Error::Kind::Other, edit.resolve(backup),
-                        QStringLiteral("船员备份 %1 不能用：%2").arg(QDir::toNativeSeparators(edit.resolve(backup)), why)});
-        return false;
+        return edit.fail(Error{Error::Kind::Other, edit.resolve(backup),
+                               QStringLiteral("船员备份 %1 不能用：%2").arg(QDir::toNativeSeparators(edit.resolve(backup)), why)});
     }
     // The crew file is replaced, never deleted first: a failed copy must not
     // lose the player's crew.

@@ -66,7 +66,7 @@ Result<void> checkField(GameEdit &edit, const QString &careerFolder, Mode mode, 
 // program changed them since.
 QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, Mode mode);
 // Stores every field, as one change with the action's other writes.
-bool saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, int k, const Record &record);
+Result<void> saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, int k, const Record &record);
 } // namespace Careers
 
 namespace Crew {
@@ -74,7 +74,7 @@ using Mode = GameFiles::Career::Mode;
 // Every living member of the record's crew gets 999999 hit points; the
 // crew as it was is kept beside it first (once: a later press keeps the
 // first copy).
-bool makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mode mode);
+Result<void> makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mode mode);
 
 struct Backup {
     QString path;     // as found on disk
@@ -88,7 +88,7 @@ struct Backup {
 // that reads as a crew file, ends with a whole line, and has no fewer
 // members than the crew file. A backup that cannot be read is a failure.
 Backup backup(GameEdit &edit, const QString &careerFolder, int record, Mode mode);
-// Puts the kept crew back, checked again as it is copied; false (a failure)
-// when it cannot be.
-bool restore(GameEdit &edit, const QString &careerFolder, int record, Mode mode);
+// Puts the kept crew back, checked again as it is copied; the action's
+// failure when it cannot be.
+Result<void> restore(GameEdit &edit, const QString &careerFolder, int record, Mode mode);
 } // namespace Crew

@@ -467,11 +467,12 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
             const QString path = editPath(b.area, b.file, careersFolder);
             std::optional<QByteArray> now;
             if (edit.fileExists(path)) {
-                now = edit.readFile(path);
-                if (!now) {
-                    p.failure = edit.failure();
+                auto read = edit.readFile(path);
+                if (!read) {
+                    p.failure = read.error();
                     return p;
                 }
+                now = *std::move(read);
             }
             item.state = now == *held ? S::Already : S::Write;
         }
@@ -523,12 +524,12 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder)
     return p;
 }
 
-bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const QString &careersFolder,
-           const QString &name)
+Result<void> apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const QString &careersFolder,
+                   const QString &name)
 {
     using S = Item::State;
     if (plan.refused())
-        return false;
+        return plan.failure ? *plan.failure : Error{};
     edit.describe(changeFileStepWords(name));
     // Every file made whole in memory first, then all written as one
     // change: a kill or a failure leaves all of them as they were, or all
@@ -543,7 +544,7 @@ bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const 
         auto bytes = readFileBlock(packPath, block.offset, block.lastByte);
         if (!bytes) {
             edit.fail(bytes.error().as(Error::Kind::Read));
-            return false;
+            return edit.status();
         }
         files.emplace_back(editPath(item.block.area, item.block.file, careersFolder), std::move(bytes).value());
     }
@@ -560,7 +561,7 @@ bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const 
             auto content = edit.content(path);
             if (!content) {
                 edit.fail(content.error());
-                return false;
+                return edit.status();
             }
             at = docAt.insert(path, docs.size());
             docs.emplace_back(path, *content ? ProfileDocument::parse(**content, edit.codePage())
@@ -572,7 +573,7 @@ bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const 
             e.kind = Error::Kind::Modify;
             e.file = edit.resolve(path);
             edit.fail(e);
-            return false;
+            return edit.status();
         }
     }
     for (auto &[path, doc] : docs)
@@ -580,11 +581,12 @@ bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const 
     for (const auto &[path, bytes] : files) {
         const QString folder = QFileInfo(edit.resolve(path)).path();
         if (!QFileInfo(folder).isDir()) {
-            edit.fail(Error{Error::Kind::MissingFolder, folder, folderGoneText(QFileInfo(path).fileName())});
-            return false;
+            return edit.fail(Error{Error::Kind::MissingFolder, folder, folderGoneText(QFileInfo(path).fileName())});
         }
     }
-    return files.empty() || edit.replaceFiles(files);
+    if (files.empty())
+        return {};
+    return edit.replaceFiles(files);
 }
 
 } // namespace ChangeFile

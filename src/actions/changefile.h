@@ -197,9 +197,10 @@ Plan plan(GameEdit &edit, const Changes &changes, const QString &careersFolder);
 
 // Writes the plan as one action named "应用修改文件：<name>": each item to
 // write, and each conflict whose entry in `takeMine` (by item index) is
-// true. False, nothing written, when the plan is refused or a write fails.
-// The caller ends the action.
-bool apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const QString &careersFolder,
-           const QString &name);
+// true. A failure, nothing written, when a write fails (the edit's), or when
+// the plan is refused (neither told nor kept by the edit: the caller has
+// shown the refusal). The caller ends the action.
+Result<void> apply(GameEdit &edit, const Plan &plan, const QList<bool> &takeMine, const QString &careersFolder,
+                   const QString &name);
 
 } // namespace ChangeFile

@@ -21,18 +21,16 @@ void GameEdit::lockFolders(const QStringList &folders, const QString &doing, con
     m_locksFolder = locksFolder;
 }
 
-bool GameEdit::hold()
+Result<void> GameEdit::hold()
 {
     if (m_failure)
-        return false;
+        return *m_failure;
     if (m_lock.held() || m_lockFolders.isEmpty())
-        return true;
+        return {};
     const QString locks = m_locksFolder.isEmpty() ? m_session.folders().locks() : m_locksFolder;
     auto lock = GameLock::take(locks, m_lockFolders, m_lockDoing, onWait);
-    if (!lock) {
-        fail(lock.error());
-        return false;
-    }
+    if (!lock)
+        return fail(lock.error());
     m_lock = std::move(*lock);
     // A writer that ended with its journal on disk left a change that will
     // be finished. It is finished now, before this action reads anything:
@@ -43,88 +41,83 @@ bool GameEdit::hold()
     Journal::recover(m_session.folders(), m_lockFolders, nullptr, &unfinished);
     if (!unfinished.empty()) {
         m_lock.release();
-        fail(Error{Error::Kind::Other, m_lockFolders.value(0), problemTexts(unfinished).join(u' ')});
-        return false;
+        return fail(Error{Error::Kind::Other, m_lockFolders.value(0), problemTexts(unfinished).join(u' ')});
     }
-    return true;
+    return {};
 }
 
 Result<void> GameEdit::check(const QString &value, const QString &file)
 {
-    if (!hold())
-        return *m_failure;
+    if (auto held = hold(); held.failed())
+        return held;
     return m_session.check(value, file);
 }
 
 Result<std::optional<QByteArray>> GameEdit::content(const QString &file)
 {
-    if (!hold()) {
-        return m_failure->saying(failureMessage(*m_failure, QStringLiteral(" ")));
+    if (auto held = hold(); held.failed()) {
+        return held.error().saying(failureMessage(held.error(), QStringLiteral(" ")));
     }
     return m_session.content(file);
 }
 
-bool GameEdit::readable(const QString &file)
+Result<void> GameEdit::readable(const QString &file)
 {
-    if (!hold())
-        return false;
+    if (auto held = hold(); held.failed())
+        return held;
     // A file that is there but cannot be read is not taken as empty: a later
     // write would act on a value the file does not hold.
-    if (auto read = m_session.readable(file); read.failed()) {
-        fail(read.error().as(Error::Kind::Read));
-        return false;
-    }
-    return true;
+    if (auto read = m_session.readable(file); read.failed())
+        return fail(read.error().as(Error::Kind::Read));
+    return {};
 }
 
 QString GameEdit::get(const QString &section, const QString &key, const QString &file)
 {
-    return readable(file) ? m_session.get(section, key, file) : QString();
+    return readable(file).ok() ? m_session.get(section, key, file) : QString();
 }
 
 bool GameEdit::has(const QString &section, const QString &key, const QString &file)
 {
-    return readable(file) && m_session.has(section, key, file);
+    return readable(file).ok() && m_session.has(section, key, file);
 }
 
-bool GameEdit::writable()
+Result<void> GameEdit::writable()
 {
-    if (!hold())
-        return false;
-    if (m_readOnly) {
-        fail(m_readOnly->as(Error::Kind::ReadOnly));
-        return false;
-    }
-    return true;
+    if (auto held = hold(); held.failed())
+        return held;
+    if (m_readOnly)
+        return fail(m_readOnly->as(Error::Kind::ReadOnly));
+    return {};
 }
 
-bool GameEdit::set(const QString &section, const QString &key, const QString &value, const QString &file)
+Result<void> GameEdit::set(const QString &section, const QString &key, const QString &value, const QString &file)
 {
     // Filling a control writes what the file already holds (a period's
     // reserve count, the fatigue marker at load): that may go on where
     // nothing may be written, since it writes nothing.
-    const bool same = m_readOnly && !m_failure && readable(file) && m_session.get(section, key, file) == value;
-    if (!same && !writable())
-        return false;
+    const bool same = m_readOnly && !m_failure && readable(file).ok() && m_session.get(section, key, file) == value;
     if (same) {
         if (onWrite)
             onWrite(section, key, value);
-        return true;
+        return {};
     }
+    if (auto open = writable(); open.failed())
+        return open;
     // A value the file holds already changes nothing that the game could
     // write over: no need to ask.
     if (m_guard && !m_guardPassed) {
         const QString path = m_session.resolve(file);
-        if (guarded(path) && m_session.get(section, key, file) != value && !guardAllows(path))
-            return false;
+        if (guarded(path) && m_session.get(section, key, file) != value) {
+            if (auto allowed = guardAllows(path); allowed.failed())
+                return allowed;
+        }
     }
-    if (auto stored = m_session.set(section, key, value, file); stored.failed()) {
-        fail(stored.error().as(Error::Kind::Modify));
-        return false;
-    }
+    if (auto stored = m_session.set(section, key, value, file); stored.failed())
+        return fail(stored.error().as(Error::Kind::Modify));
     if (onWrite)
         onWrite(section, key, value);
-    return true;
+    return {};
 }
 
 bool GameEdit::guarded(const QString &path) const
@@ -142,71 +135,72 @@ bool GameEdit::guarded(const QString &path) const
     return QDir::cleanPath(path).startsWith(folder, cs);
 }
 
-bool GameEdit::guardAllows(const QString &path)
+Result<void> GameEdit::guardAllows(const QString &path)
 {
     if (!guarded(path))
-        return true;
+        return {};
     m_guardPassed = m_guard();
     if (!m_guardPassed) {
         // Said no to: nothing of the action is written, and nothing more is
         // told.
         m_session.reset();
-        m_failure = Error{Error::Kind::Other, path, QString()};
+        m_failure = Error{Error::Kind::Declined, path, QString()};
+        return *m_failure;
     }
-    return m_guardPassed;
+    return {};
 }
 
-void GameEdit::fail(Error failure)
+Error GameEdit::fail(Error failure)
 {
+    if (m_failure)
+        return *m_failure;
     // Whatever this action changed and did not save yet is dropped whole.
     m_session.reset();
     m_failure = std::move(failure);
     if (onFailure)
         onFailure(*m_failure);
+    return *m_failure;
 }
 
-bool GameEdit::keepBeforeChange(const QString &path, const std::optional<QByteArray> *before)
+Result<void> GameEdit::keepBeforeChange(const QString &path, const std::optional<QByteArray> *before)
 {
     if (!m_backups)
-        return true;
+        return {};
     m_backups->willChange(path);
     if (m_backups->kept(path))
-        return true;
+        return {};
     m_backups->setWords(m_words);
     const auto kept = before ? m_backups->keep(path, *before) : m_backups->keepCurrent(path);
     if (kept.ok())
-        return true;
+        return {};
     const Error &error = kept.error();
-    fail(Error{Error::Kind::Backup, path, QDir::toNativeSeparators(error.file) + QStringLiteral("：") + reasonText(error),
-               error.code});
-    return false;
+    return fail(Error{Error::Kind::Backup, path,
+                      QDir::toNativeSeparators(error.file) + QStringLiteral("：") + reasonText(error), error.code});
 }
 
-bool GameEdit::save()
+Result<void> GameEdit::save()
 {
     if (m_failure)
-        return false;
+        return *m_failure;
     if (m_backups) {
         for (const auto &[path, before] : m_session.changedFiles())
-            if (!keepBeforeChange(path, &before))
-                return false;
+            if (auto kept = keepBeforeChange(path, &before); kept.failed())
+                return kept;
     }
-    if (auto committed = m_session.commit(); committed.failed()) {
-        fail(committed.error().as(Error::Kind::Modify));
-        return false;
-    }
-    return true;
+    if (auto committed = m_session.commit(); committed.failed())
+        return fail(committed.error().as(Error::Kind::Modify));
+    return {};
 }
 
-bool GameEdit::end()
+Result<void> GameEdit::end()
 {
-    const bool saved = save();
+    Result<void> saved = save();
     m_session.reset();
     // The action's entry is closed under the game's lock, while no other
     // writer is putting an entry back or changing the files: what it left
     // recorded, and only a change that went through may cost the oldest.
     if (m_backups)
-        m_backups->finish(saved, m_words);
+        m_backups->finish(saved.ok(), m_words);
     m_lock.release();
     m_failure.reset();
     m_words.clear();
@@ -217,70 +211,67 @@ bool GameEdit::end()
 bool GameEdit::fileExists(const QString &file)
 {
     // The session's path is already the one on disk: no second lookup.
-    return hold() && GamePaths::isPlainFile(m_session.resolve(file));
+    return hold().ok() && GamePaths::isPlainFile(m_session.resolve(file));
 }
 
 QString GameEdit::fileName(const QString &file) { return QFileInfo(m_session.resolve(file)).fileName(); }
 
-std::optional<QByteArray> GameEdit::readFile(const QString &file, qint64 maxSize)
+Result<QByteArray> GameEdit::readFile(const QString &file, qint64 maxSize)
 {
-    if (!hold())
-        return std::nullopt;
+    if (auto held = hold(); held.failed())
+        return held.error();
     auto bytes = readWholeFile(m_session.resolve(file), maxSize);
-    if (!bytes) {
-        fail(bytes.error().as(Error::Kind::Read));
-        return std::nullopt;
-    }
-    return std::move(bytes).value();
+    if (!bytes)
+        return fail(bytes.error().as(Error::Kind::Read));
+    return bytes;
 }
 
-bool GameEdit::copyFile(const QString &source, const QString &target)
+Result<void> GameEdit::copyFile(const QString &source, const QString &target)
 {
     const auto bytes = readFile(source);
-    return bytes && replaceFiles({{target, *bytes}});
+    if (!bytes)
+        return bytes.error();
+    return replaceFiles({{target, *bytes}});
 }
 
-bool GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks)
+Result<void> GameEdit::replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks)
 {
-    if (!hold())
-        return false;
+    if (auto held = hold(); held.failed())
+        return held;
     const QString packPath = m_session.resolve(pack);
     std::vector<std::pair<QString, std::optional<QByteArray>>> files;
     for (const PackBlock &block : blocks) {
         auto bytes = readBlock(block, packPath);
-        if (!bytes) {
-            fail(bytes.error().as(Error::Kind::Read));
-            return false;
-        }
+        if (!bytes)
+            return fail(bytes.error().as(Error::Kind::Read));
         // A missing folder means this is not the game's folder as it should
         // be; it is not made up here.
         const QString target = QString::fromLatin1(block.target);
         const QString folder = QFileInfo(m_session.resolve(target)).path();
-        if (!QFileInfo(folder).isDir()) {
-            fail(Error{Error::Kind::MissingFolder, folder,
-                       QStringLiteral("游戏目录不完整，%1 没有替换").arg(QFileInfo(target).fileName())});
-            return false;
-        }
+        if (!QFileInfo(folder).isDir())
+            return fail(Error{Error::Kind::MissingFolder, folder,
+                              QStringLiteral("游戏目录不完整，%1 没有替换").arg(QFileInfo(target).fileName())});
         files.emplace_back(target, std::move(*bytes));
     }
     return replace(files, true);
 }
 
-bool GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files)
+Result<void> GameEdit::replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files)
 {
     return replace(files, false);
 }
 
-bool GameEdit::replace(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files, bool fromPack)
+Result<void> GameEdit::replace(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files, bool fromPack)
 {
-    if (m_failure || !writable() || !hold())
-        return false;
+    // Writable holds the locks first.
+    if (auto open = writable(); open.failed())
+        return open;
     std::vector<FileReplacement> resolved;
     QStringList paths;
     for (const auto &[file, bytes] : files) {
         const QString path = m_session.resolve(file);
-        if (!guardAllows(path))
-            return false;
+        if (auto allowed = guardAllows(path); allowed.failed())
+            return allowed;
         resolved.push_back({path, bytes.value_or(QByteArray()), std::nullopt, !bytes});
         paths << path;
     }
@@ -292,8 +283,8 @@ bool GameEdit::replace(const std::vector<std::pair<QString, std::optional<QByteA
     // file must not stay behind alone when the file's own change fails.
     if (m_backups) {
         for (const auto &[path, before] : m_session.changedFiles())
-            if (!keepBeforeChange(path, &before))
-                return false;
+            if (auto kept = keepBeforeChange(path, &before); kept.failed())
+                return kept;
     }
     // Each file replaced is locked as a profile file's save locks it, and
     // read under that lock for its backup and for the undo: a program that
@@ -314,24 +305,20 @@ bool GameEdit::replace(const std::vector<std::pair<QString, std::optional<QByteA
             FileLock lock;
             auto bytes = SysFile::isLink(r.path) ? readWholeFile(r.path, qint64(1) << 31)
                                                  : readAndLock(r.path, qint64(1) << 31, &lock, m_session.folders());
-            if (!bytes) {
-                fail(bytes.error().as(Error::Kind::Write));
-                return false;
-            }
+            if (!bytes)
+                return fail(bytes.error().as(Error::Kind::Write));
             read.insert(r.path, std::move(bytes).value());
             locks.push_back(std::move(lock));
         }
         r.before = read.value(r.path);
     }
     for (const FileReplacement &r : resolved)
-        if (!keepBeforeChange(r.path, read.contains(r.path) ? &r.before : nullptr))
-            return false;
-    if (auto replaced = m_session.commit(std::move(resolved)); replaced.failed()) {
-        fail(replaced.error().as(Error::Kind::Write));
-        return false;
-    }
+        if (auto kept = keepBeforeChange(r.path, read.contains(r.path) ? &r.before : nullptr); kept.failed())
+            return kept;
+    if (auto replaced = m_session.commit(std::move(resolved)); replaced.failed())
+        return fail(replaced.error().as(Error::Kind::Write));
     locks.clear();
     if (onReplaced)
         onReplaced(paths, fromPack);
-    return true;
+    return {};
 }

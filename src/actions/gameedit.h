@@ -19,7 +19,9 @@
 // file reads it, reads see earlier writes, and changed files are saved as one
 // change by save(). After a failure nothing more is read, written or saved
 // until end(); what was not saved yet is dropped whole. The caller is told of
-// a failure once, through onFailure, when it happens.
+// a failure once, through onFailure, when it happens. Every call that can
+// fail returns the action's failure, so an action is a row of early returns;
+// the first failure stands for the rest of the action.
 class GameEdit {
 public:
     explicit GameEdit(ProfileSession session);
@@ -29,17 +31,19 @@ public:
     // `doing` tells a writer that waits who is in the way. The locks are
     // kept in `locksFolder`, by default the program's own.
     void lockFolders(const QStringList &folders, const QString &doing, const QString &locksFolder = QString());
-    // Takes the locks now, before a file is touched; false (a failure) when
-    // another writer holds them past the wait.
-    bool hold();
+    // Takes the locks now, before a file is touched; a failure when another
+    // writer holds them past the wait.
+    Result<void> hold();
     // Told once an action starts to wait for another writer.
     std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> onWait;
 
+    // A file that cannot be read gives nothing here: the action has failed
+    // (failed(), and the next call that can fail returns it).
     QString get(const QString &section, const QString &key, const QString &file);
     // !get(...).isEmpty(), without making the text.
     bool has(const QString &section, const QString &key, const QString &file);
-    // False when the value was not stored.
-    bool set(const QString &section, const QString &key, const QString &value, const QString &file);
+    // A failure when the value was not stored.
+    Result<void> set(const QString &section, const QString &key, const QString &value, const QString &file);
     // Whether the value can be stored in the file; nothing changes.
     Result<void> check(const QString &value, const QString &file);
 
@@ -49,25 +53,35 @@ public:
 
     // Asked before the action's first change of a file below `folder`: the
     // careers, which a running game writes over when it saves. False stops
-    // the action as a failure that is told to no one (the asker has spoken to
-    // the player). Kept from action to action.
+    // the action with a failure of kind Declined, told to no one (the asker
+    // has spoken to the player). Kept from action to action.
     void guardChanges(const QString &folder, std::function<bool()> ask)
     {
         m_guardFolder = folder;
         m_guard = std::move(ask);
     }
 
-    // Saves every changed file as one change; false after a failure.
-    bool save();
+    // Saves every changed file as one change; the action's failure, when it
+    // had one.
+    Result<void> save();
     // Saves, then forgets everything: the next action reads the disk again.
-    bool end();
+    // What the save gave.
+    Result<void> end();
 
     // After a failure the action is over: nothing more is read, written or
-    // shown until end(), which forgets it.
+    // shown until end(), which forgets it. For reads, which give no Result.
     bool failed() const { return m_failure.has_value(); }
-    const std::optional<Error> &failure() const { return m_failure; }
+    // The action so far: done, or its failure (a read's too).
+    Result<void> status() const
+    {
+        if (m_failure)
+            return *m_failure;
+        return {};
+    }
     // Stops the action: nothing unsaved is kept, nothing more is written.
-    void fail(Error failure);
+    // A failure after the first one is neither kept nor told. The action's
+    // failure, for the caller to return.
+    Error fail(Error failure);
 
     // What a profile file holds now, as this action read or wrote it
     // (nothing: the file is not there).
@@ -79,18 +93,18 @@ public:
     bool fileExists(const QString &file);
     // The file's name as it is on disk.
     QString fileName(const QString &file);
-    // The content of a file, or nothing when it cannot be read (a failure).
-    std::optional<QByteArray> readFile(const QString &file, qint64 maxSize = qint64(1) << 30);
+    // The content of a file, or the failure that it cannot be read.
+    Result<QByteArray> readFile(const QString &file, qint64 maxSize = qint64(1) << 30);
     // Replaces files whole (nothing: the file is removed) as one change
     // together with what the action has changed so far and not saved: all of
     // it is on disk afterwards, or none of it. Later reads see the new
     // content; a file replaced whole loses the action's unsaved changes.
-    bool replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files);
+    Result<void> replaceFiles(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files);
     // Writes blocks of a pack as the whole of their target files, as one
     // change: every block is read and every target folder found first.
-    bool replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks);
+    Result<void> replaceFromPack(const QString &pack, const std::vector<PackBlock> &blocks);
     // Replaces `target` with a byte-exact copy of `source`, atomically.
-    bool copyFile(const QString &source, const QString &target);
+    Result<void> copyFile(const QString &source, const QString &target);
 
     // Where every file is kept before its first change in a run; none: no
     // backups (tests of other things, the ini command).
@@ -118,15 +132,15 @@ public:
     std::function<void(const QStringList &paths, bool fromPack)> onReplaced;
 
 private:
-    bool replace(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files, bool fromPack);
-    // False, told once, when the file is there but cannot be read.
-    bool readable(const QString &file);
-    // False, told, when nothing may be written.
-    bool writable();
-    bool keepBeforeChange(const QString &path, const std::optional<QByteArray> *before);
-    // False, the action stopped without a word, when the guard of the file's
-    // folder says no.
-    bool guardAllows(const QString &path);
+    Result<void> replace(const std::vector<std::pair<QString, std::optional<QByteArray>>> &files, bool fromPack);
+    // A failure, told once, when the file is there but cannot be read.
+    Result<void> readable(const QString &file);
+    // A failure, told, when nothing may be written.
+    Result<void> writable();
+    Result<void> keepBeforeChange(const QString &path, const std::optional<QByteArray> *before);
+    // A failure of kind Declined, the action stopped without a word, when the
+    // guard of the file's folder says no.
+    Result<void> guardAllows(const QString &path);
     bool guarded(const QString &path) const; // below the guarded folder, not yet allowed
 
     ProfileSession m_session;

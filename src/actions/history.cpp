@@ -162,7 +162,7 @@ Result<Plan> planRedo(const BackupStore &store, const CodePage &codePage)
     return plan(store, codePage, std::move(p));
 }
 
-bool carryOut(GameEdit &edit, BackupStore &store, const Plan &plan)
+Result<void> carryOut(GameEdit &edit, BackupStore &store, const Plan &plan)
 {
     QStringList takes;
     for (const BackupStore::Run &r : plan.taken) {

@@ -56,7 +56,8 @@ std::optional<BackupStore::Run> nextRedo(const BackupStore &store);
 Result<Plan> planUndo(const BackupStore &store, const CodePage &codePage, const QString &to = QString());
 // A redo of the newest undo not redone.
 Result<Plan> planRedo(const BackupStore &store, const CodePage &codePage);
-// Writes the plan as one change of `edit`, its own entry (call edit.end()).
-bool carryOut(GameEdit &edit, BackupStore &store, const Plan &plan);
+// Writes the plan as one change of `edit`, its own entry (call edit.end());
+// the edit's failure when it could not.
+Result<void> carryOut(GameEdit &edit, BackupStore &store, const Plan &plan);
 
 } // namespace History

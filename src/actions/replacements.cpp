@@ -26,7 +26,7 @@ QString words(Kind kind, std::optional<GameFiles::Boat> boat)
 }
 } // namespace
 
-bool apply(GameEdit &edit, Kind kind, std::optional<GameFiles::Boat> boat)
+Result<void> apply(GameEdit &edit, Kind kind, std::optional<GameFiles::Boat> boat)
 {
     edit.describe(words(kind, boat));
     const auto &r = GameFiles::Packs::replacement(kind);
@@ -34,7 +34,7 @@ bool apply(GameEdit &edit, Kind kind, std::optional<GameFiles::Boat> boat)
     if (r.perBoat) {
         const auto block = boat ? GameFiles::Packs::blockOf(*boat) : std::nullopt;
         if (!block || *block >= int(r.layout.size()))
-            return false;
+            return Error{Error::Kind::Other, QString::fromLatin1(r.pack), QString()};
         first = *block;
     }
     const std::vector<PackBlock> blocks(r.layout.begin() + first, r.layout.begin() + first + r.count);

@@ -361,6 +361,7 @@ QString failureMessage(const Error &error, const QString &lineBreak)
     case Kind::Busy:
         return QStringLiteral("另一个修改器正在修改 %1，这次没有做任何修改，请等它完成后再试：").arg(file) + lineBreak +
                reason;
+    case Kind::Declined:
     case Kind::Other:
         break;
     }

@@ -369,7 +369,7 @@ void BackupPage::takeBack(bool redo, const QString &to)
     GameEdit &edit = m_ws.edit();
     // Planned under the game's lock: what the files hold is checked as no
     // other writer can change it before the undo is written.
-    if (!edit.hold())
+    if (edit.hold().failed())
         return;
     const auto plan = redo ? History::planRedo(m_store, edit.codePage())
                            : History::planUndo(m_store, edit.codePage(), to);
@@ -408,7 +408,8 @@ void BackupPage::takeBack(bool redo, const QString &to)
         if (m_ws.choose(lines.join(u'\r'), QStringLiteral("注意"), buttons) != 0)
             return;
     }
-    History::carryOut(edit, m_store, *plan);
+    // A failure was told when it happened.
+    (void)History::carryOut(edit, m_store, *plan);
 }
 
 void BackupPage::openFolder_Click()

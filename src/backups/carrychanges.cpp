@@ -121,8 +121,12 @@ bool CarryChanges::applyFile(const QString &careersFolder)
         return false;
     const QList<bool> mine = dialog.takeMine();
     const int written = plan.count(S::Write) + int(std::count(mine.begin(), mine.end(), true));
-    if (!ChangeFile::apply(edit, plan, mine, careersFolder, name))
+    if (ChangeFile::apply(edit, plan, mine, careersFolder, name).failed())
+        return false;
+    // Saved first, as the box would: it must not tell of a change that is
+    // not on disk, and the caller hears whether it is.
+    if (edit.save().failed())
         return false;
     m_ws.MsgBox(QStringLiteral("已应用修改文件 %1：%2 处修改已写入").arg(name).arg(written), QStringLiteral("修改器"));
-    return !m_ws.failed();
+    return true;
 }

@@ -55,6 +55,7 @@ void BoatPage::Command1_Click()
     }
     ws.edit().describe(QStringLiteral("恢复默认的 Basic.cfg"));
     // The restored file's marker decides the fatigue switch, which hears of
-    // the file through the workspace and writes into it in this action.
-    FatigueSwitch::restoreDefaultBasicCfg(ws.edit());
+    // the file through the workspace and writes into it in this action. A
+    // failure was told when it happened; nothing more follows it here.
+    (void)FatigueSwitch::restoreDefaultBasicCfg(ws.edit());
 }

@@ -60,6 +60,6 @@ void EquipmentPanel::Command3_Click()
     // Written anyway: the list shows what the year went to.
     if (!changed.isEmpty())
         list();
-    if (EquipmentDates::setYear(m_ws.edit(), ui->Combo12->listIndex(), ui->Combo13->text()))
+    if (EquipmentDates::setYear(m_ws.edit(), ui->Combo12->listIndex(), ui->Combo13->text()).ok())
         m_ws.MsgBox(QStringLiteral("修改成功"), QStringLiteral("注意"));
 }

@@ -149,7 +149,7 @@ void TorpedoPanel::typeChosen(GroupId id)
     const QString before = zyulei(Loadout::slotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot));
     m_ws.edit().describe(QStringLiteral("%1 %2 %3：").arg(shownPeriod(), groupTitle(id)).arg(slot + 1) +
                          (before.isEmpty() ? QString() : before + QStringLiteral(" → ")) + group.typeList->text());
-    if (Loadout::setSlotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot, group.typeList->listIndex()))
+    if (Loadout::setSlotType(m_ws.edit(), BoatIndex, PeriodIndex, id, slot, group.typeList->listIndex()).ok())
         m_shown.remember(slotName(id, slot), QString::number(group.typeList->listIndex()));
 }
 
@@ -171,7 +171,7 @@ void TorpedoPanel::countChosen(GroupId id, DropDown *countList, const QString &w
     if (!stillAsShown(id, -1))
         return;
     m_ws.edit().describe(QStringLiteral("%1 %2数量：%3").arg(shownPeriod(), groupTitle(id), countList->text()));
-    if (Loadout::setCount(m_ws.edit(), BoatIndex, PeriodIndex, id, countList->text(), n)) {
+    if (Loadout::setCount(m_ws.edit(), BoatIndex, PeriodIndex, id, countList->text(), n).ok()) {
         m_shown.remember(countName(id), countList->text());
         fillSlotList(m_groups[id].slotList, wording, n);
     }

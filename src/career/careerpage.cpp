@@ -234,7 +234,7 @@ void CareerPage::Command4_Click()
         }
     }
     m_ws.edit().describe(recordWords(QStringLiteral("声望与勋章")));
-    if (Careers::saveRecord(m_ws.edit(), careerFolder(), *m, k, record) && m_ws.edit().save()) {
+    if (Careers::saveRecord(m_ws.edit(), careerFolder(), *m, k, record).ok() && m_ws.edit().save().ok()) {
         m_recordStamp = Careers::recordStamp(m_ws.edit(), careerFolder(), *m);
         m_ws.MsgBox(QStringLiteral("存档修改成功！"), QStringLiteral("恭喜"));
     }
@@ -243,7 +243,7 @@ void CareerPage::Command4_Click()
 void CareerPage::Command9_Click()
 {
     m_ws.edit().describe(recordWords(QStringLiteral("船员无敌")));
-    if (const auto m = mode(); m && !Crew::makeInvincible(m_ws.edit(), careerFolder(), m_ui->List2->listIndex(), *m))
+    if (const auto m = mode(); m && Crew::makeInvincible(m_ws.edit(), careerFolder(), m_ui->List2->listIndex(), *m).failed())
         return;
     m_ws.MsgBox(Done::crewInvincible.text(), Done::crewInvincible.caption());
 }
@@ -276,7 +276,7 @@ void CareerPage::Command10_Click()
             return;
         }
         m_ws.edit().describe(recordWords(QStringLiteral("还原船员")));
-        if (!Crew::restore(m_ws.edit(), careerFolder(), record, *m))
+        if (Crew::restore(m_ws.edit(), careerFolder(), record, *m).failed())
             return;
     }
     m_ws.MsgBox(Done::crewRestored.text(), Done::crewRestored.caption());

@@ -57,7 +57,7 @@ int Action::finish(bool done, const QString &success)
 {
     // A verb whose action did not name itself: the script's words.
     edit().describe(QStringLiteral("脚本：") + (QStringList{m_call.command} + m_call.words).join(u' '));
-    if (done && edit().end()) {
+    if (done && edit().end().ok()) {
         m_call.done(success);
         if (const qint64 entry = backups().lastEntry())
             m_call.done(QStringLiteral("已记录为第 %1 步").arg(entry));
@@ -70,12 +70,13 @@ int Action::finish(bool done, const QString &success)
 }
 
 int inGameSession(const Call &call, bool needsGame,
-                  const std::function<int(GameEdit &edit, const std::function<int(bool done, const QString &success)> &finish)> &body)
+                  const std::function<int(GameEdit &edit, const std::function<int(const Result<void> &done, const QString &success)> &finish)> &body)
 {
     Action action(call);
     if (const auto status = action.open(needsGame))
         return *status;
-    return body(action.edit(), [&action](bool done, const QString &success) { return action.finish(done, success); });
+    return body(action.edit(),
+                [&action](const Result<void> &done, const QString &success) { return action.finish(done, success); });
 }
 
 int withAction(const Call &call, bool needsGame, const std::function<int(Action &action)> &body)
@@ -86,7 +87,7 @@ int withAction(const Call &call, bool needsGame, const std::function<int(Action 
     return body(action);
 }
 
-int changeGame(const Call &call, const std::function<bool(GameEdit &edit)> &change, const QString &success)
+int changeGame(const Call &call, const std::function<Result<void>(GameEdit &edit)> &change, const QString &success)
 {
     return withAction(call, true, [&](Action &action) {
         action.changesGame();

@@ -34,7 +34,10 @@ public:
     void changesGame() { m_changesGame = true; }
 
     // The change made and confirmed by the disk: the window's message for
-    // it, and 0. Nothing is said to have succeeded that did not.
+    // it, and 0. Nothing is said to have succeeded that did not; a failure
+    // was told when it happened (or, declined, to no one).
+    int finish(const Result<void> &done, const QString &success) { return finish(done.ok(), success); }
+    // The same for a change that says only whether it was done.
     int finish(bool done, const QString &success);
 
 private:
@@ -49,7 +52,7 @@ private:
 // window's message when it was done and the disk confirmed it, and the exit
 // status. For `ini` on a file of a game or its careers.
 int inGameSession(const Call &call, bool needsGame,
-                  const std::function<int(GameEdit &edit, const std::function<int(bool done, const QString &success)> &finish)> &body);
+                  const std::function<int(GameEdit &edit, const std::function<int(const Result<void> &done, const QString &success)> &finish)> &body);
 
 // Runs `body` on the action opened for `call` (the game folder checked when
 // `needsGame`); the exit status of an action that cannot start.
@@ -57,4 +60,4 @@ int withAction(const Call &call, bool needsGame, const std::function<int(Action 
 
 // A change of the game's own files (not the careers), made whole and told
 // with `success`: a running game sees it only when it starts again.
-int changeGame(const Call &call, const std::function<bool(GameEdit &edit)> &change, const QString &success);
+int changeGame(const Call &call, const std::function<Result<void>(GameEdit &edit)> &change, const QString &success);

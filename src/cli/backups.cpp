@@ -32,7 +32,7 @@ int list(const Call &call)
 int restore(const Call &call)
 {
     return withAction(call, true, [&](Action &action) {
-        if (!action.edit().hold()) // the run is read under the lock too
+        if (action.edit().hold().failed()) // the run is read under the lock too
             return 1;
         const auto run = runNamed(call, action.backups(), call.arguments[0]);
         if (!run)

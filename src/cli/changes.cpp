@@ -103,7 +103,7 @@ int apply(const Call &call)
                 QStringLiteral("%1 不能应用：%2").arg(QDir::toNativeSeparators(path), refusalText(read.refusal)));
             return 1;
         }
-        if (!action.edit().hold()) // planned and written under one lock
+        if (action.edit().hold().failed()) // planned and written under one lock
             return 1;
         const ChangeFile::Plan plan = ChangeFile::plan(action.edit(), *read.changes, action.careersFolder());
         if (plan.failure) {

@@ -43,7 +43,7 @@ int step(const Call &call, Step which)
     if (undo && call.options.contains(QStringLiteral("to")) && to.isEmpty())
         return call.usageError(QStringLiteral("--to 需要一步的编号，例如 --to 12"));
     return withAction(call, true, [&](Action &action) {
-        if (!action.edit().hold())
+        if (action.edit().hold().failed())
             return 1;
         auto plan = undo ? History::planUndo(action.backups(), action.codePage(), to)
                          : History::planRedo(action.backups(), action.codePage());
@@ -62,7 +62,7 @@ int step(const Call &call, Step which)
             (void)action.edit().end();
             return 1;
         }
-        const bool done = History::carryOut(action.edit(), action.backups(), *plan);
+        const Result<void> done = History::carryOut(action.edit(), action.backups(), *plan);
         return action.finish(done, QStringLiteral("已%1“%2”")
                                        .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做"),
                                             plan->words.mid(3)));

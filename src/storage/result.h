@@ -32,6 +32,7 @@ struct Error {
         ReadOnly,      // the editor was started where it may not write: it only shows
         Unconfirmed,   // the files changed, but the disk did not confirm it
         Busy,          // another writer holds the folder `file` past the wait; `holder` says who
+        Declined,      // the player said no when asked (a running game): nothing changed, nothing to tell
         Other,         // the cause (or `reason`) says it all
     };
     // Why, as storage found it. `other` is the second file or folder a
@@ -122,6 +123,9 @@ struct Error {
 
     // A failure after which the files did change.
     bool unconfirmed() const { return kind == Kind::Unconfirmed; }
+    // The player stopped the action when asked: whoever asked has spoken to
+    // the player, so the failure is told to no one.
+    bool declined() const { return kind == Kind::Declined; }
     // The same error seen as a failure of another kind of step; a change the
     // disk did not confirm stays one, whatever step it came from.
     Error as(Kind other) const

@@ -31,7 +31,7 @@ QString words(Replacements::Kind kind, std::optional<GameFiles::Boat> boat)
 void apply(Workspace &ws, Replacements::Kind kind, std::optional<GameFiles::Boat> boat)
 {
     ws.edit().describe(words(kind, boat));
-    if (Replacements::apply(ws.edit(), kind, boat)) {
+    if (Replacements::apply(ws.edit(), kind, boat).ok()) {
         const Told told = Done::replaced(kind);
         ws.MsgBox(told.text(), told.caption());
     }

@@ -17,7 +17,7 @@ Workspace::Workspace(GameEdit &edit, MessageBoxes &boxes, QWidget *window)
 
 MessageBoxes::Answer Workspace::MsgBox(const QString &prompt, const QString &title, MessageBoxes::Buttons buttons)
 {
-    if (!m_edit.save())
+    if (m_edit.save().failed())
         return MessageBoxes::Answer::Cancel;
     return m_boxes.show(m_window, prompt, title, buttons);
 }
@@ -30,7 +30,7 @@ void Workspace::showFilesAnew()
 
 int Workspace::choose(const QString &prompt, const QString &title, const QStringList &buttons)
 {
-    if (!m_edit.save())
+    if (m_edit.save().failed())
         return int(buttons.size()) - 1;
     return m_boxes.choose(m_window, prompt, title, buttons);
 }
@@ -42,7 +42,8 @@ Workspace::Scope::~Scope()
     if (--m_ws.m_depth > 0)
         return;
     const QString words = m_ws.m_edit.words();
-    m_ws.m_edit.end();
+    // A failure was told when it happened.
+    (void)m_ws.m_edit.end();
     if (!words.isEmpty() && m_ws.onDescribed)
         m_ws.onDescribed(words);
     // The pages show the files anew, as one read-only action of its own;

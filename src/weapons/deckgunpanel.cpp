@@ -93,13 +93,13 @@ void DeckGunPanel::show(bool choose)
 void DeckGunPanel::Combo10_Click()
 {
     m_ws.edit().describe(QStringLiteral("%1 出现在 %2 年").arg(ui->Combo9->text(), ui->Combo10->text()));
-    DeckGuns::setYear(m_ws.edit(), GunIndex, ui->Combo10->text());
+    (void)DeckGuns::setYear(m_ws.edit(), GunIndex, ui->Combo10->text()); // a failure is told by the workspace
 }
 
 void DeckGunPanel::Combo11_Click()
 {
     m_ws.edit().describe(QStringLiteral("%1 出现在 %2 月").arg(ui->Combo9->text(), ui->Combo11->text()));
-    DeckGuns::setMonth(m_ws.edit(), GunIndex, ui->Combo11->text());
+    (void)DeckGuns::setMonth(m_ws.edit(), GunIndex, ui->Combo11->text()); // a failure is told by the workspace
 }
 
 void DeckGunPanel::Text1_Click() { ui->Command2->show(); }
@@ -132,7 +132,7 @@ void DeckGunPanel::Command2_Click()
             m_ws.MsgBox(QStringLiteral("请输入1-20000以内的数字"), QStringLiteral("输入错误"));
             continue;
         }
-        if (!DeckGuns::setStock(m_ws.edit(), GunIndex, int(k), field->text()))
+        if (DeckGuns::setStock(m_ws.edit(), GunIndex, int(k), field->text()).failed())
             return;
         m_shown.remember(GameFiles::DeckGun::shellKeys[int(k)], field->text());
     }

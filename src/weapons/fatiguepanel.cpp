@@ -22,7 +22,7 @@ void FatiguePanel::Check1_Click()
 {
     const bool off = ui->Check1->value() == 1;
     m_ws.edit().describe(off ? QStringLiteral("关闭船员疲劳") : QStringLiteral("恢复船员疲劳"));
-    if (!(off ? FatigueSwitch::switchOff(m_ws.edit()) : FatigueSwitch::restoreDefault(m_ws.edit()))) {
+    if ((off ? FatigueSwitch::switchOff(m_ws.edit()) : FatigueSwitch::restoreDefault(m_ws.edit())).failed()) {
         // The file kept its state; so does the box (without running this again).
         ui->Check1->setChecked(!off);
         return;

@@ -21,6 +21,19 @@ const QString crewFile = QString::fromUtf8("王海/Crew_Career_1.cfg");
 
 using Folders = QMap<QString, QByteArray>; // "game/…" and "careers/…"
 
+struct Value {
+    const char *section, *key, *value;
+};
+// Values of basic.cfg stored one after another, as one action; the first
+// failure stops the rest.
+Result<void> setEach(GameEdit &e, std::initializer_list<Value> values)
+{
+    for (const Value &v : values)
+        if (auto stored = e.set(v.section, v.key, v.value, basicCfg); stored.failed())
+            return stored;
+    return {};
+}
+
 QByteArray header()
 {
     return "# saltmere-changes 1\n# program 1.0\n# game demo\n# time 2026-12-18T09:00:00\n# step 修改\n";
@@ -52,11 +65,12 @@ class TestChangeFile : public QObject {
     }
     // One action on game `which`, as the history records it: each file it
     // changed, before and after.
-    ChangeFile::Step step(const QString &which, const QString &words, const std::function<bool(GameEdit &)> &action)
+    ChangeFile::Step step(const QString &which, const QString &words,
+                          const std::function<Result<void>(GameEdit &)> &action)
     {
         const Folders before = snapshot(which);
         GameEdit e = edit(which);
-        if (!action(e) || !e.end())
+        if (action(e).failed() || e.end().failed())
             qFatal("the action failed");
         const Folders after = snapshot(which);
         ChangeFile::Step s{words, {}};
@@ -87,16 +101,16 @@ class TestChangeFile : public QObject {
         const QString crew = crewPath("a");
         return {
             step("a", "鱼雷", [](GameEdit &e) {
-                return e.set("SUBMARINE_AMMO0", "ForeTube01", "7", basicCfg) &&
-                       e.set("SUBMARINE_AMMO3", "ForeTubes", "9", basicCfg) &&
-                       e.set("GLOBAL", "Version", "2.0", basicCfg);
+                return setEach(e, {{"SUBMARINE_AMMO0", "ForeTube01", "7"},
+                                   {"SUBMARINE_AMMO3", "ForeTubes", "9"},
+                                   {"GLOBAL", "Version", "2.0"}});
             }),
             step("a", "再改", [](GameEdit &e) {
-                return e.set("SUBMARINE_AMMO0", "ForeTube01", "8", basicCfg) &&
-                       e.set("GLOBAL", "Version", "1.03", basicCfg) &&
-                       e.set("MY_SECTION", "Tabbed", "a\tb\\c", basicCfg) &&
-                       e.set("MY_SECTION", "Word", "absent", basicCfg) &&
-                       e.set("SUBMARINE_AMMO1", "Year0", "1939年10月", basicCfg);
+                return setEach(e, {{"SUBMARINE_AMMO0", "ForeTube01", "8"},
+                                   {"GLOBAL", "Version", "1.03"},
+                                   {"MY_SECTION", "Tabbed", "a\tb\\c"},
+                                   {"MY_SECTION", "Word", "absent"},
+                                   {"SUBMARINE_AMMO1", "Year0", "1939年10月"}});
             }),
             step("a", "船员",
                  [crew](GameEdit &e) { return e.set("CREW_MEMBER_1", "HitPoints", "999", crew); }),
@@ -127,8 +141,8 @@ class TestChangeFile : public QObject {
         const ChangeFile::Plan plan = ChangeFile::plan(e, changes, careers(which));
         if (planned)
             *planned = plan;
-        const bool done = ChangeFile::apply(e, plan, mine, careers(which), "mine.txt");
-        return e.end() && done;
+        const Result<void> done = ChangeFile::apply(e, plan, mine, careers(which), "mine.txt");
+        return e.end().ok() && done.ok();
     }
     Fixtures::Run run(const QString &which, const QStringList &args, const QString &fault = QString())
     {

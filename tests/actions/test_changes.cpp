@@ -49,9 +49,9 @@ class TestChanges : public QObject, public GameFixture {
         GameEdit e = edit();
         e.setBackups(&backups);
         for (const Write &w : writes)
-            if (!e.set(w.section, w.key, w.value, "data/Cfg/basic.cfg"))
+            if (e.set(w.section, w.key, w.value, "data/Cfg/basic.cfg").failed())
                 break;
-        const bool done = e.end();
+        const bool done = e.end().ok();
         m_entries.insert(start, QString::number(backups.lastEntry()));
         return done;
     }
@@ -193,15 +193,15 @@ private slots:
         BackupStore backups = store(start);
         GameEdit edit = GameFixture::edit();
         edit.setBackups(&backups);
-        QVERIFY(edit.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg"));
-        QVERIFY(edit.end());
+        QVERIFY(edit.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg").ok());
+        QVERIFY(edit.end().ok());
         const qint64 first = backups.lastEntry();
         // The game writes between the actions.
         QVERIFY(Fixtures::writeFile(cfg(), Fixtures::readFile(cfg()) + "\r\n"));
         if (writtenAgain)
-            QVERIFY(edit.set("AMMO_TYPE1", "Year", "1942", "data/Cfg/basic.cfg"));
-        QVERIFY(edit.replaceFiles({{"data/Library/new.txt", QByteArray("four")}}));
-        QVERIFY(edit.end());
+            QVERIFY(edit.set("AMMO_TYPE1", "Year", "1942", "data/Cfg/basic.cfg").ok());
+        QVERIFY(edit.replaceFiles({{"data/Library/new.txt", QByteArray("four")}}).ok());
+        QVERIFY(edit.end().ok());
         QCOMPARE(backups.lastEntry(), first + 1);
         const auto one = backups.run(QString::number(first));
         QVERIFY(one);
@@ -281,10 +281,11 @@ private slots:
             BackupStore backups = store(start);
             GameEdit edit = GameFixture::edit();
             edit.setBackups(&backups);
-            QVERIFY(Replacements::apply(edit, GameFiles::Packs::TorpedoRaise));
+            QVERIFY(Replacements::apply(edit, GameFiles::Packs::TorpedoRaise).ok());
             QVERIFY(edit.replaceFiles({{"data/Library/new.txt", QByteArray("four")},
-                                       {"data/Library/torpedo.zon.old", std::nullopt}}));
-            QVERIFY(edit.end());
+                                       {"data/Library/torpedo.zon.old", std::nullopt}})
+                        .ok());
+            QVERIFY(edit.end().ok());
             m_entries.insert(start, QString::number(backups.lastEntry()));
         }
         const QStringList got = lines(start);
@@ -298,9 +299,9 @@ private slots:
             BackupStore backups = store(start.addSecs(1));
             GameEdit edit = GameFixture::edit();
             edit.setBackups(&backups);
-            QVERIFY(Replacements::apply(edit, GameFiles::Packs::TorpedoRestore));
-            QVERIFY(edit.replaceFiles({{"data/Library/new.txt", std::nullopt}}));
-            QVERIFY(edit.end());
+            QVERIFY(Replacements::apply(edit, GameFiles::Packs::TorpedoRestore).ok());
+            QVERIFY(edit.replaceFiles({{"data/Library/new.txt", std::nullopt}}).ok());
+            QVERIFY(edit.end().ok());
             m_entries.insert(start.addSecs(1), QString::number(backups.lastEntry()));
         }
         bool since = false;

@@ -49,15 +49,15 @@ private slots:
     {
         GameSession session(place(), gbk(), "测试");
         QVERIFY(session.unwritable().isEmpty());
-        QVERIFY(FatigueSwitch::switchOff(session.edit()));
-        QVERIFY(session.edit().end());
+        QVERIFY(FatigueSwitch::switchOff(session.edit()).ok());
+        QVERIFY(session.edit().end().ok());
         const QList<BackupStore::Run> runs = session.backups().runs();
         QCOMPARE(runs.size(), 1);
         QCOMPARE(runs[0].shownWords(), QString("关闭船员疲劳"));
 
         QVERIFY(Fixtures::writeFile(game() + "/data/Cfg/basic.cfg", Fixtures::smallCfg("0.5")));
         QCOMPARE(session.edit().get("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("0.5"));
-        QVERIFY(session.edit().end());
+        QVERIFY(session.edit().end().ok());
         QCOMPARE(session.backups().runs().size(), 1);
     }
 };

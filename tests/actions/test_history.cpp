@@ -31,8 +31,8 @@ class TestHistory : public QObject, public GameFixture {
         if (!plan || !plan->conflicts.isEmpty())
             return false;
         GameEdit e = edit(backups);
-        const bool done = History::carryOut(e, backups, *plan);
-        return e.end() && done;
+        const Result<void> done = History::carryOut(e, backups, *plan);
+        return e.end().ok() && done.ok();
     }
 
 private slots:
@@ -66,7 +66,7 @@ private slots:
     void fiveActionsUndoneOneAtATime()
     {
         BackupStore backups = commandStore();
-        const QList<std::function<bool(GameEdit &)>> actions{
+        const QList<std::function<Result<void>(GameEdit &)>> actions{
             [](GameEdit &e) { return FatigueSwitch::switchOff(e); },
             [](GameEdit &e) { return Replacements::apply(e, GameFiles::Packs::TorpedoRaise); },
             [&](GameEdit &e) { return Crew::makeInvincible(e, careers() + "/王海", 0, Crew::Mode::AfterPatrol); },
@@ -76,8 +76,8 @@ private slots:
         QList<QMap<QString, QByteArray>> states{played()};
         for (const auto &action : actions) {
             GameEdit e = edit(backups);
-            QVERIFY(action(e));
-            QVERIFY(e.end());
+            QVERIFY(action(e).ok());
+            QVERIFY(e.end().ok());
             QVERIFY(played() != states.last());
             states << played();
         }
@@ -108,8 +108,8 @@ private slots:
         QVERIFY(History::nextRedo(backups));
         {
             GameEdit e = edit(backups);
-            QVERIFY(FatigueSwitch::restoreDefault(e));
-            QVERIFY(e.end());
+            QVERIFY(FatigueSwitch::restoreDefault(e).ok());
+            QVERIFY(e.end().ok());
         }
         QVERIFY(!History::nextRedo(backups));
         QVERIFY(!step(backups, false));
@@ -124,8 +124,8 @@ private slots:
         const QMap<QString, QByteArray> start = played();
         for (const char *year : {"1940", "1941", "1942"}) {
             GameEdit e = edit(backups);
-            QVERIFY(EquipmentDates::setYear(e, 0, year));
-            QVERIFY(e.end());
+            QVERIFY(EquipmentDates::setYear(e, 0, year).ok());
+            QVERIFY(e.end().ok());
         }
         const QMap<QString, QByteArray> end = played();
         QVERIFY(!step(backups, true, "#9"));
@@ -149,8 +149,8 @@ private slots:
         QList<QByteArray> versions{Fixtures::readFile(cfg())};
         for (int n = 0; n < 40; ++n) {
             GameEdit e = edit(backups);
-            QVERIFY(EquipmentDates::setYear(e, 0, QString::number(1900 + n)));
-            QVERIFY(e.end());
+            QVERIFY(EquipmentDates::setYear(e, 0, QString::number(1900 + n)).ok());
+            QVERIFY(e.end().ok());
             versions << Fixtures::readFile(cfg());
         }
         const QList<BackupStore::Run> all = backups.runs();

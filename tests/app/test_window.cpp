@@ -634,12 +634,12 @@ void TestWindow::failedSaveReplacesTheSuccessMessage()
     {
         Workspace::Scope action(ws);
         QCOMPARE(ws.edit().get("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("0.01"));
-        QVERIFY(ws.edit().set("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
+        QVERIFY(ws.edit().set("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg).ok());
         QVERIFY(QDir(dir.filePath("data/Cfg")).removeRecursively());
         QVERIFY(Fixtures::writeFile(dir.filePath("data/Cfg"), "a file where the folder was"));
         QCOMPARE(ws.MsgBox("修改成功", "注意"), MessageBoxes::Answer::Cancel);
         QVERIFY(ws.failed());
-        QVERIFY(!ws.edit().set("FATIGUE_COEF", "BadWeather0", "0", GameFiles::basicCfg));
+        QVERIFY(ws.edit().set("FATIGUE_COEF", "BadWeather0", "0", GameFiles::basicCfg).failed());
         ws.MsgBox("恭喜", "修改器");
     }
     QCOMPARE(boxes.shown.size(), 1);
@@ -652,7 +652,7 @@ void TestWindow::failedSaveReplacesTheSuccessMessage()
     // Each its own action, as a handler's: the write is saved before the read.
     {
         Workspace::Scope action(ws);
-        QVERIFY(ws.edit().set("FATIGUE_COEF", "BadWeather0", "0", GameFiles::basicCfg));
+        QVERIFY(ws.edit().set("FATIGUE_COEF", "BadWeather0", "0", GameFiles::basicCfg).ok());
     }
     {
         Workspace::Scope action(ws);
@@ -676,7 +676,7 @@ void TestWindow::anotherWriterIsShownInTheBox()
     QVERIFY(other);
     {
         Workspace::Scope action(ws);
-        QVERIFY(!ws.edit().set("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
+        QVERIFY(ws.edit().set("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg).failed());
     }
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown[0].title, QString("错误"));
@@ -688,7 +688,7 @@ void TestWindow::anotherWriterIsShownInTheBox()
     other->release();
     {
         Workspace::Scope action(ws);
-        QVERIFY(ws.edit().set("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg));
+        QVERIFY(ws.edit().set("FATIGUE_COEF", "SpecificFactor60", "-5", GameFiles::basicCfg).ok());
     }
     QCOMPARE(boxes.shown.size(), 1);
     {

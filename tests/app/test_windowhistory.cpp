@@ -17,7 +17,7 @@ namespace {
 // What the player does, or sees, in the window.
 using Clicks = std::function<bool(Game &)>;
 // What a script does to the files.
-using Change = std::function<bool(GameEdit &)>;
+using Change = std::function<Result<void>(GameEdit &)>;
 
 CodePage gbk() { return *CodePage::byName(QStringLiteral("GBK")); }
 
@@ -26,7 +26,7 @@ CodePage gbk() { return *CodePage::byName(QStringLiteral("GBK")); }
 bool script(const Game &game, const Change &change)
 {
     GameEdit edit(ProfileSession(game.dir(), gbk(), programFolders()));
-    return change(edit) && edit.end();
+    return change(edit).ok() && edit.end().ok();
 }
 
 struct Stamp {
@@ -164,7 +164,7 @@ void TestWindowHistory::theWindowFollowsAScript_data()
     QTest::newRow("career record") << Clicks([](Game &g) {
         return g.choose(g.career()->Combo21, "任务完成后待在基地中") && g.choose(g.career()->Combo15, "王海") &&
                g.chooseLine(g.career()->List2, 1);
-    }) << Change([](GameEdit &) { return true; })
+    }) << Change([](GameEdit &) { return Result<void>(); })
                                    << Clicks([](Game &g) { return g.career()->Text5->text() == "4242"; });
 }
 
@@ -185,7 +185,11 @@ void TestWindowHistory::theWindowFollowsAScript()
 
     const QString careers = game.careersDir() + "/王海/careers.cfg";
     const QString record = GameFiles::Career::careerSection(1);
-    QVERIFY(script(game, [&](GameEdit &edit) { return change(edit) && edit.set(record, "Renown", "4242", careers); }));
+    QVERIFY(script(game, [&](GameEdit &edit) {
+        if (auto changed = change(edit); changed.failed())
+            return changed;
+        return edit.set(record, "Renown", "4242", careers);
+    }));
     const Stamp cfg = stampOf(game.cfgPath()), career = stampOf(careers);
     QTRY_VERIFY_WITH_TIMEOUT(shown(game), 1000);
     QCOMPARE(reloads, 1);
@@ -199,7 +203,9 @@ void TestWindowHistory::theWindowFollowsAScript()
 
     // The file replaced by the rename is followed under its name again.
     QVERIFY(script(game, [&](GameEdit &edit) {
-        return edit.set(record, "Renown", "4343", careers) && edit.set("EQUIP4", "name13", "二号雷达", GameFiles::basicCfg);
+        if (auto stored = edit.set(record, "Renown", "4343", careers); stored.failed())
+            return stored;
+        return edit.set("EQUIP4", "name13", "二号雷达", GameFiles::basicCfg);
     }));
     QTRY_COMPARE_WITH_TIMEOUT(reloads, 2, 1000);
 }
@@ -399,7 +405,7 @@ void TestWindowHistory::anUndoOverAnotherProgramsChangeAsks()
     const int entries = page->historyList->topLevelItemCount();
     GameSession command(gamePlace(game.settings()), gbk(), QStringLiteral("saltmere-edit fatigue off"));
     command.edit().describe("脚本：fatigue on");
-    QVERIFY(FatigueSwitch::switchOff(command.edit()) && command.edit().end());
+    QVERIFY(FatigueSwitch::switchOff(command.edit()).ok() && command.edit().end().ok());
     QTRY_COMPARE_WITH_TIMEOUT(page->historyList->topLevelItemCount(), entries + 1, 1000);
     QCOMPARE(page->historyList->topLevelItem(0)->text(2), QString("脚本：fatigue on"));
     QTRY_VERIFY_WITH_TIMEOUT(game.weapons()->Check1->isChecked(), 1000);

@@ -100,8 +100,8 @@ class TestBackups : public QObject, public GameFixture {
     {
         GameEdit e = edit();
         e.setBackups(&backups);
-        QVERIFY(n % 2 ? FatigueSwitch::restoreDefault(e) : FatigueSwitch::switchOff(e));
-        QVERIFY(e.end());
+        QVERIFY((n % 2 ? FatigueSwitch::restoreDefault(e) : FatigueSwitch::switchOff(e)).ok());
+        QVERIFY(e.end().ok());
     }
     // A run as older versions kept them: a folder named by its time with a
     // plain copy of each file and its list; `header`: with the first line
@@ -143,8 +143,8 @@ private slots:
             befores.prepend(Fixtures::readFile(cfg));
             GameEdit e = edit();
             e.setBackups(&backups);
-            QVERIFY(click % 2 ? FatigueSwitch::restoreDefault(e) : FatigueSwitch::switchOff(e));
-            QVERIFY(e.end());
+            QVERIFY((click % 2 ? FatigueSwitch::restoreDefault(e) : FatigueSwitch::switchOff(e)).ok());
+            QVERIFY(e.end().ok());
             QCOMPARE(backups.lastEntry(), qint64(click + 1));
         }
         const QList<BackupStore::Run> runs = backups.runs();
@@ -169,8 +169,8 @@ private slots:
         {
             GameEdit e = edit();
             e.setBackups(&backups);
-            QVERIFY(Crew::makeInvincible(e, careers() + "/王海", 0, Crew::Mode::AfterPatrol));
-            QVERIFY(e.end());
+            QVERIFY(Crew::makeInvincible(e, careers() + "/王海", 0, Crew::Mode::AfterPatrol).ok());
+            QVERIFY(e.end().ok());
         }
         const QByteArray invincible = Fixtures::readFile(dir + "Crew_Career_0.cfg");
         const BackupStore::Run run = backups.runs().value(0);
@@ -179,7 +179,7 @@ private slots:
             GameEdit e = edit();
             e.setBackups(&backups);
             QVERIFY(Backups::restore(e, backups, run.files));
-            QVERIFY(e.end());
+            QVERIFY(e.end().ok());
         }
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.cfg"), crew);
         QVERIFY(!QFileInfo::exists(dir + "Crew_Career_0.caa"));
@@ -189,7 +189,7 @@ private slots:
         GameEdit e = edit();
         e.setBackups(&backups);
         QVERIFY(Backups::restore(e, backups, runs[0].files));
-        QVERIFY(e.end());
+        QVERIFY(e.end().ok());
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.cfg"), invincible);
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.caa"), crew);
     }
@@ -205,10 +205,13 @@ private slots:
         e.setBackups(&backups);
         std::optional<Error> told;
         e.onFailure = [&](const Error &f) { told = f; };
-        FatigueSwitch::switchOff(e);
-        QVERIFY(!e.end());
+        // The copy is made as the change is saved.
+        QVERIFY(FatigueSwitch::switchOff(e).ok());
+        const Result<void> ended = e.end();
+        QVERIFY(ended.failed());
         QVERIFY(told);
         QCOMPARE(told->kind, Error::Kind::Backup);
+        QCOMPARE(failureMessage(ended.error()), failureMessage(*told));
         QVERIFY2(failureMessage(*told).contains("basic.cfg"), qPrintable(failureMessage(*told)));
         const QString message = failureMessage(*told);
         QVERIFY2(message.contains("无法建立备份文件夹"), qPrintable(message));
@@ -220,7 +223,7 @@ private slots:
         QVERIFY2(message.contains("路径中有一部分不是文件夹"), qPrintable(message));
 #endif
         QCOMPARE(Fixtures::snapshot(game()), before);
-        QVERIFY(!Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
+        QVERIFY(Replacements::apply(e, GameFiles::Packs::TorpedoRaise).failed());
         QCOMPARE(Fixtures::snapshot(game()), before);
     }
 
@@ -240,8 +243,8 @@ private slots:
         {
             GameEdit e = edit();
             e.setBackups(&backups);
-            QVERIFY(Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
-            QVERIFY(e.end());
+            QVERIFY(Replacements::apply(e, GameFiles::Packs::TorpedoRaise).ok());
+            QVERIFY(e.end().ok());
         }
         const BackupStore::Run run = backups.runs().value(0);
         QCOMPARE(run.files.size(), 2);
@@ -259,7 +262,7 @@ private slots:
         FaultHook::install(QByteArray());
         QVERIFY(!restored);
         QVERIFY(fired || !fault.startsWith("fail"));
-        QVERIFY(!e.end());
+        QVERIFY(e.end().failed());
         QCOMPARE(Fixtures::snapshot(game()), before);
     }
 
@@ -296,7 +299,7 @@ private slots:
         GameEdit e = edit();
         e.setBackups(&backups);
         QVERIFY(!FatigueSwitch::isOff(e).value_or(true));
-        QVERIFY(e.end());
+        QVERIFY(e.end().ok());
         QCOMPARE(names(backups.runs()), newest);
         // What every kept entry names is whole: the versions it was kept
         // against are not collected with the entries that went.
@@ -377,11 +380,11 @@ private slots:
             BackupStore backups = commandStore(start);
             GameEdit e = edit();
             e.setBackups(&backups);
-            QVERIFY(e.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg"));
+            QVERIFY(e.set("SUBMARINE_AMMO3", "ForeTube00", "5", "data/Cfg/basic.cfg").ok());
             // A tab, a backslash and what looks like a line break stay in one field.
-            QVERIFY(e.set("AMMO_TYPE1", "Name", "第一型\ta\\b\\nc", "data/Cfg/basic.cfg"));
-            QVERIFY(e.replaceFiles({{"data/Library/新的.txt", QByteArray("four")}, {"data/Library/old.txt", std::nullopt}}));
-            QVERIFY(e.end());
+            QVERIFY(e.set("AMMO_TYPE1", "Name", "第一型\ta\\b\\nc", "data/Cfg/basic.cfg").ok());
+            QVERIFY(e.replaceFiles({{"data/Library/新的.txt", QByteArray("four")}, {"data/Library/old.txt", std::nullopt}}).ok());
+            QVERIFY(e.end().ok());
         }
         // The game drops a key afterwards: listed against the file as it is now.
         QByteArray now = Fixtures::readFile(cfg);
@@ -481,8 +484,8 @@ private slots:
             BackupStore backups = store(first);
             GameEdit e = edit();
             e.setBackups(&backups);
-            QVERIFY(Replacements::apply(e, GameFiles::Packs::TorpedoRaise));
-            QVERIFY(e.end());
+            QVERIFY(Replacements::apply(e, GameFiles::Packs::TorpedoRaise).ok());
+            QVERIFY(e.end().ok());
         }
         const int keep = 30;
         for (int n = 1; n < keep; ++n) {
@@ -510,10 +513,10 @@ private slots:
             QVERIFY(FaultHook::install(fault.toUtf8()));
         GameEdit e = edit();
         e.setBackups(&backups);
-        bool done = action == "change"    ? Replacements::apply(e, GameFiles::Packs::TorpedoRestore)
+        bool done = action == "change"    ? Replacements::apply(e, GameFiles::Packs::TorpedoRestore).ok()
                     : action == "restore" ? Backups::restore(e, backups, oldest.files)
                                           : Backups::restore(e, backups, {oldest.files[1]});
-        done = e.end() && done;
+        done = e.end().ok() && done;
         const bool fired = FaultHook::state().fired;
         FaultHook::install(QByteArray());
         QVERIFY(fault.isEmpty() || fault == "read-only" || fired);
@@ -675,8 +678,8 @@ private slots:
             GameEdit e = edit();
             e.lockFolders({game(), careers()}, QStringLiteral("测试"));
             e.setBackups(&backups);
-            QVERIFY(FatigueSwitch::switchOff(e));
-            QVERIFY(e.end());
+            QVERIFY(FatigueSwitch::switchOff(e).ok());
+            QVERIFY(e.end().ok());
         } else {
             QCOMPARE(recoverInterruptedChanges(folders(), game(), careers(), VirtualStore()), QStringList());
         }

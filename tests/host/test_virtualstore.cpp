@@ -276,8 +276,8 @@ private slots:
             GameEdit edit(ProfileSession(place.gameDir, gbk, StorageFolders(place.data), place.store));
             edit.setBackups(&backups);
             QCOMPARE(FatigueSwitch::isOff(edit), std::optional<bool>(!copy.isEmpty()));
-            QVERIFY(edit.set(GameFiles::Fatigue::section, GameFiles::Fatigue::markerKey, "0.5", GameFiles::basicCfg));
-            QVERIFY(edit.end());
+            QVERIFY(edit.set(GameFiles::Fatigue::section, GameFiles::Fatigue::markerKey, "0.5", GameFiles::basicCfg).ok());
+            QVERIFY(edit.end().ok());
         }
         QCOMPARE(Fixtures::readFile(used), withMarker(before, "0.5"));
         if (!copy.isEmpty())
@@ -298,7 +298,7 @@ private slots:
             GameEdit edit(ProfileSession(place.gameDir, gbk, StorageFolders(place.data), place.store));
             edit.setBackups(&later);
             QVERIFY(Backups::restore(edit, later, runs[0].files));
-            QVERIFY(edit.end());
+            QVERIFY(edit.end().ok());
         }
         QCOMPARE(Fixtures::readFile(used), before);
         QCOMPARE(Fixtures::readFile(original), originalBytes);
@@ -439,7 +439,7 @@ private slots:
         {
             GameEdit edit(ProfileSession(place.gameDir, gbk, StorageFolders(place.data), place.store));
             QCOMPARE(FatigueSwitch::isOff(edit), std::optional<bool>(false));
-            edit.end();
+            QVERIFY(edit.end().ok());
         }
         QCOMPARE(Fixtures::readFile(original), originalBytes);
 
@@ -457,7 +457,7 @@ private slots:
             GameEdit edit(ProfileSession(place.gameDir, gbk, programFolders(), place.store));
             edit.setBackups(&backups);
             QVERIFY(Backups::restore(edit, backups, first.files.mid(0, 1)));
-            QVERIFY(edit.end());
+            QVERIFY(edit.end().ok());
         }
         QCOMPARE(Fixtures::readFile(copy), copyBytes);
         QCOMPARE(Fixtures::readFile(original), originalBytes);

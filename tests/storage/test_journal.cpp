@@ -153,8 +153,8 @@ private slots:
 
         GameEdit e = edit();
         e.lockFolders({game(), careers()}, QStringLiteral("测试"));
-        QVERIFY(FatigueSwitch::switchOff(e));
-        QVERIFY(e.end());
+        QVERIFY(FatigueSwitch::switchOff(e).ok());
+        QVERIFY(e.end().ok());
         QCOMPARE(recoverInterruptedChanges(folders(), game(), careers(), VirtualStore()), QStringList()); // the next start
 
         QVERIFY(Fixtures::readFile(cfg).contains("; from the interrupted change"));
