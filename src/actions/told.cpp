@@ -13,6 +13,15 @@
 namespace {
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// What a profile file cannot hold: said alike whether an edit or a change
+// file meets it.
+QString sectionUnwritable(const QString &name) { return QStringLiteral("节名“%1”不能写入配置文件").arg(name); }
+QString keyUnwritable(const QString &name) { return QStringLiteral("键名“%1”不能写入配置文件").arg(name); }
+QString notInCodePage(const QString &text, const QString &codePage)
+{
+    return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(text, codePage);
+}
+
 // The player's words for a system error code, or nullptr for a code without them.
 #ifdef _WIN32
 const char *known(int code, bool reading)
@@ -300,11 +309,11 @@ QString because(const Error &error)
     case C::ValueLineBreak:
         return QStringLiteral("值中含有换行符，写入会破坏文件的行结构");
     case C::SectionUnwritable:
-        return QStringLiteral("节名“%1”不能写入配置文件").arg(error.other);
+        return sectionUnwritable(error.other);
     case C::KeyUnwritable:
-        return QStringLiteral("键名“%1”不能写入配置文件").arg(error.other);
+        return keyUnwritable(error.other);
     case C::NotInCodePage:
-        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(error.other, error.reason);
+        return notInCodePage(error.other, error.reason);
     case C::BlockPlaceInvalid:
         return QStringLiteral("数据块位置无效");
     }
@@ -490,15 +499,15 @@ QString refusalReason(const ChangeFile::Refusal &refusal)
     case W::NotProfile:
         return QStringLiteral("%1 不是配置文件，不能按键修改").arg(text);
     case W::BadSection:
-        return QStringLiteral("节名“%1”不能写入配置文件").arg(text);
+        return sectionUnwritable(text);
     case W::BadKey:
-        return QStringLiteral("键名“%1”不能写入配置文件").arg(text);
+        return keyUnwritable(text);
     case W::NameLineBreak:
         return QStringLiteral("节名或键名含有换行，写入会破坏文件的行结构");
     case W::ValueLineBreak:
         return QStringLiteral("值中含有换行，写入会破坏文件的行结构");
     case W::BeyondCodePage:
-        return QStringLiteral("“%1”含有代码页 %2 无法表示的字符").arg(text, refusal.codePage);
+        return notInCodePage(text, refusal.codePage);
     case W::SameKeyTwice:
         return QStringLiteral("与第 %1 行是同一个键").arg(refusal.earlier);
     }
