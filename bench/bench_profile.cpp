@@ -436,7 +436,7 @@ void BM_HistoryList1000(benchmark::State &state)
             for (const BackupStore::Entry &e : run.files)
                 files << e.label();
             out += run.name.toUtf8() + '\t' + run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + '\t' +
-                   run.shownWords().toUtf8() + '\t' + files.join(QStringLiteral(", ")).toUtf8() + '\n';
+                   entryWords(run).toUtf8() + '\t' + files.join(QStringLiteral(", ")).toUtf8() + '\n';
         }
         benchmark::DoNotOptimize(out);
     }

@@ -198,7 +198,7 @@ Result<QList<Step>> stepsOf(const BackupStore &store, QList<BackupStore::Run> en
         if (run.id == 0)
             return Error{Error::Kind::Other, run.folder,
                          QStringLiteral("%1 是旧版本留下的备份，没有记录修改之后的样子，不能导出").arg(run.shownName())};
-        Step step{run.shownWords(), {}};
+        Step step{entryWords(run), {}};
         for (const BackupStore::Entry &e : run.files) {
             FileVersions f{e.area, e.relative, std::nullopt, std::nullopt};
             for (const auto &[side, into] : {std::pair{BackupStore::Side::Before, &f.before},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/backups.h"
 #include "actions/gamefiles.h"
 #include "storage/journal.h"
 #include "storage/result.h"
@@ -29,6 +30,18 @@ QString holderText(const LockHolder &holder);
 // A journal that was set aside or could not be finished.
 QString problemText(const Journal::Problem &problem);
 QStringList problemTexts(const std::vector<Journal::Problem> &problems);
+
+// The history's entries and kept files as the player reads them.
+// An entry's words, or "修改" and its files for one without them.
+QString entryWords(const BackupStore::Run &run);
+// Which line of an entry's list could not be read; empty when all of it could.
+QString damageText(const BackupStore::Run &run);
+// Why a kept file cannot be put back here; empty when it can.
+QString unreachableText(const BackupStore::Entry &entry);
+// A restore's words for its own entry ("恢复：第 12 步的 2 个文件"), and its
+// refusal, naming each of the files that cannot be put back.
+QString restoreWords(const QList<BackupStore::Entry> &files);
+QString notRestorable(const QList<BackupStore::Entry> &files);
 
 // What the player is told once an action is done: the window's box (prompt
 // and title), and the same prompt on a command's standard output. One table,

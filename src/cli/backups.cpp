@@ -24,7 +24,7 @@ int list(const Call &call)
         for (const BackupStore::Entry &e : run->files)
             std::printf("%s\t%s%s\n", e.label().toUtf8().constData(),
                         e.existed ? QByteArray::number(e.size).constData() : "absent",
-                        e.unreachable.isEmpty() ? "" : "\tunreachable");
+                        e.reachable() ? "" : "\tunreachable");
         return 0;
     });
 }
@@ -45,7 +45,7 @@ int restore(const Call &call)
             action.changesGame();
         const bool done = Backups::restore(action.edit(), action.backups(), files);
         if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
-                return e.area == BackupArea::Careers && !e.unreachable.isEmpty();
+                return e.area == BackupArea::Careers && !e.reachable();
             }))
             call.error(QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
         return action.finish(done, Done::filesRestored.text().arg(files.size()));

@@ -263,9 +263,9 @@ private slots:
         // file is still listed.
         const auto run = backups.run(name);
         QVERIFY(run);
-        QCOMPARE(run->damaged.isEmpty(), readable);
+        QCOMPARE(!run->damaged(), readable);
         if (!readable) {
-            const QString why = run->damaged;
+            const QString why = damageText(*run);
             QVERIFY2(why.contains(name + ".txt") && why.contains("第 6 行"), qPrintable(why));
         }
         QCOMPARE(run->files.size(), 1);
