@@ -1160,21 +1160,22 @@ void BackupStore::parseFiles(Run &r, const QByteArray &bytes, bool whole, bool n
 }
 
 namespace Backups {
-bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry> &files)
+Result<void> restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry> &files)
 {
-    if (std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) { return !e.reachable(); })) {
-        edit.fail(Error{Error::Kind::Other, files.value(0).run, notRestorable(files)});
-        return false;
-    }
+    auto refuse = [&](Error error) -> Result<void> {
+        edit.fail(error);
+        return error;
+    };
+    if (std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) { return !e.reachable(); }))
+        return refuse(Error{Error::Kind::Other, files.value(0).run, notRestorable(files)});
     std::vector<std::pair<QString, std::optional<QByteArray>>> changes;
     for (const BackupStore::Entry &e : files) {
         auto bytes = store.keptBytes(e, BackupStore::Side::Before);
         if (!bytes) {
             const Error &error = bytes.error();
-            edit.fail(error.cause == Error::Cause::KeptIsLink
-                          ? Error::of(Error::Kind::Read, error.file, Error::Cause::LinkNotRestored)
-                          : error.as(Error::Kind::Read));
-            return false;
+            return refuse(error.cause == Error::Cause::KeptIsLink
+                              ? Error::of(Error::Kind::Read, error.file, Error::Cause::LinkNotRestored)
+                              : error.as(Error::Kind::Read));
         }
         // A folder that is gone is not made up, as for any other write.
         changes.emplace_back(e.original, *std::move(bytes));
@@ -1185,7 +1186,9 @@ bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry>
         store.protect(e.run);
     if (!files.isEmpty())
         edit.describe(restoreWords(files));
-    return edit.replaceFiles(changes);
+    if (!edit.replaceFiles(changes))
+        return edit.failure().value_or(Error{});
+    return {};
 }
 } // namespace Backups
 

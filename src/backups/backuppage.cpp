@@ -339,7 +339,7 @@ void BackupPage::restore(const BackupStore::Run &run, const QList<BackupStore::E
             .arg(files.size());
     if (m_ws.MsgBox(question, QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok)
         return;
-    if (!Backups::restore(m_ws.edit(), m_store, files))
+    if (Backups::restore(m_ws.edit(), m_store, files).failed())
         return;
     m_ws.MsgBox(Done::filesRestored.text().arg(files.size()), Done::filesRestored.caption());
 }

@@ -43,7 +43,7 @@ int restore(const Call &call)
         const QList<BackupStore::Entry> &files = *named;
         if (std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) { return e.area != BackupArea::Careers; }))
             action.changesGame();
-        const bool done = Backups::restore(action.edit(), action.backups(), files);
+        const bool done = Backups::restore(action.edit(), action.backups(), files).ok();
         if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
                 return e.area == BackupArea::Careers && !e.reachable();
             }))

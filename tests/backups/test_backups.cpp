@@ -178,7 +178,7 @@ private slots:
         {
             GameEdit e = edit();
             e.setBackups(&backups);
-            QVERIFY(Backups::restore(e, backups, run.files));
+            QVERIFY(Backups::restore(e, backups, run.files).ok());
             QVERIFY(e.end());
         }
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.cfg"), crew);
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(runs.size(), 2);
         GameEdit e = edit();
         e.setBackups(&backups);
-        QVERIFY(Backups::restore(e, backups, runs[0].files));
+        QVERIFY(Backups::restore(e, backups, runs[0].files).ok());
         QVERIFY(e.end());
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.cfg"), invincible);
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.caa"), crew);
@@ -254,10 +254,13 @@ private slots:
             QVERIFY(FaultHook::install(fault.toUtf8()));
         GameEdit e = edit();
         e.setBackups(&backups);
-        const bool restored = Backups::restore(e, backups, run.files);
+        const Result<void> restored = Backups::restore(e, backups, run.files);
         const bool fired = FaultHook::state().fired;
         FaultHook::install(QByteArray());
-        QVERIFY(!restored);
+        QVERIFY(restored.failed());
+        // What the restore gives is the failure the edit records.
+        QVERIFY(e.failed());
+        QCOMPARE(failureMessage(restored.error()), failureMessage(*e.failure()));
         QVERIFY(fired || !fault.startsWith("fail"));
         QVERIFY(!e.end());
         QCOMPARE(Fixtures::snapshot(game()), before);
@@ -511,8 +514,8 @@ private slots:
         GameEdit e = edit();
         e.setBackups(&backups);
         bool done = action == "change"    ? Replacements::apply(e, GameFiles::Packs::TorpedoRestore)
-                    : action == "restore" ? Backups::restore(e, backups, oldest.files)
-                                          : Backups::restore(e, backups, {oldest.files[1]});
+                    : action == "restore" ? Backups::restore(e, backups, oldest.files).ok()
+                                          : Backups::restore(e, backups, {oldest.files[1]}).ok();
         done = e.end() && done;
         const bool fired = FaultHook::state().fired;
         FaultHook::install(QByteArray());

@@ -297,7 +297,7 @@ private slots:
         {
             GameEdit edit(ProfileSession(place.gameDir, gbk, StorageFolders(place.data), place.store));
             edit.setBackups(&later);
-            QVERIFY(Backups::restore(edit, later, runs[0].files));
+            QVERIFY(Backups::restore(edit, later, runs[0].files).ok());
             QVERIFY(edit.end());
         }
         QCOMPARE(Fixtures::readFile(used), before);
@@ -456,7 +456,7 @@ private slots:
         {
             GameEdit edit(ProfileSession(place.gameDir, gbk, programFolders(), place.store));
             edit.setBackups(&backups);
-            QVERIFY(Backups::restore(edit, backups, first.files.mid(0, 1)));
+            QVERIFY(Backups::restore(edit, backups, first.files.mid(0, 1)).ok());
             QVERIFY(edit.end());
         }
         QCOMPARE(Fixtures::readFile(copy), copyBytes);
