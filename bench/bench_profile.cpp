@@ -4,7 +4,6 @@
 // before each one, so no save is skipped.
 
 #include "actions/told.h"
-#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
@@ -14,6 +13,7 @@
 #include "actions/gamesession.h"
 #include "actions/history.h"
 #include "demo/demodata.h"
+#include "history/backupstore.h"
 #include "profile/codepage.h"
 #include "profile/profiledocument.h"
 #include "replace/blockcopy.h"

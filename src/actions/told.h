@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actions/backups.h"
 #include "actions/gamefiles.h"
+#include "history/backupstore.h"
 #include "storage/journal.h"
 #include "storage/result.h"
 

@@ -2,7 +2,7 @@
 #include "cli/backupruns.h"
 #include "cli/command.h"
 
-#include "actions/backups.h"
+#include "actions/restore.h"
 #include "actions/told.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "cli/backupruns.h"
 #include "cli/command.h"
 
-#include "actions/backups.h"
 #include "actions/changelist.h"
 #include "actions/history.h"
+#include "history/backupstore.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
 // What an entry of the history changed, key by key, from the kept copies and the
 // files as they are now.
-#include "actions/backups.h"
 #include "actions/changelist.h"
 #include "actions/gameedit.h"
 #include "actions/replacements.h"
+#include "history/backupstore.h"
 #include "storage/faults.h"
 #include "support/gamefixture.h"
 

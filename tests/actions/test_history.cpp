@@ -1,10 +1,10 @@
 // The history: one entry per action, undone and redone one at a time.
-#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
 #include "actions/history.h"
 #include "actions/replacements.h"
+#include "history/backupstore.h"
 #include "support/gamefixture.h"
 
 #include <QtTest>

@@ -3,13 +3,13 @@
 // commands, and what the backups folder may hold that is not to be trusted.
 // Through the actions and through the real program. This program links no
 // widgets.
-#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
 #include "actions/gamefiles.h"
 #include "actions/replacements.h"
 #include "actions/recovery.h"
+#include "actions/restore.h"
 #include "storage/gamelock.h"
 #include "support/faulthook.h"
 #include "support/gamefixture.h"

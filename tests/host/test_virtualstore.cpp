@@ -3,10 +3,10 @@
 // Everywhere but on Windows the store is made up by the test (the mapping is
 // plain path logic); on Windows the game lies in the real Program Files
 // (x86) and the copy in the real VirtualStore, both removed at the end.
-#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/gameedit.h"
 #include "actions/gamefiles.h"
+#include "actions/restore.h"
 #include "app/form1.h"
 #include "app/startup.h"
 #include "demo/demodata.h"

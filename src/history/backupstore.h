@@ -12,8 +12,6 @@
 
 #include <optional>
 
-class GameEdit;
-
 // A field of a line of a backup list, of `backups diff` and of a change
 // file: UTF-8 with no tab, line break or backslash of its own, these written
 // as \t, \n, \r, \\.
@@ -250,12 +248,3 @@ private:
     QSet<QString> m_kept;
     QSet<QString> m_protected;
 };
-
-namespace Backups {
-// Puts kept files back as one change: every copy is read and checked first;
-// a file that did not exist is removed. What is replaced is kept first, in
-// the restore's own entry, so that the restore can be taken back. Nothing is put back
-// when one of the files cannot be (see Entry::reach), or when a copy
-// is a link or lies below one. The failure is the one the edit records.
-Result<void> restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry> &files);
-} // namespace Backups

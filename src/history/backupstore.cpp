@@ -1,6 +1,5 @@
-#include "backups.h"
+#include "backupstore.h"
 
-#include "actions/gameedit.h"
 #include "storage/gamepaths.h"
 #include "storage/journal.h"
 #include "storage/sysfile.h"
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #ifndef _WIN32
@@ -1158,39 +1158,6 @@ void BackupStore::parseFiles(Run &r, const QByteArray &bytes, bool whole, bool n
                 malformed(lines.size());
             }
 }
-
-namespace Backups {
-Result<void> restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry> &files)
-{
-    auto refuse = [&](Error error) -> Result<void> {
-        edit.fail(error);
-        return error;
-    };
-    if (std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) { return !e.reachable(); }))
-        return refuse(Error{Error::Kind::Other, files.value(0).run, notRestorable(files)});
-    std::vector<std::pair<QString, std::optional<QByteArray>>> changes;
-    for (const BackupStore::Entry &e : files) {
-        auto bytes = store.keptBytes(e, BackupStore::Side::Before);
-        if (!bytes) {
-            const Error &error = bytes.error();
-            return refuse(error.cause == Error::Cause::KeptIsLink
-                              ? Error::of(Error::Kind::Read, error.file, Error::Cause::LinkNotRestored)
-                              : error.as(Error::Kind::Read));
-        }
-        // A folder that is gone is not made up, as for any other write.
-        changes.emplace_back(e.original, *std::move(bytes));
-    }
-    // The entry being put back outlives the pruning after this restore,
-    // however old it is.
-    for (const BackupStore::Entry &e : files)
-        store.protect(e.run);
-    if (!files.isEmpty())
-        edit.describe(restoreWords(files));
-    if (!edit.replaceFiles(changes))
-        return edit.failure().value_or(Error{});
-    return {};
-}
-} // namespace Backups
 
 QByteArray escapedField(const QString &text)
 {
