@@ -4,7 +4,6 @@
 // before each one, so no save is skipped.
 
 #include "actions/told.h"
-#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
@@ -14,6 +13,7 @@
 #include "actions/gamesession.h"
 #include "actions/history.h"
 #include "demo/demodata.h"
+#include "history/backupstore.h"
 #include "profile/codepage.h"
 #include "profile/profiledocument.h"
 #include "replace/blockcopy.h"
@@ -437,7 +437,7 @@ void BM_HistoryList1000(benchmark::State &state)
             for (const BackupStore::Entry &e : run.files)
                 files << e.label();
             out += run.name.toUtf8() + '\t' + run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + '\t' +
-                   run.shownWords().toUtf8() + '\t' + files.join(QStringLiteral(", ")).toUtf8() + '\n';
+                   entryWords(run).toUtf8() + '\t' + files.join(QStringLiteral(", ")).toUtf8() + '\n';
         }
         benchmark::DoNotOptimize(out);
     }

@@ -229,7 +229,7 @@ Result<QList<Step>> stepsOf(const BackupStore &store, QList<BackupStore::Run> en
     for (const BackupStore::Run &run : entries) {
         if (run.id == 0)
             return Error{Error::Kind::Other, run.folder, noAfterKeptText(run.shownName())};
-        Step step{run.shownWords(), {}};
+        Step step{entryWords(run), {}};
         for (const BackupStore::Entry &e : run.files) {
             FileVersions f{e.area, e.relative, std::nullopt, std::nullopt};
             for (const auto &[side, into] : {std::pair{BackupStore::Side::Before, &f.before},

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actions/backups.h"
 #include "actions/told.h"
+#include "history/backupstore.h"
 #include "storage/fileio.h"
 #include "storage/gamelock.h"
 #include "profile/profilesession.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actions/backups.h"
 #include "actions/gameedit.h"
+#include "history/backupstore.h"
 #include "profile/codepage.h"
 #include "storage/folders.h"
 #include "storage/gamelock.h"

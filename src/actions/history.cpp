@@ -54,12 +54,12 @@ Result<Plan> plan(const BackupStore &store, const CodePage &codePage, Plan p)
     QList<QString> order;
     QHash<QString, File> files;
     for (const BackupStore::Run &r : p.taken) {
-        if (!r.damaged.isEmpty())
-            return Error{Error::Kind::Read, r.folder, r.damaged};
+        if (r.damaged())
+            return Error{Error::Kind::Read, r.folder, damageText(r)};
         for (const BackupStore::Entry &e : r.files) {
-            if (!e.unreachable.isEmpty())
+            if (!e.reachable())
                 return Error{Error::Kind::Other, e.run,
-                             QStringLiteral("%1 不能放回，没有做任何修改：%2").arg(e.label(), e.unreachable)};
+                             QStringLiteral("%1 不能放回，没有做任何修改：%2").arg(e.label(), unreachableText(e))};
             const QString label = e.label();
             if (!files.contains(label)) {
                 order << label;
@@ -142,7 +142,7 @@ Result<Plan> planUndo(const BackupStore &store, const CodePage &codePage, const 
             break;
     }
     const BackupStore::Run &oldest = p.taken.last();
-    p.words = QStringLiteral("撤销：") + oldest.shownWords();
+    p.words = QStringLiteral("撤销：") + entryWords(oldest);
     if (p.taken.size() > 1)
         p.words += QStringLiteral("（及之后的 %1 步）").arg(p.taken.size() - 1);
     return plan(store, codePage, std::move(p));
@@ -156,7 +156,7 @@ Result<Plan> planRedo(const BackupStore &store, const CodePage &codePage)
     Plan p;
     p.kind = BackupStore::Kind::Redo;
     p.taken << *undo;
-    QString words = undo->shownWords();
+    QString words = entryWords(*undo);
     const QString undone = QStringLiteral("撤销：");
     p.words = QStringLiteral("重做：") + (words.startsWith(undone) ? words.mid(undone.size()) : words);
     return plan(store, codePage, std::move(p));

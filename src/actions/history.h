@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/backups.h"
+#include "history/backupstore.h"
 #include "profile/codepage.h"
 #include "storage/result.h"
 

@@ -1,8 +1,8 @@
 #include "recovery.h"
 
-#include "actions/backups.h"
 #include "actions/gamefiles.h"
 #include "actions/told.h"
+#include "history/backupstore.h"
 #include "storage/folders.h"
 #include "storage/gamelock.h"
 #include "storage/gamepaths.h"

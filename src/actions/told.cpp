@@ -3,6 +3,7 @@
 #include "actions/changefile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -316,6 +317,37 @@ QString because(const Error &error)
         return notInCodePage(error.other, error.reason);
     case C::BlockPlaceInvalid:
         return QStringLiteral("数据块位置无效");
+    case C::BackupFolderNotMade:
+        return QStringLiteral("无法建立备份文件夹：") + systemReason(error.code);
+    case C::BackupFolderIsLink:
+        return QStringLiteral("备份文件夹是一个链接，不予写入");
+    case C::BackupNotWritten:
+        return QStringLiteral("无法写入备份：") + systemReason(error.code);
+    case C::KeptIsLink:
+        return QStringLiteral("这是一个链接，备份不经链接读取");
+    case C::KeptChainTooLong:
+        return QStringLiteral("备份文件 %1 损坏：差异链过长").arg(shown(error.file));
+    case C::KeptDamaged:
+        return QStringLiteral("备份文件 %1 已损坏，不予放回").arg(shown(error.file));
+    case C::KeptIncomplete:
+        return QStringLiteral("备份文件不完整：应有 %1 字节，只有 %2 字节").arg(error.needed).arg(error.had);
+    case C::AfterNotKept:
+        return QStringLiteral("这一步没有保留 %1 之后的内容").arg(error.other);
+    case C::NoSuchEntry:
+        return QStringLiteral("没有第 %1 步").arg(error.entry);
+    case C::NoSuchRun:
+        return QStringLiteral("没有这次备份：%1").arg(error.other);
+    case C::RunFolderIsLink:
+        return QStringLiteral("备份文件夹 %1 是一个链接，不予读取").arg(shown(error.other));
+    case C::ListIsLink:
+        return QStringLiteral("备份清单 %1 是一个链接，不予读取").arg(shown(error.other));
+    case C::ListMissing:
+        return QStringLiteral("这次备份不完整，没有备份清单 %1").arg(shown(error.other));
+    case C::ListUnreadable:
+        return QStringLiteral("无法读取备份清单 %1：%2")
+            .arg(shown(error.other), error.within ? reasonText(*error.within) : QString());
+    case C::LinkNotRestored:
+        return QStringLiteral("这是一个链接，备份不经链接读取，没有做任何修改");
     }
     return error.reason;
 }
@@ -402,6 +434,57 @@ QString holderText(const LockHolder &holder)
     if (holder.since.isValid())
         text += QStringLiteral("，%1 开始").arg(holder.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     return text;
+}
+
+QString entryWords(const BackupStore::Run &run)
+{
+    if (!run.words.isEmpty())
+        return run.words;
+    QStringList names;
+    for (const BackupStore::Entry &e : run.files)
+        names << QFileInfo(e.relative).fileName();
+    return QStringLiteral("修改 ") + names.join(QStringLiteral("、"));
+}
+
+QString damageText(const BackupStore::Run &run)
+{
+    if (!run.damaged())
+        return QString();
+    return QStringLiteral("备份清单 %1 的第 %2 行无法识别").arg(shown(run.list())).arg(run.damagedLine);
+}
+
+QString unreachableText(const BackupStore::Entry &entry)
+{
+    using R = BackupStore::Entry::Reach;
+    switch (entry.reach) {
+    case R::Here:
+        break;
+    case R::UntrustedPath:
+        return QStringLiteral("清单里的路径不可信（%1）")
+            .arg(reasonText(Error::of(Error::Kind::Other, entry.relative, entry.pathFault)));
+    case R::NoCareersFolder:
+        return QStringLiteral("这台电脑上没有存档文件夹，无法放回");
+    case R::NoBackupListed:
+        return QStringLiteral("清单里没有它的备份");
+    }
+    return QString();
+}
+
+QString restoreWords(const QList<BackupStore::Entry> &files)
+{
+    const QString run = files.value(0).run;
+    const qint64 id = BackupStore::entryNumber(run);
+    return id ? QStringLiteral("恢复：第 %1 步的 %2 个文件").arg(id).arg(files.size())
+              : QStringLiteral("恢复：%1 的 %2 个文件").arg(run).arg(files.size());
+}
+
+QString notRestorable(const QList<BackupStore::Entry> &files)
+{
+    QStringList cannot;
+    for (const BackupStore::Entry &e : files)
+        if (!e.reachable())
+            cannot << QStringLiteral("%1：%2").arg(e.label(), unreachableText(e));
+    return QStringLiteral("无法恢复，没有做任何修改。这些文件不能放回：") + cannot.join(QStringLiteral("；"));
 }
 
 QString problemText(const Journal::Problem &problem)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/gamefiles.h"
+#include "history/backupstore.h"
 #include "storage/journal.h"
 #include "storage/result.h"
 
@@ -38,6 +39,18 @@ QString gameRunningLaterNote();
 // Told once at start when the game reads Windows's copies of its files: the
 // VirtualStore folder, then each copy in it (relative to it), in lines.
 QStringList virtualStoreNotice(const QString &folder, const QStringList &copies);
+
+// The history's entries and kept files as the player reads them.
+// An entry's words, or "修改" and its files for one without them.
+QString entryWords(const BackupStore::Run &run);
+// Which line of an entry's list could not be read; empty when all of it could.
+QString damageText(const BackupStore::Run &run);
+// Why a kept file cannot be put back here; empty when it can.
+QString unreachableText(const BackupStore::Entry &entry);
+// A restore's words for its own entry ("恢复：第 12 步的 2 个文件"), and its
+// refusal, naming each of the files that cannot be put back.
+QString restoreWords(const QList<BackupStore::Entry> &files);
+QString notRestorable(const QList<BackupStore::Entry> &files);
 
 // What the player is told once an action is done: the window's box (prompt
 // and title), and the same prompt on a command's standard output. One table,

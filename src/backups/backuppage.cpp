@@ -226,8 +226,8 @@ void BackupPage::reload()
             names << QFileInfo(e.relative).fileName();
             wheres << where(e);
         }
-        QString words = run.shownWords();
-        if (!run.damaged.isEmpty())
+        QString words = entryWords(run);
+        if (run.damaged())
             words += QStringLiteral("（记录不完整）");
         auto *item = new QTreeWidgetItem(
             list, {chinese.toString(run.time, QStringLiteral("yyyy-MM-dd HH:mm:ss")), run.shownName(), words,
@@ -274,14 +274,14 @@ void BackupPage::runChosen()
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     for (qsizetype i = 0; i < run->files.size(); ++i) {
         const BackupStore::Entry &e = run->files[i];
-        const QString shown = e.unreachable.isEmpty() ? where(e) : where(e) + QStringLiteral("（无法恢复）");
+        const QString shown = e.reachable() ? where(e) : where(e) + QStringLiteral("（无法恢复）");
         auto *item = new QTreeWidgetItem(
             m_ui->fileList,
             {shown, e.existed ? chinese.formattedDataSize(e.size) : QStringLiteral("（原来没有这个文件）"),
              e.existed ? chinese.toString(e.modified, QStringLiteral("yyyy-MM-dd HH:mm")) : QString()});
         item->setData(0, Qt::UserRole, int(i));
-        item->setToolTip(0, e.unreachable.isEmpty() ? wholeName(e) : wholeName(e) + u'\n' + e.unreachable);
-        if (!e.unreachable.isEmpty())
+        item->setToolTip(0, e.reachable() ? wholeName(e) : wholeName(e) + u'\n' + unreachableText(e));
+        if (!e.reachable())
             item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
     }
     fitColumns(m_ui->fileList, 0);
@@ -325,8 +325,8 @@ void BackupPage::restore(const BackupStore::Run &run, const QList<BackupStore::E
     // the restore is refused, naming it, and nothing changes.
     QStringList cannot;
     for (const BackupStore::Entry &e : files)
-        if (!e.unreachable.isEmpty())
-            cannot << where(e) + QStringLiteral("：") + e.unreachable;
+        if (!e.reachable())
+            cannot << where(e) + QStringLiteral("：") + unreachableText(e);
     if (!cannot.isEmpty()) {
         m_ws.MsgBox(QStringLiteral("这些文件无法恢复，所以没有恢复任何文件：\r") + cannot.join(u'\r'),
                     QStringLiteral("错误"));
@@ -339,7 +339,7 @@ void BackupPage::restore(const BackupStore::Run &run, const QList<BackupStore::E
             .arg(files.size());
     if (m_ws.MsgBox(question, QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok)
         return;
-    if (!Backups::restore(m_ws.edit(), m_store, files))
+    if (Backups::restore(m_ws.edit(), m_store, files).failed())
         return;
     m_ws.MsgBox(Done::filesRestored.text().arg(files.size()), Done::filesRestored.caption());
 }
@@ -379,7 +379,7 @@ void BackupPage::takeBack(bool redo, const QString &to)
     }
     // The entry the player knows: for a redo, the change its undo took back.
     const BackupStore::Run &named = plan->taken.last();
-    QString words = named.shownWords();
+    QString words = entryWords(named);
     const QString undone = QStringLiteral("撤销：");
     if (redo && words.startsWith(undone))
         words = words.mid(undone.size());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/backups.h"
+#include "actions/restore.h"
 
 #include "backups/carrychanges.h"
 #include "ui/page.h"

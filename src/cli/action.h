@@ -1,9 +1,9 @@
 #pragma once
 
-#include "actions/backups.h"
 #include "actions/gameedit.h"
 #include "actions/gamesession.h"
 #include "cli/command.h"
+#include "history/backupstore.h"
 #include "profile/codepage.h"
 
 #include <QString>

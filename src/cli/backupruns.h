@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actions/backups.h"
 #include "cli/command.h"
+#include "history/backupstore.h"
 
 #include <QList>
 #include <QStringList>

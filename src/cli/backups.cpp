@@ -2,7 +2,7 @@
 #include "cli/backupruns.h"
 #include "cli/command.h"
 
-#include "actions/backups.h"
+#include "actions/restore.h"
 #include "actions/told.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ int list(const Call &call)
         for (const BackupStore::Entry &e : run->files)
             std::printf("%s\t%s%s\n", e.label().toUtf8().constData(),
                         e.existed ? QByteArray::number(e.size).constData() : "absent",
-                        e.unreachable.isEmpty() ? "" : "\tunreachable");
+                        e.reachable() ? "" : "\tunreachable");
         return 0;
     });
 }
@@ -43,9 +43,9 @@ int restore(const Call &call)
         const QList<BackupStore::Entry> &files = *named;
         if (std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) { return e.area != BackupArea::Careers; }))
             action.changesGame();
-        const bool done = Backups::restore(action.edit(), action.backups(), files);
+        const bool done = Backups::restore(action.edit(), action.backups(), files).ok();
         if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
-                return e.area == BackupArea::Careers && !e.unreachable.isEmpty();
+                return e.area == BackupArea::Careers && !e.reachable();
             }))
             call.error(QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));
         return action.finish(done, Done::filesRestored.text().arg(files.size()));

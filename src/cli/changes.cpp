@@ -3,8 +3,8 @@
 #include "cli/backupruns.h"
 #include "cli/command.h"
 
-#include "actions/backups.h"
 #include "actions/changefile.h"
+#include "history/backupstore.h"
 #include "storage/fileio.h"
 
 #include <QDateTime>

@@ -3,9 +3,9 @@
 #include "cli/backupruns.h"
 #include "cli/command.h"
 
-#include "actions/backups.h"
 #include "actions/changelist.h"
 #include "actions/history.h"
+#include "history/backupstore.h"
 
 #include <cstdio>
 
@@ -19,8 +19,8 @@ int list(const Call &call)
             QStringList files;
             for (const BackupStore::Entry &e : run.files)
                 files << e.label();
-            QString words = run.shownWords();
-            if (!run.damaged.isEmpty())
+            QString words = entryWords(run);
+            if (run.damaged())
                 words += QStringLiteral("（清单已损坏）");
             out += field(run.name) + '\t' + field(run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) + '\t' +
                    field(words) + '\t' + field(files.join(QStringLiteral(", "))) + '\n';

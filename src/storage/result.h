@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -93,6 +94,23 @@ struct Error {
         KeyUnwritable,      // the key name `other` cannot be written
         NotInCodePage,      // `other` holds characters the code page named in `reason` has not
         BlockPlaceInvalid,  // a pack block without an offset or a last byte
+        // The history store's (src/history). `other` names the list, the
+        // run's folder or the kept file's label; `entry` the entry.
+        BackupFolderNotMade, // the backups folder `file` could not be made (`code`)
+        BackupFolderIsLink,  // the backups folder `file` is a link: not written
+        BackupNotWritten,    // the open entry's mark `file` could not be written (`code`)
+        KeptIsLink,          // a kept copy `file`, or a folder on its way, is a link: not read
+        KeptChainTooLong,    // the object `file` is a delta on more deltas than are read
+        KeptDamaged,         // the object `file` does not rebuild what it is named by
+        KeptIncomplete,      // the copy `file` holds `had` bytes, its list says `needed`
+        AfterNotKept,        // the entry `file` kept nothing of `other` after it
+        NoSuchEntry,         // no entry `entry`
+        NoSuchRun,           // no run of older versions named `other`
+        RunFolderIsLink,     // the run's folder `other` is a link: not read
+        ListIsLink,          // the list `other` is a link: not read
+        ListMissing,         // the run's folder holds no list `other`
+        ListUnreadable,      // the list `other` could not be read: `within` says why
+        LinkNotRestored,     // a restore met KeptIsLink before it changed anything
     };
     // What a change of several files that failed halfway left behind.
     enum class Left {
@@ -112,6 +130,9 @@ struct Error {
     std::optional<LockHolder> holder = {};
     Left left = Left::Nothing;
     QStringList notPutBack = {}; // replaced files that could not be put back; the next start tries again
+    // The history store's: the entry a cause names, and the failure behind it.
+    qint64 entry = 0;
+    std::shared_ptr<const Error> within = {};
 
     // Storage's errors: a kind, the file, why, and the system's code.
     static Error of(Kind kind, const QString &file, Cause cause, int code = 0)

@@ -1,9 +1,9 @@
 // What an entry of the history changed, key by key, from the kept copies and the
 // files as they are now.
-#include "actions/backups.h"
 #include "actions/changelist.h"
 #include "actions/gameedit.h"
 #include "actions/replacements.h"
+#include "history/backupstore.h"
 #include "storage/faults.h"
 #include "support/gamefixture.h"
 
@@ -263,9 +263,9 @@ private slots:
         // file is still listed.
         const auto run = backups.run(name);
         QVERIFY(run);
-        QCOMPARE(run->damaged.isEmpty(), readable);
+        QCOMPARE(!run->damaged(), readable);
         if (!readable) {
-            const QString why = run->damaged;
+            const QString why = damageText(*run);
             QVERIFY2(why.contains(name + ".txt") && why.contains("第 6 行"), qPrintable(why));
         }
         QCOMPARE(run->files.size(), 1);

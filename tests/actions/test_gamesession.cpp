@@ -53,7 +53,7 @@ private slots:
         QVERIFY(session.edit().end().ok());
         const QList<BackupStore::Run> runs = session.backups().runs();
         QCOMPARE(runs.size(), 1);
-        QCOMPARE(runs[0].shownWords(), QString("关闭船员疲劳"));
+        QCOMPARE(entryWords(runs[0]), QString("关闭船员疲劳"));
 
         QVERIFY(Fixtures::writeFile(game() + "/data/Cfg/basic.cfg", Fixtures::smallCfg("0.5")));
         QCOMPARE(session.edit().get("FATIGUE_COEF", "SpecificFactor60", GameFiles::basicCfg), QString("0.5"));

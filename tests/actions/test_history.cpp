@@ -1,10 +1,10 @@
 // The history: one entry per action, undone and redone one at a time.
-#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
 #include "actions/history.h"
 #include "actions/replacements.h"
+#include "history/backupstore.h"
 #include "support/gamefixture.h"
 
 #include <QtTest>
@@ -91,7 +91,7 @@ private slots:
             QCOMPARE(History::nextUndo(backups)->name, QString::number(n + 1));
             QVERIFY(step(backups, true));
             QCOMPARE(played(), states[n]);
-            QCOMPARE(backups.runs().value(0).words, "撤销：" + made[4 - n].shownWords());
+            QCOMPARE(backups.runs().value(0).words, "撤销：" + entryWords(made[4 - n]));
         }
         QVERIFY(!History::nextUndo(backups));
         QVERIFY(step(backups, false));

@@ -3,13 +3,13 @@
 // commands, and what the backups folder may hold that is not to be trusted.
 // Through the actions and through the real program. This program links no
 // widgets.
-#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/career.h"
 #include "actions/gameedit.h"
 #include "actions/gamefiles.h"
 #include "actions/replacements.h"
 #include "actions/recovery.h"
+#include "actions/restore.h"
 #include "storage/gamelock.h"
 #include "support/faulthook.h"
 #include "support/gamefixture.h"
@@ -178,7 +178,7 @@ private slots:
         {
             GameEdit e = edit();
             e.setBackups(&backups);
-            QVERIFY(Backups::restore(e, backups, run.files));
+            QVERIFY(Backups::restore(e, backups, run.files).ok());
             QVERIFY(e.end().ok());
         }
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.cfg"), crew);
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(runs.size(), 2);
         GameEdit e = edit();
         e.setBackups(&backups);
-        QVERIFY(Backups::restore(e, backups, runs[0].files));
+        QVERIFY(Backups::restore(e, backups, runs[0].files).ok());
         QVERIFY(e.end().ok());
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.cfg"), invincible);
         QCOMPARE(Fixtures::readFile(dir + "Crew_Career_0.caa"), crew);
@@ -257,10 +257,13 @@ private slots:
             QVERIFY(FaultHook::install(fault.toUtf8()));
         GameEdit e = edit();
         e.setBackups(&backups);
-        const bool restored = Backups::restore(e, backups, run.files);
+        const Result<void> restored = Backups::restore(e, backups, run.files);
         const bool fired = FaultHook::state().fired;
         FaultHook::install(QByteArray());
-        QVERIFY(!restored);
+        QVERIFY(restored.failed());
+        // What the restore gives is the failure the edit records.
+        QVERIFY(e.failed());
+        QCOMPARE(failureMessage(restored.error()), failureMessage(e.status().error()));
         QVERIFY(fired || !fault.startsWith("fail"));
         QVERIFY(e.end().failed());
         QCOMPARE(Fixtures::snapshot(game()), before);
@@ -514,8 +517,8 @@ private slots:
         GameEdit e = edit();
         e.setBackups(&backups);
         bool done = action == "change"    ? Replacements::apply(e, GameFiles::Packs::TorpedoRestore).ok()
-                    : action == "restore" ? Backups::restore(e, backups, oldest.files)
-                                          : Backups::restore(e, backups, {oldest.files[1]});
+                    : action == "restore" ? Backups::restore(e, backups, oldest.files).ok()
+                                          : Backups::restore(e, backups, {oldest.files[1]}).ok();
         done = e.end().ok() && done;
         const bool fired = FaultHook::state().fired;
         FaultHook::install(QByteArray());
@@ -766,6 +769,130 @@ private slots:
     // Kept bytes are not read through a link, by the restore as by the
     // diff: refused, naming the link; a run folder that is a link is not
     // listed.
+    // What the store finds wrong, in the player's words: each cause and
+    // state it gives is told naming what it is about, and a restore that
+    // meets it refuses in the same words, or in its own. %w: the words; %1:
+    // the file the fault is made in; %2: the number it makes; %l: the label
+    // of the file restored.
+    void storeProblemsInWords_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("restored"); // the restore's reason; empty: none tried
+        const QString refused = "无法恢复，没有做任何修改。这些文件不能放回：%l：%w";
+        QTest::newRow("no such entry") << "no entry" << "没有第 99 步" << "";
+        QTest::newRow("a list that is a folder") << "list folder" << "无法读取备份清单 %1：这是一个文件夹" << "";
+        QTest::newRow("a line of a list") << "list line" << "备份清单 %1 的第 %2 行无法识别" << "";
+        QTest::newRow("a damaged object") << "object" << "备份文件 %1 已损坏，不予放回" << "%w";
+        QTest::newRow("an older run without its list") << "old list" << "这次备份不完整，没有备份清单 %1" << "";
+        QTest::newRow("an older run's copy cut short")
+            << "old copy" << "备份文件不完整：应有 %2 字节，只有 10 字节" << "%w";
+        QTest::newRow("the after of an older run")
+            << "old after" << "这一步没有保留 game:data/Cfg/basic.cfg 之后的内容" << "";
+        QTest::newRow("a careers file, no careers folder")
+            << "careers" << "这台电脑上没有存档文件夹，无法放回" << refused;
+        QTest::newRow("a path that leads out") << "path" << "清单里的路径不可信（路径含有 . 或 ..）" << refused;
+#ifndef _WIN32
+        // Links need rights that a test does not have on Windows.
+        QTest::newRow("a list that is a link") << "list link" << "备份清单 %1 是一个链接，不予读取" << "";
+        QTest::newRow("an object that is a link")
+            << "object link" << "这是一个链接，备份不经链接读取" << "这是一个链接，备份不经链接读取，没有做任何修改";
+#endif
+    }
+
+    void storeProblemsInWords()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, words);
+        QFETCH(QString, restored);
+        BackupStore backups = commandStore();
+        makeRun(backups, 0);
+        const BackupStore::Run entry = backups.runs().value(0);
+        QCOMPARE(entry.files.size(), 1);
+        const QString old = "2020-01-01 00-00-00";
+        BackupStore bare(game(), QString(), folders().backups()); // no careers folder
+        BackupStore *from = &backups;
+        auto runWords = [&](const QString &name) {
+            const auto r = from->run(name);
+            return r ? QString("(read)") : reasonText(r.error());
+        };
+        auto keptWords = [&](const BackupStore::Entry &e, BackupStore::Side side) {
+            const auto bytes = from->keptBytes(e, side);
+            return bytes ? QString("(read)") : reasonText(bytes.error());
+        };
+        auto link = [&](const QString &path) {
+            const QString elsewhere = m_dir.filePath("elsewhere");
+            QVERIFY(QFile::rename(path, elsewhere));
+            QVERIFY(QFile::link(elsewhere, path));
+        };
+        QString file, number, told;
+        BackupStore::Entry target = entry.files[0];
+        if (fault == "no entry") {
+            told = runWords("99");
+        } else if (fault.startsWith("list")) {
+            file = entry.list();
+            if (fault == "list folder") {
+                QVERIFY(QFile::remove(file));
+                QVERIFY(QDir().mkpath(file));
+            } else if (fault == "list link") {
+                link(file);
+            } else {
+                const QByteArray bytes = Fixtures::readFile(file) + "not a line\n";
+                QVERIFY(Fixtures::writeFile(file, bytes));
+                number = QString::number(bytes.count('\n'));
+            }
+            told = fault == "list line" ? damageText(backups.run(entry.name).value().value_or(BackupStore::Run()))
+                                        : runWords(entry.name);
+        } else if (fault.startsWith("object")) {
+            file = target.copy;
+            if (fault == "object")
+                QVERIFY(Fixtures::writeFile(file, "z" + qCompress(QByteArray("not what it was"))));
+            else
+                link(file);
+            told = keptWords(target, BackupStore::Side::Before);
+        } else if (fault.startsWith("old")) {
+            const QString folder = oldRun(old, Fixtures::readFile(cfg()));
+            QVERIFY(!folder.isEmpty());
+            file = folder + "/files.txt";
+            if (fault == "old list") {
+                QVERIFY(QFile::remove(file));
+                told = runWords(old);
+            } else {
+                target = backups.run(old).value().value_or(BackupStore::Run()).files.value(0);
+                QVERIFY(Fixtures::writeFile(target.copy, Fixtures::readFile(target.copy).left(10)));
+                number = QString::number(target.size);
+                told = keptWords(target, fault == "old copy" ? BackupStore::Side::Before : BackupStore::Side::After);
+            }
+        } else {
+            // A file the list names that cannot be put back here.
+            file = entry.list();
+            const QByteArray line = fault == "careers" ? "careers\tsave%2Fa.cfg\t0\t0\t0\n" : "game\t..%2Fout.cfg\t0\t0\t0\n";
+            QVERIFY(Fixtures::writeFile(file, Fixtures::readFile(file) + line));
+            if (fault == "careers")
+                from = &bare;
+            target = from->run(entry.name).value().value_or(BackupStore::Run()).files.value(1);
+            QVERIFY(!target.reachable());
+            told = unreachableText(target);
+        }
+        const auto expected = [&](QString text) {
+            return text.replace("%w", words)
+                .replace("%1", QDir::toNativeSeparators(file))
+                .replace("%2", number)
+                .replace("%l", target.label());
+        };
+        QCOMPARE(told, expected(words));
+        if (restored.isEmpty())
+            return;
+        GameEdit e = edit();
+        e.setBackups(&backups);
+        const QMap<QString, QByteArray> before = Fixtures::snapshot(game());
+        const Result<void> done = Backups::restore(e, *from, {target});
+        QVERIFY(done.failed());
+        QCOMPARE(reasonText(done.error()), expected(restored));
+        QVERIFY(e.end().failed());
+        QCOMPARE(Fixtures::snapshot(game()), before);
+    }
+
     void linkedBackupsAreNotFollowed_data()
     {
         QTest::addColumn<QString>("linked"); // below the entry's or the run's folder; empty: the run's folder

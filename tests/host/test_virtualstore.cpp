@@ -3,10 +3,10 @@
 // Everywhere but on Windows the store is made up by the test (the mapping is
 // plain path logic); on Windows the game lies in the real Program Files
 // (x86) and the copy in the real VirtualStore, both removed at the end.
-#include "actions/backups.h"
 #include "actions/basecfg.h"
 #include "actions/gameedit.h"
 #include "actions/gamefiles.h"
+#include "actions/restore.h"
 #include "app/form1.h"
 #include "app/startup.h"
 #include "demo/demodata.h"
@@ -297,7 +297,7 @@ private slots:
         {
             GameEdit edit(ProfileSession(place.gameDir, gbk, StorageFolders(place.data), place.store));
             edit.setBackups(&later);
-            QVERIFY(Backups::restore(edit, later, runs[0].files));
+            QVERIFY(Backups::restore(edit, later, runs[0].files).ok());
             QVERIFY(edit.end().ok());
         }
         QCOMPARE(Fixtures::readFile(used), before);
@@ -456,7 +456,7 @@ private slots:
         {
             GameEdit edit(ProfileSession(place.gameDir, gbk, programFolders(), place.store));
             edit.setBackups(&backups);
-            QVERIFY(Backups::restore(edit, backups, first.files.mid(0, 1)));
+            QVERIFY(Backups::restore(edit, backups, first.files.mid(0, 1)).ok());
             QVERIFY(edit.end().ok());
         }
         QCOMPARE(Fixtures::readFile(copy), copyBytes);

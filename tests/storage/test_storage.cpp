@@ -2,9 +2,9 @@
 // every change of several files; what the journal trusts; what the exit
 // status says. The faults come from the storage test hook, in a build of
 // the script commands made for it (saltmere-edit-faulty).
-#include "actions/backups.h"
 #include "actions/told.h"
 #include "demo/demodata.h"
+#include "history/backupstore.h"
 #include "storage/gamelock.h"
 #include "storage/journal.h"
 #include "storage/sysfile.h"

@@ -11,9 +11,9 @@
 //
 // run() and start() need SALTMERE_EDIT and SALTMERE_EDIT_FAULTY
 // (saltmere_test(... STARTS_PROGRAM) in tests/CMakeLists.txt).
-#include "actions/backups.h"
 #include "actions/gameedit.h"
 #include "demo/demodata.h"
+#include "history/backupstore.h"
 #include "profile/codepage.h"
 #include "storage/folders.h"
 #include "support/fixtures.h"

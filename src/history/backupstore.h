@@ -12,8 +12,6 @@
 
 #include <optional>
 
-class GameEdit;
-
 // A field of a line of a backup list, of `backups diff` and of a change
 // file: UTF-8 with no tab, line break or backslash of its own, these written
 // as \t, \n, \r, \\.
@@ -63,9 +61,13 @@ public:
         // empty when the file did not exist. Read through keptBytes() only.
         QString copy;
         QString run;      // the name of the entry that kept it
-        // Why it cannot be put back here (no careers folder on this computer,
-        // a path in the list that leads elsewhere); empty when it can.
-        QString unreachable;
+        // Why it cannot be put back here: a path in the list that leads
+        // elsewhere (`pathFault` says how), no careers folder on this
+        // computer, no word in the list of where its before is kept.
+        enum class Reach { Here, UntrustedPath, NoCareersFolder, NoBackupListed };
+        Reach reach = Reach::Here;
+        Error::Cause pathFault = Error::Cause::Said;
+        bool reachable() const { return reach == Reach::Here; }
         // What the file held once the action had succeeded: a file that
         // differs from it now was changed since by someone else.
         struct Stamp {
@@ -97,12 +99,13 @@ public:
         // Undo: the entries it took back, newest first; redo: the undo it took back.
         QStringList takes;
         QString words; // the player's words as stored; empty: none
-        // Why part of the list could not be read; its readable files are
-        // still listed and can be put back.
-        QString damaged;
+        // The first line of the list that could not be read (0: none); its
+        // readable files are still listed and can be put back.
+        qsizetype damagedLine = 0;
+        bool damaged() const { return damagedLine > 0; }
         QList<Entry> files;
-        // The words, or "修改" and the files for an entry without them.
-        QString shownWords() const;
+        // The path of its list.
+        QString list() const;
         // "#12", or an older run's name.
         QString shownName() const { return id ? u'#' + QString::number(id) : name; }
     };
@@ -161,9 +164,11 @@ public:
     // is not one of them; an entry still being written is not either.
     QList<Run> runs() const;
     // An entry by its name ("12", "#12", or an older run's name); an error
-    // whose reason says in the player's words, naming the folder or the list,
-    // why it is not there or cannot be read.
+    // whose cause says, naming the folder or the list, why it is not there or
+    // cannot be read.
     Result<Run> run(const QString &name) const;
+    // The number a name gives an entry ("12" or "#12"); 0 for any other name.
+    static qint64 entryNumber(QString name);
     // An entry that is being put back: not pruned by this store.
     void protect(const QString &run) { m_protected.insert(run); }
     // The action is over (under the game lock). Succeeded: what each kept
@@ -190,9 +195,9 @@ public:
 
 private:
     enum class ListState { Read, Missing, Unreadable, Malformed };
-    std::optional<Run> readRun(const QString &name, QString *why, ListState *state, bool whole) const;
-    std::optional<Run> readEntry(qint64 id, QString *why, ListState *state) const;
-    void parseFiles(Run &r, const QByteArray &bytes, const QString &shownList, bool whole, bool numbered) const;
+    std::optional<Run> readRun(const QString &name, Error *why, ListState *state, bool whole) const;
+    std::optional<Run> readEntry(qint64 id, Error *why, ListState *state) const;
+    void parseFiles(Run &r, const QByteArray &bytes, bool whole, bool numbered) const;
     std::optional<std::pair<BackupArea, QString>> place(const QString &path) const; // area, relative
     Result<void> prepareEntry();
     QByteArray listOf(const QList<Entry> &files, const QString &words = QString()) const;
@@ -243,12 +248,3 @@ private:
     QSet<QString> m_kept;
     QSet<QString> m_protected;
 };
-
-namespace Backups {
-// Puts kept files back as one change: every copy is read and checked first;
-// a file that did not exist is removed. What is replaced is kept first, in
-// the restore's own entry, so that the restore can be taken back. Nothing is put back
-// when one of the files cannot be (see Entry::unreachable), or when a copy
-// is a link or lies below one.
-bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry> &files);
-} // namespace Backups

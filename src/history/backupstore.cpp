@@ -1,6 +1,5 @@
-#include "backups.h"
+#include "backupstore.h"
 
-#include "actions/gameedit.h"
 #include "storage/gamepaths.h"
 #include "storage/journal.h"
 #include "storage/sysfile.h"
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #ifndef _WIN32
@@ -48,8 +48,9 @@ QByteArray kindName(BackupStore::Kind kind)
     return kind == BackupStore::Kind::Undo ? "undo" : kind == BackupStore::Kind::Redo ? "redo" : "change";
 }
 
-// "12" or "#12": the number; 0 for anything else.
-qint64 entryNumber(QString name)
+} // namespace
+
+qint64 BackupStore::entryNumber(QString name)
 {
     if (name.startsWith(u'#'))
         name.remove(0, 1);
@@ -61,6 +62,7 @@ qint64 entryNumber(QString name)
     return name.toLongLong();
 }
 
+namespace {
 // An entry's list ("12.txt") or its mark ("12.open-<pid>"): the number.
 // Read by hand: every name of the entries folder goes through here on every
 // click.
@@ -323,14 +325,9 @@ std::optional<BackupArea> areaNamed(QStringView name)
     return std::nullopt;
 }
 
-QString BackupStore::Run::shownWords() const
+QString BackupStore::Run::list() const
 {
-    if (!words.isEmpty())
-        return words;
-    QStringList names;
-    for (const Entry &e : files)
-        names << QFileInfo(e.relative).fileName();
-    return QStringLiteral("修改 ") + names.join(QStringLiteral("、"));
+    return folder + u'/' + (id ? name + QStringLiteral(".txt") : manifestName);
 }
 
 std::optional<std::pair<BackupArea, QString>> BackupStore::place(const QString &path) const
@@ -421,7 +418,7 @@ Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByte
     int code = 0;
     const QString folder = QFileInfo(path).path();
     if (!SysFile::makeFolders(folder, &code))
-        return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + systemReason(code), code};
+        return Error::of(Error::Kind::Write, folder, Error::Cause::BackupFolderNotMade, code);
     if (auto saved = saveFileAtomically(path, stored); saved.failed())
         return saved.error();
     m_written += stored.size();
@@ -431,12 +428,11 @@ Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByte
 Result<QByteArray> BackupStore::readObject(const QByteArray &sha, int depth) const
 {
     const QString path = objectPath(sha);
-    const QString shown = QDir::toNativeSeparators(path);
     for (const QString &p : {objectsFolder(), QFileInfo(path).path(), path})
         if (SysFile::isLink(p))
-            return Error{Error::Kind::Read, p, QStringLiteral("这是一个链接，备份不经链接读取")};
+            return Error::of(Error::Kind::Read, p, Error::Cause::KeptIsLink);
     if (depth > maxDepth)
-        return Error{Error::Kind::Read, path, QStringLiteral("备份文件 %1 损坏：差异链过长").arg(shown)};
+        return Error::of(Error::Kind::Read, path, Error::Cause::KeptChainTooLong);
     const auto raw = readWholeFile(path, maxFileSize);
     if (!raw)
         return raw.error();
@@ -466,7 +462,7 @@ Result<QByteArray> BackupStore::readObject(const QByteArray &sha, int depth) con
     // Checked once, for what is put together: a base that is damaged makes
     // the whole differ.
     if (!ok || (depth == 0 && QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() != sha))
-        return Error{Error::Kind::Read, path, QStringLiteral("备份文件 %1 已损坏，不予放回").arg(shown)};
+        return Error::of(Error::Kind::Read, path, Error::Cause::KeptDamaged);
     return bytes;
 }
 
@@ -482,24 +478,30 @@ Result<std::optional<QByteArray>> BackupStore::keptBytes(const Entry &e, Side si
             return bytes.error();
         return std::optional<QByteArray>(std::move(bytes).value());
     }
-    if (!before || e.copy.isEmpty())
-        return Error{Error::Kind::Read, e.run, QStringLiteral("这一步没有保留 %1 之后的内容").arg(e.label())};
+    if (!before || e.copy.isEmpty()) {
+        Error none = Error::of(Error::Kind::Read, e.run, Error::Cause::AfterNotKept);
+        none.other = e.label();
+        return none;
+    }
     // A copy of an older run: only below the run's own folder, never through a link.
     const QString runFolder = e.copy.left(e.copy.size() - e.inRun().size() - 1);
     QString path = runFolder;
     if (SysFile::isLink(path))
-        return Error{Error::Kind::Read, path, QStringLiteral("这是一个链接，备份不经链接读取")};
+        return Error::of(Error::Kind::Read, path, Error::Cause::KeptIsLink);
     for (const QString &segment : e.inRun().split(u'/')) {
         path += u'/' + segment;
         if (SysFile::isLink(path))
-            return Error{Error::Kind::Read, path, QStringLiteral("这是一个链接，备份不经链接读取")};
+            return Error::of(Error::Kind::Read, path, Error::Cause::KeptIsLink);
     }
     auto bytes = readWholeFile(e.copy, maxFileSize);
     if (!bytes)
         return bytes.error().as(Error::Kind::Read);
-    if (bytes->size() != e.size)
-        return Error{Error::Kind::Read, e.copy,
-                     QStringLiteral("备份文件不完整：应有 %1 字节，只有 %2 字节").arg(e.size).arg(bytes->size())};
+    if (bytes->size() != e.size) {
+        Error shorter = Error::of(Error::Kind::Read, e.copy, Error::Cause::KeptIncomplete);
+        shorter.needed = e.size;
+        shorter.had = bytes->size();
+        return shorter;
+    }
     return std::optional<QByteArray>(std::move(bytes).value());
 }
 
@@ -585,7 +587,7 @@ qint64 BackupStore::recoverAbandoned(const QString &entries, qsizetype *lists) c
         const bool finished =
             r && std::any_of(r->files.begin(), r->files.end(), [](const Entry &e) { return e.after.has_value(); });
         int code = 0;
-        if (r && !finished && r->damaged.isEmpty()) {
+        if (r && !finished && !r->damaged()) {
             // The change never happened when every file still holds its
             // before; else the journal finished it: what is there now is its after.
             const bool untouched = std::all_of(r->files.begin(), r->files.end(), [](const Entry &e) {
@@ -613,15 +615,13 @@ Result<void> BackupStore::prepareEntry()
 {
     if (m_id)
         return {};
-    auto cannotMake = [](const QString &folder, int code) {
-        return Error{Error::Kind::Write, folder, QStringLiteral("无法建立备份文件夹：") + systemReason(code), code};
-    };
     int code = 0;
     const QString folder = entriesFolder();
     if (!SysFile::makeFolders(folder, &code))
-        return cannotMake(SysFile::probe(m_folder) == SysFile::Kind::Folder ? folder : m_folder, code);
+        return Error::of(Error::Kind::Write, SysFile::probe(m_folder) == SysFile::Kind::Folder ? folder : m_folder,
+                         Error::Cause::BackupFolderNotMade, code);
     if (SysFile::isLink(folder) || SysFile::isLink(m_folder))
-        return Error{Error::Kind::Write, folder, QStringLiteral("备份文件夹是一个链接，不予写入")};
+        return Error::of(Error::Kind::Write, folder, Error::Cause::BackupFolderIsLink);
     // Under the game lock: no other writer numbers an entry meanwhile. An
     // abandoned entry that goes keeps its number from being given again.
     m_id = recoverAbandoned(folder, &m_listsAtOpen) + 1;
@@ -632,7 +632,7 @@ Result<void> BackupStore::prepareEntry()
              QString::number(SysFile::currentProcess());
     // The list follows with the first file kept.
     if (!SysFile::writeNew(m_mark, QByteArray(), QString(), &code)) {
-        const Error e{Error::Kind::Write, m_mark, QStringLiteral("无法写入备份：") + systemReason(code), code};
+        const Error e = Error::of(Error::Kind::Write, m_mark, Error::Cause::BackupNotWritten, code);
         m_id = 0;
         m_mark.clear();
         return e;
@@ -829,7 +829,7 @@ void BackupStore::removeLeftovers() const
         const auto run = readRun(e.name, nullptr, &state, false);
         // A run whose list names no file kept nothing: its change failed
         // before the first copy. A list that cannot be read whole is kept.
-        const bool empty = run && run->damaged.isEmpty() && run->files.isEmpty() &&
+        const bool empty = run && !run->damaged() && run->files.isEmpty() &&
                            (run->owner <= 0 || ownerGone(run->owner));
         if (state == ListState::Missing || empty)
             removeTree(e.path);
@@ -908,7 +908,7 @@ QList<BackupStore::Run> BackupStore::runs() const
             if (open.contains(id))
                 continue;
             ListState state = ListState::Read;
-            if (auto r = readEntry(id, nullptr, &state); r && (!r->files.isEmpty() || !r->damaged.isEmpty()))
+            if (auto r = readEntry(id, nullptr, &state); r && (!r->files.isEmpty() || r->damaged()))
                 out << *r;
         }
     }
@@ -916,7 +916,7 @@ QList<BackupStore::Run> BackupStore::runs() const
     const QDir dir(m_folder);
     for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
         if (parseRunName(name, false))
-            if (auto r = run(name); r && (!r->files.isEmpty() || !r->damaged.isEmpty()))
+            if (auto r = run(name); r && (!r->files.isEmpty() || r->damaged()))
                 older << *r;
     // By time, not by name: "(10)" is newer than "(9)".
     std::sort(older.begin(), older.end(), [](const Run &a, const Run &b) {
@@ -932,52 +932,68 @@ QList<BackupStore::Run> BackupStore::runs() const
 Result<BackupStore::Run> BackupStore::run(const QString &name) const
 {
     ListState state = ListState::Read;
-    QString why;
+    Error why;
     const qint64 id = entryNumber(name);
     auto r = id ? readEntry(id, &why, &state) : readRun(name, &why, &state, true);
-    if (!r)
-        return Error{state == ListState::Missing ? Error::Kind::MissingFile : Error::Kind::Read,
-                     m_folder + u'/' + name, why};
+    if (!r) {
+        why.kind = state == ListState::Missing ? Error::Kind::MissingFile : Error::Kind::Read;
+        why.file = m_folder + u'/' + name;
+        return why;
+    }
     return std::move(*r);
 }
 
-std::optional<BackupStore::Run> BackupStore::readEntry(qint64 id, QString *why, ListState *state) const
+namespace {
+// Why a list or a run is not there or cannot be read: the cause, what it
+// names, and what stopped the read.
+Error listProblem(Error::Cause cause, const QString &named, const Error *within = nullptr)
 {
-    auto refuse = [&](ListState s, const QString &reason) -> std::optional<Run> {
+    Error e = Error::of(Error::Kind::Read, QString(), cause);
+    e.other = named;
+    if (within)
+        e.within = std::make_shared<const Error>(*within);
+    return e;
+}
+} // namespace
+
+std::optional<BackupStore::Run> BackupStore::readEntry(qint64 id, Error *why, ListState *state) const
+{
+    auto refuse = [&](ListState s, Error reason) -> std::optional<Run> {
         *state = s;
         if (why)
-            *why = reason;
+            *why = std::move(reason);
         return std::nullopt;
     };
     Run r;
     r.id = id;
     r.name = QString::number(id);
     r.folder = entriesFolder();
-    const QString list = r.folder + u'/' + r.name + QStringLiteral(".txt");
-    const QString shownList = QDir::toNativeSeparators(list);
+    const QString list = r.list();
     for (const QString &p : {m_folder, r.folder, list})
         if (SysFile::isLink(p))
-            return refuse(ListState::Unreadable, QStringLiteral("备份清单 %1 是一个链接，不予读取").arg(shownList));
-    if (SysFile::probe(list) == SysFile::Kind::Missing)
-        return refuse(ListState::Missing, QStringLiteral("没有第 %1 步").arg(id));
+            return refuse(ListState::Unreadable, listProblem(Error::Cause::ListIsLink, list));
+    if (SysFile::probe(list) == SysFile::Kind::Missing) {
+        Error none = Error::of(Error::Kind::MissingFile, QString(), Error::Cause::NoSuchEntry);
+        none.entry = id;
+        return refuse(ListState::Missing, none);
+    }
     const auto bytes = readWholeFile(list, qint64(1) << 26);
     if (!bytes)
-        return refuse(ListState::Unreadable,
-                      QStringLiteral("无法读取备份清单 %1：%2").arg(shownList, reasonText(bytes.error())));
-    parseFiles(r, *bytes, shownList, true, true);
+        return refuse(ListState::Unreadable, listProblem(Error::Cause::ListUnreadable, list, &bytes.error()));
+    parseFiles(r, *bytes, true, true);
     return r;
 }
 
-std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QString *why, ListState *state,
+std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, Error *why, ListState *state,
                                                      bool whole) const
 {
-    auto refuse = [&](ListState s, const QString &reason) -> std::optional<Run> {
+    auto refuse = [&](ListState s, Error reason) -> std::optional<Run> {
         *state = s;
         if (why)
-            *why = reason;
+            *why = std::move(reason);
         return std::nullopt;
     };
-    const QString absent = QStringLiteral("没有这次备份：%1").arg(name);
+    const Error absent = listProblem(Error::Cause::NoSuchRun, name);
     const auto named = parseRunName(name, whole);
     if (!named)
         return refuse(ListState::Missing, absent);
@@ -988,32 +1004,28 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, QStrin
     r.sequence = named->second;
     // Copies are read only below the run's own folder, never through a link.
     if (SysFile::isLink(r.folder))
-        return refuse(ListState::Unreadable, QStringLiteral("备份文件夹 %1 是一个链接，不予读取")
-                                                 .arg(QDir::toNativeSeparators(r.folder)));
+        return refuse(ListState::Unreadable, listProblem(Error::Cause::RunFolderIsLink, r.folder));
     if (SysFile::probe(r.folder) != SysFile::Kind::Folder)
         return refuse(ListState::Missing, absent);
-    const QString manifest = r.folder + u'/' + manifestName;
-    const QString shownList = QDir::toNativeSeparators(manifest);
+    const QString manifest = r.list();
     if (SysFile::isLink(manifest))
-        return refuse(ListState::Unreadable, QStringLiteral("备份清单 %1 是一个链接，不予读取").arg(shownList));
+        return refuse(ListState::Unreadable, listProblem(Error::Cause::ListIsLink, manifest));
     if (SysFile::probe(manifest) == SysFile::Kind::Missing)
-        return refuse(ListState::Missing, QStringLiteral("这次备份不完整，没有备份清单 %1").arg(shownList));
+        return refuse(ListState::Missing, listProblem(Error::Cause::ListMissing, manifest));
     const auto bytes = readWholeFile(manifest, qint64(1) << 26);
     if (!bytes)
-        return refuse(ListState::Unreadable,
-                      QStringLiteral("无法读取备份清单 %1：%2").arg(shownList, reasonText(bytes.error())));
-    parseFiles(r, *bytes, shownList, whole, false);
-    if (!r.damaged.isEmpty())
+        return refuse(ListState::Unreadable, listProblem(Error::Cause::ListUnreadable, manifest, &bytes.error()));
+    parseFiles(r, *bytes, whole, false);
+    if (r.damaged())
         *state = ListState::Malformed;
     return r;
 }
 
-void BackupStore::parseFiles(Run &r, const QByteArray &bytes, const QString &shownList, bool whole,
-                             bool numbered) const
+void BackupStore::parseFiles(Run &r, const QByteArray &bytes, bool whole, bool numbered) const
 {
     auto malformed = [&](qsizetype lineNumber) {
-        if (r.damaged.isEmpty())
-            r.damaged = QStringLiteral("备份清单 %1 的第 %2 行无法识别").arg(shownList).arg(lineNumber);
+        if (!r.damaged())
+            r.damagedLine = lineNumber;
     };
     // A list cut short: its last, unfinished line is not read.
     QList<QByteArray> lines = bytes.split('\n');
@@ -1118,12 +1130,13 @@ void BackupStore::parseFiles(Run &r, const QByteArray &bytes, const QString &sho
         if (!relative) {
             // Named as written, which shows no control character.
             e.relative = QString::fromLatin1(f[1]);
-            e.unreachable = QStringLiteral("清单里的路径不可信（%1）").arg(reasonText(relative.error()));
+            e.reach = Entry::Reach::UntrustedPath;
+            e.pathFault = relative.error().cause;
             r.files << e;
             continue;
         }
         if (e.area == BackupArea::Careers && !careersHere) {
-            e.unreachable = QStringLiteral("这台电脑上没有存档文件夹，无法放回");
+            e.reach = Entry::Reach::NoCareersFolder;
         } else {
             const QString &base = e.area == BackupArea::Game ? m_gameDir : careersBase;
             e.original = GamePaths::inFolder(QDir::cleanPath(QDir::fromNativeSeparators(base)), *relative);
@@ -1140,51 +1153,11 @@ void BackupStore::parseFiles(Run &r, const QByteArray &bytes, const QString &sho
     // put back: the list is damaged there.
     if (numbered)
         for (Entry &e : r.files)
-            if (e.existed && e.beforeObject.isEmpty() && e.unreachable.isEmpty()) {
-                e.unreachable = QStringLiteral("清单里没有它的备份");
+            if (e.existed && e.beforeObject.isEmpty() && e.reachable()) {
+                e.reach = Entry::Reach::NoBackupListed;
                 malformed(lines.size());
             }
 }
-
-namespace Backups {
-bool restore(GameEdit &edit, BackupStore &store, const QList<BackupStore::Entry> &files)
-{
-    QStringList cannot;
-    for (const BackupStore::Entry &e : files)
-        if (!e.unreachable.isEmpty())
-            cannot << QStringLiteral("%1：%2").arg(e.label(), e.unreachable);
-    if (!cannot.isEmpty()) {
-        edit.fail(Error{Error::Kind::Other, files.value(0).run,
-                        QStringLiteral("无法恢复，没有做任何修改。这些文件不能放回：") +
-                            cannot.join(QStringLiteral("；"))});
-        return false;
-    }
-    std::vector<std::pair<QString, std::optional<QByteArray>>> changes;
-    for (const BackupStore::Entry &e : files) {
-        auto bytes = store.keptBytes(e, BackupStore::Side::Before);
-        if (!bytes) {
-            const Error &error = bytes.error();
-            edit.fail(reasonText(error).contains(QStringLiteral("链接"))
-                          ? Error{Error::Kind::Read, error.file,
-                                  QStringLiteral("这是一个链接，备份不经链接读取，没有做任何修改")}
-                          : error.as(Error::Kind::Read));
-            return false;
-        }
-        // A folder that is gone is not made up, as for any other write.
-        changes.emplace_back(e.original, *std::move(bytes));
-    }
-    // The entry being put back outlives the pruning after this restore,
-    // however old it is.
-    for (const BackupStore::Entry &e : files)
-        store.protect(e.run);
-    if (!files.isEmpty()) {
-        const qint64 id = entryNumber(files[0].run);
-        edit.describe(id ? QStringLiteral("恢复：第 %1 步的 %2 个文件").arg(id).arg(files.size())
-                         : QStringLiteral("恢复：%1 的 %2 个文件").arg(files[0].run).arg(files.size()));
-    }
-    return edit.replaceFiles(changes).ok();
-}
-} // namespace Backups
 
 QByteArray escapedField(const QString &text)
 {
