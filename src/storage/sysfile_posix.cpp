@@ -37,6 +37,20 @@ int writeAll(int fd, const QByteArray &bytes)
     }
     return 0;
 }
+
+// Writes all of `bytes` and flushes them to the disk, the test hook asked
+// before each; 0, or the code it failed with.
+int writeFlushed(int fd, const QString &path, const QByteArray &bytes)
+{
+    int code = StorageFaults::check(Call::Write, path);
+    if (!code)
+        code = writeAll(fd, bytes);
+    if (!code)
+        code = StorageFaults::check(Call::Sync, path);
+    if (!code && ::fdatasync(fd) != 0)
+        code = errno;
+    return code;
+}
 } // namespace
 
 Result<Kind> look(const QString &path)
@@ -95,13 +109,7 @@ Result<void> writeNew(const QString &path, const QByteArray &bytes, const QStrin
         }
         ::fchmod(fd, old.st_mode & 07777);
     }
-    int code = StorageFaults::check(Call::Write, path);
-    if (!code)
-        code = writeAll(fd, bytes);
-    if (!code)
-        code = StorageFaults::check(Call::Sync, path);
-    if (!code && ::fdatasync(fd) != 0)
-        code = errno;
+    int code = writeFlushed(fd, path, bytes);
     if (::close(fd) != 0 && !code)
         code = errno;
     if (!code)
@@ -195,13 +203,7 @@ Result<Handle> createLocked(const QString &path, const QByteArray &bytes)
     if (!code && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         code = errno;
     if (!code)
-        code = StorageFaults::check(Call::Write, path);
-    if (!code)
-        code = writeAll(fd, bytes);
-    if (!code)
-        code = StorageFaults::check(Call::Sync, path);
-    if (!code && ::fdatasync(fd) != 0)
-        code = errno;
+        code = writeFlushed(fd, path, bytes);
     if (code) {
         ::unlink(name.constData());
         ::close(fd);
