@@ -7,10 +7,10 @@
 
 
 // The few calls into the operating system that saves and reads depend on.
-// A call that fails says so as an Error naming the file, with the system's
-// code (errno, or GetLastError() on Windows) and cause System unless said
-// otherwise: the caller knows what the step was for, and makes its own error
-// of it.
+// A call that fails says so as an Error naming the file, of kind Read or
+// Write, cause System, with the system's code (errno, or GetLastError() on
+// Windows) or the test hook's: only the caller knows what the step was for,
+// and makes its own error of it.
 namespace SysFile {
 
 // The system's own text for an error code, in its language (often
