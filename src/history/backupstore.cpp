@@ -245,14 +245,13 @@ QList<FolderEntry> entries(const QString &folder)
 void removeTree(const QString &folder)
 {
     for (const FolderEntry &e : entries(folder)) {
-        int code = 0;
         if (e.link) {
-            if (!SysFile::remove(e.path, &code))
+            if (SysFile::remove(e.path).failed())
                 QDir().rmdir(e.path); // a junction
         } else if (e.folder) {
             removeTree(e.path);
         } else {
-            SysFile::remove(e.path, &code);
+            (void)SysFile::remove(e.path);
         }
     }
     QDir().rmdir(folder);
@@ -265,8 +264,7 @@ void removeStaleBelow(const QString &folder)
         if (e.link)
             continue;
         if (ownerGone(temporaryOwner(e.name))) {
-            int code = 0;
-            e.folder ? removeTree(e.path) : void(SysFile::remove(e.path, &code));
+            e.folder ? removeTree(e.path) : void(SysFile::remove(e.path));
         } else if (e.folder) {
             removeStaleBelow(e.path);
         }
@@ -300,9 +298,8 @@ BackupStore::BackupStore(const QString &gameDir, const QString &careersFolder, c
 // with what it kept, as an entry like any other.
 BackupStore::~BackupStore()
 {
-    int code = 0;
     if (!m_mark.isEmpty())
-        SysFile::remove(m_mark, &code);
+        (void)SysFile::remove(m_mark);
 }
 
 void BackupStore::setVirtualStore(const VirtualStore &store)
@@ -415,10 +412,9 @@ Result<QByteArray> BackupStore::storeObject(const QByteArray &bytes, const QByte
     }
     if (stored.isEmpty())
         stored = "z" + qCompress(bytes);
-    int code = 0;
     const QString folder = QFileInfo(path).path();
-    if (!SysFile::makeFolders(folder, &code))
-        return Error::of(Error::Kind::Write, folder, Error::Cause::BackupFolderNotMade, code);
+    if (auto made = SysFile::makeFolders(folder); made.failed())
+        return Error::of(Error::Kind::Write, folder, Error::Cause::BackupFolderNotMade, made.error().code);
     if (auto saved = saveFileAtomically(path, stored); saved.failed())
         return saved.error();
     m_written += stored.size();
@@ -586,7 +582,6 @@ qint64 BackupStore::recoverAbandoned(const QString &entries, qsizetype *lists) c
         auto r = readEntry(id, nullptr, &state);
         const bool finished =
             r && std::any_of(r->files.begin(), r->files.end(), [](const Entry &e) { return e.after.has_value(); });
-        int code = 0;
         if (r && !finished && !r->damaged()) {
             // The change never happened when every file still holds its
             // before; else the journal finished it: what is there now is its after.
@@ -596,7 +591,7 @@ qint64 BackupStore::recoverAbandoned(const QString &entries, qsizetype *lists) c
                        (!e.existed || (now->size == e.size && now->sha1.toHex() == e.beforeObject));
             });
             if (untouched) {
-                if (SysFile::remove(list, &code))
+                if (SysFile::remove(list).ok())
                     --*lists;
             } else {
                 recordAfter(r->files);
@@ -606,7 +601,7 @@ qint64 BackupStore::recoverAbandoned(const QString &entries, qsizetype *lists) c
         } else if (!r && state == ListState::Missing) {
             // Its mark made, not its list: nothing was kept.
         }
-        SysFile::remove(f.path, &code);
+        (void)SysFile::remove(f.path);
     }
     return largest;
 }
@@ -615,11 +610,10 @@ Result<void> BackupStore::prepareEntry()
 {
     if (m_id)
         return {};
-    int code = 0;
     const QString folder = entriesFolder();
-    if (!SysFile::makeFolders(folder, &code))
+    if (auto made = SysFile::makeFolders(folder); made.failed())
         return Error::of(Error::Kind::Write, SysFile::probe(m_folder) == SysFile::Kind::Folder ? folder : m_folder,
-                         Error::Cause::BackupFolderNotMade, code);
+                         Error::Cause::BackupFolderNotMade, made.error().code);
     if (SysFile::isLink(folder) || SysFile::isLink(m_folder))
         return Error::of(Error::Kind::Write, folder, Error::Cause::BackupFolderIsLink);
     // Under the game lock: no other writer numbers an entry meanwhile. An
@@ -631,8 +625,8 @@ Result<void> BackupStore::prepareEntry()
     m_mark = folder + u'/' + QString::number(m_id) + QStringLiteral(".open-") +
              QString::number(SysFile::currentProcess());
     // The list follows with the first file kept.
-    if (!SysFile::writeNew(m_mark, QByteArray(), QString(), &code)) {
-        const Error e = Error::of(Error::Kind::Write, m_mark, Error::Cause::BackupNotWritten, code);
+    if (auto written = SysFile::writeNew(m_mark, QByteArray(), QString()); written.failed()) {
+        const Error e = Error::of(Error::Kind::Write, m_mark, Error::Cause::BackupNotWritten, written.error().code);
         m_id = 0;
         m_mark.clear();
         return e;
@@ -647,7 +641,6 @@ void BackupStore::finish(bool succeeded, const QString &words)
         return;
     }
     const QString list = entriesFolder() + u'/' + QString::number(m_id) + QStringLiteral(".txt");
-    int code = 0;
     bool kept = true;
     if (!succeeded) {
         const bool untouched = std::all_of(m_entries.begin(), m_entries.end(), [](const Entry &e) {
@@ -666,9 +659,9 @@ void BackupStore::finish(bool succeeded, const QString &words)
         m_written += text.size();
         m_lastEntry = m_id;
     } else {
-        SysFile::remove(list, &code);
+        (void)SysFile::remove(list);
     }
-    SysFile::remove(m_mark, &code);
+    (void)SysFile::remove(m_mark);
     if (succeeded)
         prune();
     reset();
@@ -729,9 +722,8 @@ void BackupStore::prune()
                (r.owner > 0 && r.owner != SysFile::currentProcess() && !r.id && SysFile::processRunning(r.owner));
     };
     auto drop = [&](const Run &r) {
-        int code = 0;
         if (r.id)
-            SysFile::remove(entriesFolder() + u'/' + r.name + QStringLiteral(".txt"), &code);
+            (void)SysFile::remove(entriesFolder() + u'/' + r.name + QStringLiteral(".txt"));
         else
             removeTree(r.folder);
     };
@@ -775,8 +767,7 @@ void BackupStore::prune()
             for (const FolderEntry &o : entries(sub.path)) {
                 if (o.link || o.folder || o.name.startsWith(u'.') || named.contains(o.name.toLatin1()))
                     continue;
-                int code = 0;
-                SysFile::remove(o.path, &code);
+                (void)SysFile::remove(o.path);
             }
         }
     };
@@ -806,15 +797,13 @@ void BackupStore::removeLeftovers() const
         const QString run = m_folder + u'/' + mark->first;
         if (parseRunName(mark->first, false) && !SysFile::isLink(run))
             removeStaleBelow(run);
-        int code = 0;
-        SysFile::remove(e.path, &code);
+        (void)SysFile::remove(e.path);
     }
     for (const FolderEntry &e : all) {
         if (e.link || markOf(e.name))
             continue;
         if (ownerGone(temporaryOwner(e.name))) {
-            int code = 0;
-            e.folder ? removeTree(e.path) : void(SysFile::remove(e.path, &code));
+            e.folder ? removeTree(e.path) : void(SysFile::remove(e.path));
             continue;
         }
         if (e.folder && (e.name == QLatin1String("entries") || e.name == QLatin1String("objects"))) {

@@ -51,12 +51,11 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
     entry.path = path;
     // Only a file that is not there is missing: one that cannot be looked at
     // (a folder on the way that may not be searched) is an error, not empty.
-    int code = 0;
-    const SysFile::Kind kind = SysFile::probe(path, &code);
-    if (kind == SysFile::Kind::Missing) {
+    const auto kind = SysFile::look(path);
+    if (!kind) {
+        entry.unreadable = Error::of(Error::Kind::Read, path, Error::Cause::CannotRead, kind.error().code);
+    } else if (*kind == SysFile::Kind::Missing) {
         entry.doc.emplace(m_codePage);
-    } else if (kind == SysFile::Kind::Unknown) {
-        entry.unreadable = Error::of(Error::Kind::Read, path, Error::Cause::CannotRead, code);
     } else {
         // Only a regular file is read: a folder, a device or a pipe is refused
         // at once rather than read without end or replaced by a file.

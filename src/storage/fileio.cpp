@@ -35,24 +35,25 @@ Error readFailure(const QString &path, int code) { return readError(path, Cause:
 // before the open, which would wait for a pipe's writer.
 Result<void> openRegular(QFile &in, const QString &path)
 {
-    int code = 0;
-    switch (SysFile::probe(path, &code)) {
+    const auto kind = SysFile::look(path);
+    if (!kind)
+        return readFailure(path, kind.error().code);
+    switch (*kind) {
     case SysFile::Kind::Missing:
         return readError(path, Cause::NotThere);
     case SysFile::Kind::Folder:
         return readError(path, Cause::IsFolder);
     case SysFile::Kind::Other:
-        return readError(path, Cause::NotRegular);
     case SysFile::Kind::Unknown:
-        return readFailure(path, code);
+        return readError(path, Cause::NotRegular);
     case SysFile::Kind::Regular:
         break;
     }
-    const int fd = SysFile::openRead(path, &code);
-    if (fd < 0)
-        return readFailure(path, code);
+    const auto fd = SysFile::openRead(path);
+    if (!fd)
+        return readFailure(path, fd.error().code);
     in.setFileName(path);
-    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (!in.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
 #ifdef _WIN32
         return readFailure(path, ERROR_INVALID_HANDLE);
 #else
@@ -82,13 +83,12 @@ Result<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxSize)
                 break;
             bytes.resize(qsizetype(qMin<qint64>(done + 64 * 1024, maxSize + 1)));
         }
-        int code = 0;
-        const qint64 n = SysFile::readAt(in.handle(), path, start + done, bytes.data() + done, bytes.size() - done, &code);
-        if (n < 0)
-            return readFailure(path, code);
-        if (n == 0)
+        const auto n = SysFile::readAt(in.handle(), path, start + done, bytes.data() + done, bytes.size() - done);
+        if (!n)
+            return readFailure(path, n.error().code);
+        if (*n == 0)
             break;
-        done += n;
+        done += *n;
     }
     if (done > maxSize)
         return readError(path, Cause::TooLarge);
@@ -113,14 +113,15 @@ Result<void> refuseTarget(const QString &path)
     default:
         return writeError(path, Cause::PathNotFolder);
     }
-    int code = 0;
-    switch (SysFile::probe(path, &code)) {
+    const auto kind = SysFile::look(path);
+    if (!kind)
+        return writeFailure(path, kind.error().code);
+    switch (*kind) {
     case SysFile::Kind::Folder:
         return writeError(path, Cause::IsFolder);
     case SysFile::Kind::Other:
-        return writeError(path, Cause::NotRegular);
     case SysFile::Kind::Unknown:
-        return writeFailure(path, code);
+        return writeError(path, Cause::NotRegular);
     case SysFile::Kind::Regular:
         // No write permission at all is the player's read-only mark, as the
         // attribute is on Windows: kept also where root could write anyway.
@@ -136,10 +137,9 @@ Result<void> refuseTarget(const QString &path)
 // Writes the new content beside the target, whole and flushed.
 Result<void> writeBeside(const QString &target, const QString &temporary, const QByteArray &bytes)
 {
-    int code = 0;
-    if (SysFile::writeNew(temporary, bytes, target, &code))
-        return {};
-    return writeFailure(target, code);
+    if (auto written = SysFile::writeNew(temporary, bytes, target); written.failed())
+        return writeFailure(target, written.error().code);
+    return {};
 }
 
 Error unconfirmedAt(const QString &folder, int code)
@@ -155,15 +155,13 @@ Result<void> saveFile(const QString &path, const QByteArray &bytes)
     const QString temporary = Journal::temporaryFor(path);
     if (auto written = writeBeside(path, temporary, bytes); written.failed())
         return written;
-    int code = 0;
-    if (!SysFile::replace(temporary, path, &code)) {
-        int ignored = 0;
-        SysFile::remove(temporary, &ignored);
-        return writeFailure(path, code);
+    if (auto replaced = SysFile::replace(temporary, path); replaced.failed()) {
+        (void)SysFile::remove(temporary);
+        return writeFailure(path, replaced.error().code);
     }
     const QString folder = QFileInfo(path).path();
-    if (!SysFile::syncFolder(folder, &code))
-        return unconfirmedAt(folder, code);
+    if (auto synced = SysFile::syncFolder(folder); synced.failed())
+        return unconfirmedAt(folder, synced.error().code);
     return {};
 }
 
@@ -187,11 +185,9 @@ QSet<QString> foldersOf(const QStringList &paths)
 // The first folder of `paths` whose entries cannot be flushed, with why.
 Result<void> syncFolders(const QStringList &paths)
 {
-    for (const QString &f : foldersOf(paths)) {
-        int code = 0;
-        if (!SysFile::syncFolder(f, &code))
-            return unconfirmedAt(f, code);
-    }
+    for (const QString &f : foldersOf(paths))
+        if (auto synced = SysFile::syncFolder(f); synced.failed())
+            return unconfirmedAt(f, synced.error().code);
     return {};
 }
 } // namespace
@@ -208,11 +204,10 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
         std::optional<QByteArray> old; // nothing: the file did not exist
     };
     std::vector<Pending> pending;
-    int code = 0;
     auto dropTemporaries = [&](size_t from) {
         for (size_t i = from; i < pending.size(); ++i)
             if (!pending[i].temporary.isEmpty())
-                SysFile::remove(pending[i].temporary, &code);
+                (void)SysFile::remove(pending[i].temporary);
     };
     // Every new file whole on the disk before the first target changes.
     for (const FileReplacement &f : files) {
@@ -262,11 +257,10 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
     const std::optional<Error> &unconfirmed = begun->unconfirmed;
     for (size_t i = 0; i < pending.size(); ++i) {
         const Pending &p = pending[i];
-        const bool done = p.temporary.isEmpty() ? SysFile::remove(p.path, &code)
-                                                : SysFile::replace(p.temporary, p.path, &code);
-        if (done)
+        const auto done = p.temporary.isEmpty() ? SysFile::remove(p.path) : SysFile::replace(p.temporary, p.path);
+        if (done.ok())
             continue;
-        Error error = writeFailure(p.path, code);
+        Error error = writeFailure(p.path, done.error().code);
         if (unconfirmed) {
             // The journal may or may not be on the disk, and could not be
             // taken back: the next start finishes the change.
@@ -306,7 +300,7 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
             // stays, with its new files, and the next start finishes it.
             for (const Journal::Step &s : undo)
                 if (!s.temporary.isEmpty())
-                    SysFile::remove(s.temporary, &code);
+                    (void)SysFile::remove(s.temporary);
             error.left = Error::Left::ChangeNotUndone;
             error.kind = Error::Kind::Unconfirmed;
             return error;
@@ -314,9 +308,8 @@ Result<void> replaceFilesAtomically(const std::vector<FileReplacement> &files, c
         dropTemporaries(i);
         bool back = true;
         for (const Journal::Step &s : undo) {
-            const bool ok = s.temporary.isEmpty() ? SysFile::remove(s.target, &code)
-                                                  : SysFile::replace(s.temporary, s.target, &code);
-            if (!ok) {
+            const auto put = s.temporary.isEmpty() ? SysFile::remove(s.target) : SysFile::replace(s.temporary, s.target);
+            if (put.failed()) {
                 back = false;
                 error.notPutBack << s.target;
             }
@@ -362,12 +355,15 @@ Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lo
     // folder (nothing is added to the game's folders), named by the file's
     // full path as Windows compares paths.
     const QString folder = folders.locks();
-    int made = 0;
-    if (folders.data().isEmpty() || !SysFile::makeFolders(folder, &made)) {
-        Error e = readError(path, Cause::LockFolder, made);
+    auto noFolder = [&](int code) {
+        Error e = readError(path, Cause::LockFolder, code);
         e.other = folder;
         return e;
-    }
+    };
+    if (folders.data().isEmpty())
+        return noFolder(0);
+    if (auto made = SysFile::makeFolders(folder); made.failed())
+        return noFolder(made.error().code);
     const QByteArray key = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLower().toUtf8();
     const QString lockPath =
         folder + u'/' + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) +
@@ -464,17 +460,16 @@ Result<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 last
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     qint64 done = 0;
     while (done < size) {
-        int code = 0;
-        const qint64 n = SysFile::readAt(in.handle(), path, offset + done, bytes.data() + done, size - done, &code);
-        if (n < 0)
-            return readFailure(path, code);
-        if (n == 0) {
+        const auto n = SysFile::readAt(in.handle(), path, offset + done, bytes.data() + done, size - done);
+        if (!n)
+            return readFailure(path, n.error().code);
+        if (*n == 0) {
             Error e = readError(path, Cause::TooShort);
             e.needed = offset + size;
             e.had = in.size();
             return e;
         }
-        done += n;
+        done += *n;
     }
     return bytes;
 }

@@ -53,36 +53,37 @@ QString tagOf(const QString &temporary, const QString &target)
     return tagPattern().match(tag).hasMatch() ? tag : QString();
 }
 
-// The size and SHA-1 of a file's bytes; false with `*code` set.
-bool digestOf(const QString &path, qint64 *size, QByteArray *sha1, int *code)
+// The size and SHA-1 of a file's bytes; the error says why they could not
+// be read.
+Result<void> digestOf(const QString &path, qint64 *size, QByteArray *sha1)
 {
-    const int fd = SysFile::openRead(path, code);
-    if (fd < 0)
-        return false;
+    const auto fd = SysFile::openRead(path);
+    if (!fd)
+        return fd.error();
     QFile in;
-    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!in.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
 #ifdef _WIN32
-        *code = ERROR_INVALID_HANDLE;
+        const int code = ERROR_INVALID_HANDLE;
 #else
-        *code = EBADF;
+        const int code = EBADF;
 #endif
-        return false;
+        return Error::of(Error::Kind::Read, path, Error::Cause::System, code);
     }
     QCryptographicHash hash(QCryptographicHash::Sha1);
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     qint64 done = 0;
     for (;;) {
-        const qint64 n = SysFile::readAt(fd, path, done, chunk.data(), chunk.size(), code);
-        if (n < 0)
-            return false;
-        if (n == 0)
+        const auto n = SysFile::readAt(*fd, path, done, chunk.data(), chunk.size());
+        if (!n)
+            return n.error();
+        if (*n == 0)
             break;
-        hash.addData(QByteArrayView(chunk.constData(), n));
-        done += n;
+        hash.addData(QByteArrayView(chunk.constData(), *n));
+        done += *n;
     }
     *size = done;
     *sha1 = hash.result();
-    return true;
+    return {};
 }
 
 // Whether `path` holds the bytes recorded for a step.
@@ -90,9 +91,8 @@ bool holdsRecorded(const QString &path, const Step &s)
 {
     qint64 size = -1;
     QByteArray sha1;
-    int code = 0;
     return SysFile::probe(path) == SysFile::Kind::Regular && !SysFile::isLink(path) &&
-           digestOf(path, &size, &sha1, &code) && size == s.size && sha1 == s.sha1;
+           digestOf(path, &size, &sha1).ok() && size == s.size && sha1 == s.sha1;
 }
 
 // The journal's text; a step's record is read from its new file when the
@@ -110,9 +110,9 @@ Result<QByteArray> encode(const std::vector<Step> &steps)
                 return Error::of(Error::Kind::Other, s.temporary, Error::Cause::ForeignTemporary);
             qint64 size = s.size;
             QByteArray sha1 = s.sha1;
-            int code = 0;
-            if ((size < 0 || sha1.isEmpty()) && !digestOf(s.temporary, &size, &sha1, &code))
-                return Error::of(Error::Kind::Read, s.temporary, Error::Cause::CannotRead, code);
+            if (size < 0 || sha1.isEmpty())
+                if (auto digested = digestOf(s.temporary, &size, &sha1); digested.failed())
+                    return Error::of(Error::Kind::Read, s.temporary, Error::Cause::CannotRead, digested.error().code);
             line = tag.toLatin1() + '\t' + s.target.toUtf8().toPercentEncoding("/") + '\t' +
                    QByteArray::number(size) + '\t' + sha1.toHex();
         }
@@ -260,12 +260,15 @@ Problem setAside(const StorageFolders &folders, const QString &path, Error why)
     const QString rejected = folders.journal() + QStringLiteral("/rejected");
     const QString to = rejected + u'/' + QFileInfo(path).fileName();
     Problem problem{Problem::Outcome::MovedAside, path, to, 0, {std::move(why)}};
-    int code = 0;
-    if (SysFile::makeFolders(rejected, &code) && SysFile::replace(path, to, &code))
+    auto moved = SysFile::makeFolders(rejected);
+    if (moved.ok())
+        moved = SysFile::replace(path, to);
+    if (moved.ok())
         return problem;
     problem.movedTo.clear();
-    problem.outcome = SysFile::remove(path, &code) ? Problem::Outcome::Removed : Problem::Outcome::LeftInPlace;
-    problem.code = code;
+    const auto removed = SysFile::remove(path);
+    problem.outcome = removed.ok() ? Problem::Outcome::Removed : Problem::Outcome::LeftInPlace;
+    problem.code = removed.ok() ? moved.error().code : removed.error().code;
     return problem;
 }
 } // namespace
@@ -273,10 +276,10 @@ Problem setAside(const StorageFolders &folders, const QString &path, Error why)
 Result<Begun> begin(const StorageFolders &folders, const std::vector<Step> &steps)
 {
     const QString dir = folders.journal();
-    int code = 0;
-    if (folders.data().isEmpty() || !SysFile::makeFolders(dir, &code)) {
-        return failure(Error::Kind::Write, Error::Cause::JournalFolder, dir, code);
-    }
+    if (folders.data().isEmpty())
+        return failure(Error::Kind::Write, Error::Cause::JournalFolder, dir, 0);
+    if (auto made = SysFile::makeFolders(dir); made.failed())
+        return failure(Error::Kind::Write, Error::Cause::JournalFolder, dir, made.error().code);
     const auto bytes = encode(steps);
     if (!bytes)
         return bytes.error();
@@ -284,21 +287,20 @@ Result<Begun> begin(const StorageFolders &folders, const std::vector<Step> &step
     const QString name = pending.chopped(4);
     // Locked before its first byte and under its final name only when whole:
     // a start that finds it either cannot take its lock or finds it complete.
-    const SysFile::Handle handle = SysFile::createLocked(pending, *bytes, &code);
-    if (handle == SysFile::noHandle)
-        return writeFailure(pending, code);
-    Begun begun{Held(name, handle), std::nullopt};
-    if (!SysFile::replace(pending, name, &code)) {
-        int ignored = 0;
-        SysFile::remove(pending, &ignored);
-        return writeFailure(name, code);
+    const auto handle = SysFile::createLocked(pending, *bytes);
+    if (!handle)
+        return writeFailure(pending, handle.error().code);
+    Begun begun{Held(name, *handle), std::nullopt};
+    if (auto replaced = SysFile::replace(pending, name); replaced.failed()) {
+        (void)SysFile::remove(pending);
+        return writeFailure(name, replaced.error().code);
     }
-    if (!SysFile::syncFolder(dir, &code)) {
+    if (auto synced = SysFile::syncFolder(dir); synced.failed()) {
         // Not known to be on the disk, so nothing may be undone while it is
         // there: a later start would carry it out over the undone files.
-        const int syncCode = code;
-        Error notSynced = failure(Error::Kind::Unconfirmed, Error::Cause::JournalUnconfirmed, name, syncCode);
-        if (SysFile::remove(name, &code)) {
+        Error notSynced =
+            failure(Error::Kind::Unconfirmed, Error::Cause::JournalUnconfirmed, name, synced.error().code);
+        if (SysFile::remove(name).ok()) {
             notSynced.kind = Error::Kind::Write;
             return notSynced;
         }
@@ -313,26 +315,24 @@ Result<void> rewrite(const StorageFolders &folders, Held &journal, const std::ve
     if (!bytes)
         return bytes.error();
     const QString pending = pendingName(folders);
-    int code = 0;
-    const SysFile::Handle handle = SysFile::createLocked(pending, *bytes, &code);
-    if (handle == SysFile::noHandle)
-        return writeFailure(pending, code);
-    bool replaced = SysFile::replace(pending, journal.path(), &code);
+    const auto handle = SysFile::createLocked(pending, *bytes);
+    if (!handle)
+        return writeFailure(pending, handle.error().code);
+    auto replaced = SysFile::replace(pending, journal.path());
 #ifdef _WIN32
-    if (!replaced) {
+    if (replaced.failed()) {
         // Where Windows will not rename over a file that is open, even one
         // shared for deleting: the old journal is let go a moment early.
         journal.swapHandle(SysFile::noHandle);
-        replaced = SysFile::replace(pending, journal.path(), &code);
+        replaced = SysFile::replace(pending, journal.path());
     }
 #endif
-    if (!replaced) {
-        int ignored = 0;
-        SysFile::remove(pending, &ignored);
-        SysFile::close(handle);
-        return writeFailure(journal.path(), code);
+    if (replaced.failed()) {
+        (void)SysFile::remove(pending);
+        SysFile::close(*handle);
+        return writeFailure(journal.path(), replaced.error().code);
     }
-    journal.swapHandle(handle);
+    journal.swapHandle(*handle);
     // Not flushed here: until the folder is, a crash finds either journal,
     // and either leaves the files whole.
     return {};
@@ -340,8 +340,7 @@ Result<void> rewrite(const StorageFolders &folders, Held &journal, const std::ve
 
 bool finish(Held journal)
 {
-    int code = 0;
-    return SysFile::remove(journal.path(), &code);
+    return SysFile::remove(journal.path()).ok();
 }
 
 QStringList recover(const StorageFolders &folders, const QStringList &givenRoots, std::vector<Problem> *problems,
@@ -360,13 +359,11 @@ QStringList recover(const StorageFolders &folders, const QStringList &givenRoots
                 problems->push_back(setAside(folders, path, Error::of(Error::Kind::Other, path, Error::Cause::JournalForeign)));
             continue;
         }
-        bool busy = false;
-        int code = 0;
-        const SysFile::Handle handle = SysFile::openLocked(path, &busy, &code);
-        if (handle == SysFile::noHandle)
+        const auto handle = SysFile::openLocked(path);
+        if (!handle)
             continue; // its writer is still at work, or it is gone already
-        Held journal(path, handle);
-        if (!SysFile::sameFile(handle, path))
+        Held journal(path, *handle);
+        if (!SysFile::sameFile(*handle, path))
             continue; // finished and removed while this looked
         if (name.endsWith(QLatin1String(".tmp"))) {
             // Its writer ended before the point of no return: every target is
@@ -374,7 +371,7 @@ QStringList recover(const StorageFolders &folders, const QStringList &givenRoots
             finish(std::move(journal));
             continue;
         }
-        const auto bytes = SysFile::readHandle(handle, maxJournalSize);
+        const auto bytes = SysFile::readHandle(*handle, maxJournalSize);
         auto steps = bytes ? parse(*bytes)
                            : Error::of(Error::Kind::Read, path, Error::Cause::JournalUnreadable, bytes.error().code);
         if (!steps) {
@@ -400,7 +397,7 @@ QStringList recover(const StorageFolders &folders, const QStringList &givenRoots
         // Every step is looked at before the first is carried out: a change
         // that cannot be finished is not finished halfway.
         std::vector<Error> failures;
-        auto failed = [&](Error::Cause cause, const QString &file, const QString &other = QString()) {
+        auto failed = [&](Error::Cause cause, const QString &file, const QString &other = QString(), int code = 0) {
             Error e = Error::of(Error::Kind::Other, file, cause, code);
             e.other = other;
             failures.push_back(std::move(e));
@@ -427,16 +424,17 @@ QStringList recover(const StorageFolders &folders, const QStringList &givenRoots
         for (size_t i = 0; i < steps->size() && failures.empty(); ++i) {
             const Step &s = (*steps)[i];
             if (s.temporary.isEmpty()) {
-                if (!SysFile::remove(s.target, &code))
-                    failed(Error::Cause::RemoveFailed, s.target);
-            } else if (!renamed[i] && !SysFile::replace(s.temporary, s.target, &code)) {
-                failed(Error::Cause::ReplaceFailed, s.target);
+                if (auto removed = SysFile::remove(s.target); removed.failed())
+                    failed(Error::Cause::RemoveFailed, s.target, QString(), removed.error().code);
+            } else if (!renamed[i]) {
+                if (auto replaced = SysFile::replace(s.temporary, s.target); replaced.failed())
+                    failed(Error::Cause::ReplaceFailed, s.target, QString(), replaced.error().code);
             }
             touched.insert(QFileInfo(s.target).path());
         }
         for (const QString &f : touched)
-            if (!SysFile::syncFolder(f, &code))
-                failed(Error::Cause::FolderUnsynced, f);
+            if (auto synced = SysFile::syncFolder(f); synced.failed())
+                failed(Error::Cause::FolderUnsynced, f, QString(), synced.error().code);
         if (!failures.empty()) {
             // Kept, for a later start that can finish it; until then the
             // folders it names are not changed otherwise.
@@ -476,28 +474,27 @@ std::optional<QSet<QString>> namedFiles(const StorageFolders &folders)
         const QString path = dir.filePath(name);
         if (SysFile::isLink(path))
             continue;
-        int code = 0;
-        const int fd = SysFile::openRead(path, &code);
-        if (fd < 0) {
+        const auto fd = SysFile::openRead(path);
+        if (!fd) {
             if (SysFile::probe(path) == SysFile::Kind::Missing)
                 continue; // finished meanwhile
 #ifdef _WIN32
-            if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+            if (fd.error().code == ERROR_SHARING_VIOLATION || fd.error().code == ERROR_LOCK_VIOLATION)
                 continue; // held by its living writer
 #endif
             return std::nullopt;
         }
         QFile in;
-        in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        in.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
         QByteArray bytes(qsizetype(qMin<qint64>(in.size(), maxJournalSize)), Qt::Uninitialized);
-        const qint64 n = bytes.isEmpty() ? 0 : SysFile::readAt(fd, path, 0, bytes.data(), bytes.size(), &code);
+        const auto n = bytes.isEmpty() ? Result<qint64>(0) : SysFile::readAt(*fd, path, 0, bytes.data(), bytes.size());
 #ifdef _WIN32
-        if (n < 0 && code == ERROR_LOCK_VIOLATION)
+        if (!n && n.error().code == ERROR_LOCK_VIOLATION)
             continue;
 #endif
-        if (n < 0)
+        if (!n)
             return std::nullopt;
-        bytes.truncate(qsizetype(n));
+        bytes.truncate(qsizetype(*n));
         if (const auto steps = parse(bytes))
             for (const Step &s : *steps)
                 if (!s.temporary.isEmpty())
@@ -519,7 +516,6 @@ void removeStaleTemporaries(const QStringList &folders, const StorageFolders &jo
         for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
             if (!name.startsWith(u'.') || !name.contains(QLatin1String(".saltmere-")))
                 continue;
-            int code = 0;
             const auto m = pattern.match(name);
             const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : -1;
             // This process's own are in use: it has not started a save yet
@@ -533,7 +529,7 @@ void removeStaleTemporaries(const QStringList &folders, const StorageFolders &jo
             }
             if (named->contains(resolvedFolder(f) + u'/' + name))
                 continue;
-            SysFile::remove(dir.filePath(name), &code);
+            (void)SysFile::remove(dir.filePath(name));
         }
     }
 }

@@ -3,16 +3,22 @@
 
 namespace SysFile {
 
-namespace Detail {
-bool refused(StorageFaults::Call call, const QString &path, int *code)
+Kind probe(const QString &path)
 {
-    const int injected = StorageFaults::check(call, path);
-    if (injected && code)
-        *code = injected;
-    return injected != 0;
+    const Result<Kind> kind = look(path);
+    return kind ? *kind : Kind::Unknown;
 }
 
-Error unread(int code) { return Error::of(Error::Kind::Read, QString(), Error::Cause::System, code); }
+namespace Detail {
+Error readFailure(const QString &path, int code)
+{
+    return Error::of(Error::Kind::Read, path, Error::Cause::System, code);
+}
+
+Error writeFailure(const QString &path, int code)
+{
+    return Error::of(Error::Kind::Write, path, Error::Cause::System, code);
+}
 } // namespace Detail
 
 } // namespace SysFile

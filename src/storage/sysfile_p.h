@@ -9,9 +9,10 @@
 
 namespace SysFile::Detail {
 
-// The test hook's answer for a call, kept in `*code` when it fails the call.
-bool refused(StorageFaults::Call call, const QString &path, int *code);
-// A read that failed with the system's `code`.
-Error unread(int code);
+// A read of `path` (empty: the caller knows the file) that failed with the
+// system's `code`, or with the test hook's.
+Error readFailure(const QString &path, int code);
+// A change on the disk at `path` that failed with that code.
+Error writeFailure(const QString &path, int code);
 
 } // namespace SysFile::Detail

@@ -16,78 +16,90 @@ namespace SysFile {
 
 QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-using Detail::refused;
+using Detail::readFailure;
+using Detail::writeFailure;
+using StorageFaults::Call;
 
 namespace {
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
-// Writes all of `bytes` at the file's position; false with `*code` set.
-bool writeAll(int fd, const QByteArray &bytes, int *code)
+// Writes all of `bytes` at the file's position; 0, or the code it failed
+// with.
+int writeAll(int fd, const QByteArray &bytes)
 {
     for (qint64 done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            *code = n < 0 ? errno : ENOSPC;
-            return false;
-        }
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
         done += n;
     }
-    return true;
+    return 0;
+}
+
+// Writes all of `bytes` and flushes them to the disk, the test hook asked
+// before each; 0, or the code it failed with.
+int writeFlushed(int fd, const QString &path, const QByteArray &bytes)
+{
+    int code = StorageFaults::check(Call::Write, path);
+    if (!code)
+        code = writeAll(fd, bytes);
+    if (!code)
+        code = StorageFaults::check(Call::Sync, path);
+    if (!code && ::fdatasync(fd) != 0)
+        code = errno;
+    return code;
 }
 } // namespace
 
-Kind probe(const QString &path, int *code)
+Result<Kind> look(const QString &path)
 {
     struct stat st;
     if (::stat(native(path).constData(), &st) != 0) {
-        if (code)
-            *code = errno;
-        return errno == ENOENT || errno == ENOTDIR ? Kind::Missing : Kind::Unknown;
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return Kind::Missing;
+        return readFailure(path, code);
     }
     return S_ISREG(st.st_mode) ? Kind::Regular : S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
 }
 
-int openRead(const QString &path, int *code)
+Result<int> openRead(const QString &path)
 {
-    if (refused(StorageFaults::Call::Open, path, code))
-        return -1;
+    if (const int injected = StorageFaults::check(Call::Open, path))
+        return readFailure(path, injected);
     int fd;
     while ((fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) < 0 && errno == EINTR) {
     }
     if (fd < 0)
-        *code = errno;
+        return readFailure(path, errno);
     return fd;
 }
 
-qint64 readAt(int fd, const QString &path, qint64 offset, char *into, qint64 n, int *code)
+Result<qint64> readAt(int fd, const QString &path, qint64 offset, char *into, qint64 n)
 {
-    if (refused(StorageFaults::Call::Read, path, code))
-        return -1;
+    if (const int injected = StorageFaults::check(Call::Read, path))
+        return readFailure(path, injected);
     for (;;) {
         const ssize_t got = ::pread(fd, into, size_t(n), off_t(offset));
         if (got >= 0)
             return qint64(got);
-        if (errno != EINTR) {
-            *code = errno;
-            return -1;
-        }
+        if (errno != EINTR)
+            return readFailure(path, errno);
     }
 }
 
-bool writeNew(const QString &path, const QByteArray &bytes, const QString &like, int *code)
+Result<void> writeNew(const QString &path, const QByteArray &bytes, const QString &like)
 {
-    if (refused(StorageFaults::Call::Open, path, code))
-        return false;
+    if (const int injected = StorageFaults::check(Call::Open, path))
+        return writeFailure(path, injected);
     const QByteArray name = native(path);
     int fd;
     while ((fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
     }
-    if (fd < 0) {
-        *code = errno;
-        return false;
-    }
+    if (fd < 0)
+        return writeFailure(path, errno);
     struct stat old;
     if (!like.isEmpty() && ::stat(native(like).constData(), &old) == 0) {
         // The replacement keeps the old file's mode, and its owner and group
@@ -97,58 +109,47 @@ bool writeNew(const QString &path, const QByteArray &bytes, const QString &like,
         }
         ::fchmod(fd, old.st_mode & 07777);
     }
-    bool ok = !refused(StorageFaults::Call::Write, path, code) && writeAll(fd, bytes, code);
-    if (ok && refused(StorageFaults::Call::Sync, path, code))
-        ok = false;
-    if (ok && ::fdatasync(fd) != 0) {
-        *code = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        *code = errno;
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(name.constData());
-    return ok;
+    int code = writeFlushed(fd, path, bytes);
+    if (::close(fd) != 0 && !code)
+        code = errno;
+    if (!code)
+        return {};
+    ::unlink(name.constData());
+    return writeFailure(path, code);
 }
 
-bool replace(const QString &from, const QString &to, int *code)
+Result<void> replace(const QString &from, const QString &to)
 {
-    if (refused(StorageFaults::Call::Rename, to, code))
-        return false;
+    if (const int injected = StorageFaults::check(Call::Rename, to))
+        return writeFailure(to, injected);
     if (::rename(native(from).constData(), native(to).constData()) == 0)
-        return true;
-    *code = errno;
-    return false;
+        return {};
+    return writeFailure(to, errno);
 }
 
-bool syncFolder(const QString &folder, int *code)
+Result<void> syncFolder(const QString &folder)
 {
-    if (refused(StorageFaults::Call::FolderSync, folder, code))
-        return false;
+    if (const int injected = StorageFaults::check(Call::FolderSync, folder))
+        return writeFailure(folder, injected);
     const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        *code = errno;
-        return false;
-    }
+    if (fd < 0)
+        return writeFailure(folder, errno);
     // Some file systems cannot sync a folder at all; that is not a failure of
     // this save.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-    if (!ok)
-        *code = errno;
+    const int code = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
     ::close(fd);
-    return ok;
+    if (code)
+        return writeFailure(folder, code);
+    return {};
 }
 
-bool remove(const QString &path, int *code)
+Result<void> remove(const QString &path)
 {
-    if (refused(StorageFaults::Call::Remove, path, code))
-        return false;
+    if (const int injected = StorageFaults::check(Call::Remove, path))
+        return writeFailure(path, injected);
     if (::unlink(native(path).constData()) == 0 || errno == ENOENT)
-        return true;
-    *code = errno;
-    return false;
+        return {};
+    return writeFailure(path, errno);
 }
 
 bool readOnlyMark(const QString &path)
@@ -157,32 +158,26 @@ bool readOnlyMark(const QString &path)
     return ::stat(native(path).constData(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
 }
 
-bool makeFolders(const QString &path, int *code)
+Result<void> makeFolders(const QString &path)
 {
-    if (refused(StorageFaults::Call::MakeFolder, path, code))
-        return false;
+    if (const int injected = StorageFaults::check(Call::MakeFolder, path))
+        return writeFailure(path, injected);
     if (probe(path) == Kind::Folder)
-        return true; // the usual case: one look, no calls for every folder on the way
+        return {}; // the usual case: one look, no calls for every folder on the way
     const QByteArray clean = native(QDir::cleanPath(path));
     for (qsizetype at = clean.indexOf('/', 1);; at = clean.indexOf('/', at + 1)) {
         const QByteArray part = at < 0 ? clean : clean.left(at);
-        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) {
-            *code = errno;
-            return false;
-        }
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return writeFailure(path, errno);
         if (at < 0)
             break;
     }
     struct stat st;
-    if (::stat(clean.constData(), &st) != 0) {
-        *code = errno;
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        *code = ENOTDIR;
-        return false;
-    }
-    return true;
+    if (::stat(clean.constData(), &st) != 0)
+        return writeFailure(path, errno);
+    if (!S_ISDIR(st.st_mode))
+        return writeFailure(path, ENOTDIR);
+    return {};
 }
 
 bool isLink(const QString &path)
@@ -191,66 +186,52 @@ bool isLink(const QString &path)
     return ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-Handle createLocked(const QString &path, const QByteArray &bytes, int *code)
+Result<Handle> createLocked(const QString &path, const QByteArray &bytes)
 {
-    if (refused(StorageFaults::Call::Open, path, code))
-        return noHandle;
+    if (const int injected = StorageFaults::check(Call::Open, path))
+        return writeFailure(path, injected);
     const QByteArray name = native(path);
     int fd;
     while ((fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)) < 0 &&
            errno == EINTR) {
     }
-    if (fd < 0) {
-        *code = errno;
-        return noHandle;
-    }
+    if (fd < 0)
+        return writeFailure(path, errno);
     // flock(): the lock belongs to the open file, not to the name, so it
     // stays with the journal across its rename.
-    bool ok = !refused(StorageFaults::Call::Lock, path, code);
-    if (ok && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *code = errno;
-        ok = false;
-    }
-    ok = ok && !refused(StorageFaults::Call::Write, path, code) && writeAll(fd, bytes, code);
-    ok = ok && !refused(StorageFaults::Call::Sync, path, code);
-    if (ok && ::fdatasync(fd) != 0) {
-        *code = errno;
-        ok = false;
-    }
-    if (!ok) {
+    int code = StorageFaults::check(Call::Lock, path);
+    if (!code && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        code = errno;
+    if (!code)
+        code = writeFlushed(fd, path, bytes);
+    if (code) {
         ::unlink(name.constData());
         ::close(fd);
-        return noHandle;
+        return writeFailure(path, code);
     }
     return Handle(fd);
 }
 
-Handle openLocked(const QString &path, bool *busy, int *code)
+Result<Handle> openLocked(const QString &path)
 {
-    *busy = false;
-    if (refused(StorageFaults::Call::Open, path, code))
-        return noHandle;
+    if (const int injected = StorageFaults::check(Call::Open, path))
+        return readFailure(path, injected);
     int fd;
     while ((fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)) < 0 &&
            errno == EINTR) {
     }
-    if (fd < 0) {
-        *code = errno;
-        return noHandle;
+    if (fd < 0)
+        return readFailure(path, errno);
+    int code = StorageFaults::check(Call::Lock, path);
+    if (!code) {
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        code = locked != 0 ? errno : 0;
     }
-    if (refused(StorageFaults::Call::Lock, path, code)) {
-        *busy = true;
+    if (code) {
         ::close(fd);
-        return noHandle;
-    }
-    int locked;
-    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) {
-        *code = errno;
-        *busy = errno == EWOULDBLOCK;
-        ::close(fd);
-        return noHandle;
+        return readFailure(path, code);
     }
     return Handle(fd);
 }
@@ -260,11 +241,11 @@ Result<QByteArray> readHandle(Handle handle, qint64 maxSize)
     const int fd = int(handle);
     struct stat st;
     if (::fstat(fd, &st) != 0)
-        return Detail::unread(errno);
+        return readFailure(QString(), errno);
     if (!S_ISREG(st.st_mode))
-        return Detail::unread(EINVAL);
+        return readFailure(QString(), EINVAL);
     if (st.st_size > maxSize)
-        return Detail::unread(EFBIG);
+        return readFailure(QString(), EFBIG);
     QByteArray bytes(qsizetype(st.st_size), '\0');
     qint64 done = 0;
     while (done < bytes.size()) {
@@ -272,7 +253,7 @@ Result<QByteArray> readHandle(Handle handle, qint64 maxSize)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return Detail::unread(errno);
+            return readFailure(QString(), errno);
         if (n == 0)
             break;
         done += n;
@@ -297,20 +278,5 @@ void close(Handle handle)
 qint64 currentProcess() { return qint64(::getpid()); }
 
 bool processRunning(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
-
-bool renameFolder(const QString &from, const QString &to, int *code)
-{
-    // rename() would replace an empty folder of that name: it is made sure
-    // first that none is there.
-    struct stat st;
-    if (::lstat(native(to).constData(), &st) == 0) {
-        *code = EEXIST;
-        return false;
-    }
-    if (::rename(native(from).constData(), native(to).constData()) == 0)
-        return true;
-    *code = errno;
-    return false;
-}
 
 } // namespace SysFile

@@ -20,7 +20,9 @@ QString systemText(int code)
     return out;
 }
 
-using Detail::refused;
+using Detail::readFailure;
+using Detail::writeFailure;
+using StorageFaults::Call;
 
 namespace {
 std::wstring wide(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
@@ -38,6 +40,13 @@ bool heldForAMoment(DWORD error, const QString &path)
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+}
+
+// Whether the test hook lets a call go on; its code in `*injected` when not.
+bool letGo(Call call, const QString &path, int *injected)
+{
+    *injected = StorageFaults::check(call, path);
+    return *injected == 0;
 }
 
 // Writes all of `bytes` at the file's position; false with GetLastError() set.
@@ -58,8 +67,8 @@ bool writeAll(HANDLE h, const QByteArray &bytes)
 // second in all, as databases do against scanners that open every new file.
 // A file still held after that has its code in `*code` as a sharing
 // violation, whichever of the two codes said so.
-template <typename Call>
-bool retryWhileHeld(const QString &path, int *code, Call call)
+template <typename SystemCall>
+bool retryWhileHeld(const QString &path, int *code, SystemCall call)
 {
     DWORD pause = 10, waited = 0;
     for (;;) {
@@ -78,46 +87,45 @@ bool retryWhileHeld(const QString &path, int *code, Call call)
 }
 } // namespace
 
-Kind probe(const QString &path, int *code)
+Result<Kind> look(const QString &path)
 {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (code)
-            *code = int(error);
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
-                   ? Kind::Missing
-                   : Kind::Unknown;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+            return Kind::Missing;
+        return readFailure(path, int(error));
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return Kind::Folder;
     return attributes & FILE_ATTRIBUTE_DEVICE ? Kind::Other : Kind::Regular;
 }
 
-int openRead(const QString &path, int *code)
+Result<int> openRead(const QString &path)
 {
-    if (refused(StorageFaults::Call::Open, path, code))
-        return -1;
+    if (const int injected = StorageFaults::check(Call::Open, path))
+        return readFailure(path, injected);
     HANDLE h = INVALID_HANDLE_VALUE;
-    const bool opened = retryWhileHeld(path, code, [&] {
+    int code = 0;
+    const bool opened = retryWhileHeld(path, &code, [&] {
         h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         return h != INVALID_HANDLE_VALUE;
     });
     if (!opened)
-        return -1;
+        return readFailure(path, code);
     const int fd = _open_osfhandle(intptr_t(h), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
-        *code = ERROR_TOO_MANY_OPEN_FILES;
         CloseHandle(h);
+        return readFailure(path, ERROR_TOO_MANY_OPEN_FILES);
     }
     return fd;
 }
 
-qint64 readAt(int fd, const QString &path, qint64 offset, char *into, qint64 n, int *code)
+Result<qint64> readAt(int fd, const QString &path, qint64 offset, char *into, qint64 n)
 {
-    if (refused(StorageFaults::Call::Read, path, code))
-        return -1;
+    if (const int injected = StorageFaults::check(Call::Read, path))
+        return readFailure(path, injected);
     OVERLAPPED at = {};
     at.Offset = DWORD(quint64(offset) & 0xFFFFFFFFu);
     at.OffsetHigh = DWORD(quint64(offset) >> 32);
@@ -125,67 +133,71 @@ qint64 readAt(int fd, const QString &path, qint64 offset, char *into, qint64 n, 
     if (!ReadFile(HANDLE(_get_osfhandle(fd)), into, DWORD(qMin<qint64>(n, 1 << 30)), &got, &at)) {
         const DWORD error = GetLastError();
         if (error == ERROR_HANDLE_EOF)
-            return 0;
-        *code = int(error);
-        return -1;
+            return qint64(0);
+        return readFailure(path, int(error));
     }
     return qint64(got);
 }
 
-bool writeNew(const QString &path, const QByteArray &bytes, const QString &, int *code)
+Result<void> writeNew(const QString &path, const QByteArray &bytes, const QString &)
 {
-    if (refused(StorageFaults::Call::Open, path, code))
-        return false;
+    if (const int injected = StorageFaults::check(Call::Open, path))
+        return writeFailure(path, injected);
     HANDLE h = INVALID_HANDLE_VALUE;
-    const bool created = retryWhileHeld(path, code, [&] {
+    int code = 0;
+    const bool created = retryWhileHeld(path, &code, [&] {
         h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         return h != INVALID_HANDLE_VALUE;
     });
     if (!created)
-        return false;
+        return writeFailure(path, code);
     int injected = 0;
-    bool ok = !refused(StorageFaults::Call::Write, path, &injected) && writeAll(h, bytes);
-    if (ok && refused(StorageFaults::Call::Sync, path, &injected))
-        ok = false;
-    ok = ok && FlushFileBuffers(h);
+    bool ok = letGo(Call::Write, path, &injected) && writeAll(h, bytes) && letGo(Call::Sync, path, &injected) &&
+              FlushFileBuffers(h);
     if (!ok)
-        *code = injected ? injected : int(GetLastError());
+        code = injected ? injected : int(GetLastError());
     if (!CloseHandle(h) && ok) {
-        *code = int(GetLastError());
+        code = int(GetLastError());
         ok = false;
     }
-    if (!ok)
-        DeleteFileW(wide(path).c_str());
-    return ok;
+    if (ok)
+        return {};
+    DeleteFileW(wide(path).c_str());
+    return writeFailure(path, code);
 }
 
-bool replace(const QString &from, const QString &to, int *code)
+Result<void> replace(const QString &from, const QString &to)
 {
-    if (refused(StorageFaults::Call::Rename, to, code))
-        return false;
+    if (const int injected = StorageFaults::check(Call::Rename, to))
+        return writeFailure(to, injected);
     // Held open by another program: the target (the game reading it), or,
     // for a new file, the new file itself (a scanner looking at it).
     const bool targetThere = GetFileAttributesW(wide(to).c_str()) != INVALID_FILE_ATTRIBUTES;
-    return retryWhileHeld(targetThere ? to : from, code, [&] {
-        return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-               FALSE;
-    });
+    int code = 0;
+    if (retryWhileHeld(targetThere ? to : from, &code, [&] {
+            return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+        }))
+        return {};
+    return writeFailure(to, code);
 }
 
-bool syncFolder(const QString &folder, int *code)
+Result<void> syncFolder(const QString &folder)
 {
-    if (refused(StorageFaults::Call::FolderSync, folder, code))
-        return false;
-    return true; // MOVEFILE_WRITE_THROUGH: the rename is on the disk when it returns
+    if (const int injected = StorageFaults::check(Call::FolderSync, folder))
+        return writeFailure(folder, injected);
+    return {}; // MOVEFILE_WRITE_THROUGH: the rename is on the disk when it returns
 }
 
-bool remove(const QString &path, int *code)
+Result<void> remove(const QString &path)
 {
-    if (refused(StorageFaults::Call::Remove, path, code))
-        return false;
-    if (retryWhileHeld(path, code, [&] { return DeleteFileW(wide(path).c_str()) != FALSE; }))
-        return true;
-    return *code == ERROR_FILE_NOT_FOUND;
+    if (const int injected = StorageFaults::check(Call::Remove, path))
+        return writeFailure(path, injected);
+    int code = 0;
+    if (retryWhileHeld(path, &code, [&] { return DeleteFileW(wide(path).c_str()) != FALSE; }) ||
+        code == ERROR_FILE_NOT_FOUND)
+        return {};
+    return writeFailure(path, code);
 }
 
 bool readOnlyMark(const QString &path)
@@ -194,31 +206,29 @@ bool readOnlyMark(const QString &path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-bool makeFolders(const QString &path, int *code)
+Result<void> makeFolders(const QString &path)
 {
-    if (refused(StorageFaults::Call::MakeFolder, path, code))
-        return false;
+    if (const int injected = StorageFaults::check(Call::MakeFolder, path))
+        return writeFailure(path, injected);
     if (probe(path) == Kind::Folder)
-        return true; // the usual case: one look, no calls for every folder on the way
+        return {}; // the usual case: one look, no calls for every folder on the way
     const QString clean = QDir::cleanPath(path);
     const int root = clean.startsWith(QLatin1String("//")) ? 2 : clean.indexOf(u'/') + 1;
     for (int at = clean.indexOf(u'/', root); ; at = clean.indexOf(u'/', at + 1)) {
         const QString part = at < 0 ? clean : clean.left(at);
         if (!part.isEmpty() && !CreateDirectoryW(wide(part).c_str(), nullptr)) {
             const DWORD error = GetLastError();
-            if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
-                *code = int(error);
-                return false;
-            }
+            if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED)
+                return writeFailure(path, int(error));
         }
         if (at < 0)
             break;
     }
-    if (probe(clean, code) == Kind::Folder)
-        return true;
-    if (*code == 0)
-        *code = ERROR_DIRECTORY;
-    return false;
+    const DWORD attributes = GetFileAttributesW(wide(clean).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    const int code = attributes == INVALID_FILE_ATTRIBUTES ? int(GetLastError()) : 0;
+    return writeFailure(path, code ? code : int(ERROR_DIRECTORY));
 }
 
 bool isLink(const QString &path)
@@ -240,53 +250,47 @@ bool lockHandle(HANDLE h, bool wait)
 }
 } // namespace
 
-Handle createLocked(const QString &path, const QByteArray &bytes, int *code)
+Result<Handle> createLocked(const QString &path, const QByteArray &bytes)
 {
-    if (refused(StorageFaults::Call::Open, path, code))
-        return noHandle;
+    if (const int injected = StorageFaults::check(Call::Open, path))
+        return writeFailure(path, injected);
     // Shared for deleting: the holder removes a finished journal while it
     // still holds it, and renames it while it writes.
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        *code = int(GetLastError());
-        return noHandle;
-    }
+    if (h == INVALID_HANDLE_VALUE)
+        return writeFailure(path, int(GetLastError()));
     int injected = 0;
-    bool ok = !refused(StorageFaults::Call::Lock, path, &injected) && lockHandle(h, false);
-    ok = ok && !refused(StorageFaults::Call::Write, path, &injected) && writeAll(h, bytes);
-    ok = ok && !refused(StorageFaults::Call::Sync, path, &injected) && FlushFileBuffers(h);
+    const bool ok = letGo(Call::Lock, path, &injected) && lockHandle(h, false) &&
+                    letGo(Call::Write, path, &injected) && writeAll(h, bytes) &&
+                    letGo(Call::Sync, path, &injected) && FlushFileBuffers(h);
     if (!ok) {
-        *code = injected ? injected : int(GetLastError());
+        const int code = injected ? injected : int(GetLastError());
         DeleteFileW(wide(path).c_str());
         CloseHandle(h);
-        return noHandle;
+        return writeFailure(path, code);
     }
     return Handle(h);
 }
 
-Handle openLocked(const QString &path, bool *busy, int *code)
+Result<Handle> openLocked(const QString &path)
 {
-    *busy = false;
-    if (refused(StorageFaults::Call::Open, path, code))
-        return noHandle;
+    if (const int injected = StorageFaults::check(Call::Open, path))
+        return readFailure(path, injected);
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        *code = int(GetLastError());
-        // A journal its holder removed while holding it cannot be opened
-        // until the holder lets go: it is still in use.
-        *busy = *code == ERROR_ACCESS_DENIED || *code == ERROR_SHARING_VIOLATION;
-        return noHandle;
-    }
-    if (refused(StorageFaults::Call::Lock, path, code) || !lockHandle(h, false)) {
-        if (!*code)
-            *code = int(GetLastError());
-        *busy = true;
+    // A journal its holder removed while holding it cannot be opened until
+    // the holder lets go (access denied, or a sharing violation): it is still
+    // in use, as one whose lock is taken.
+    if (h == INVALID_HANDLE_VALUE)
+        return readFailure(path, int(GetLastError()));
+    const int injected = StorageFaults::check(Call::Lock, path);
+    if (injected || !lockHandle(h, false)) {
+        const int code = injected ? injected : int(GetLastError());
         CloseHandle(h);
-        return noHandle;
+        return readFailure(path, code);
     }
     return Handle(h);
 }
@@ -297,15 +301,15 @@ Result<QByteArray> readHandle(Handle handle, qint64 maxSize)
     LARGE_INTEGER size = {};
     LARGE_INTEGER start = {};
     if (!GetFileSizeEx(h, &size) || !SetFilePointerEx(h, start, nullptr, FILE_BEGIN))
-        return Detail::unread(int(GetLastError()));
+        return readFailure(QString(), int(GetLastError()));
     if (size.QuadPart > maxSize)
-        return Detail::unread(ERROR_FILE_TOO_LARGE);
+        return readFailure(QString(), ERROR_FILE_TOO_LARGE);
     QByteArray bytes(qsizetype(size.QuadPart), '\0');
     qint64 done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;
         if (!ReadFile(h, bytes.data() + done, DWORD(bytes.size() - done), &n, nullptr))
-            return Detail::unread(int(GetLastError()));
+            return readFailure(QString(), int(GetLastError()));
         if (n == 0)
             break;
         done += n;
@@ -345,15 +349,6 @@ bool processRunning(qint64 pid)
     const bool running = GetExitCodeProcess(h, &status) && status == STILL_ACTIVE;
     CloseHandle(h);
     return running;
-}
-
-bool renameFolder(const QString &from, const QString &to, int *code)
-{
-    // No MOVEFILE_REPLACE_EXISTING: a folder of that name is never replaced.
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0))
-        return true;
-    *code = int(GetLastError());
-    return false;
 }
 
 } // namespace SysFile

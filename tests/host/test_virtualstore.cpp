@@ -332,8 +332,7 @@ private slots:
             std::vector<Journal::Step> steps;
             for (const QString &target : {copy, zon}) {
                 const QString temporary = Journal::temporaryFor(target);
-                int code = 0;
-                QVERIFY(SysFile::writeNew(temporary, "new " + QFileInfo(target).fileName().toUtf8(), target, &code));
+                QVERIFY(SysFile::writeNew(temporary, "new " + QFileInfo(target).fileName().toUtf8(), target).ok());
                 steps.push_back({temporary, target});
             }
             // Dropped before it is finished: its writer is gone.
@@ -341,8 +340,7 @@ private slots:
             QVERIFY2(begun, qPrintable(begun ? QString() : reasonText(begun.error())));
         }
         const QString stale = place.mirror + QStringLiteral("/data/Cfg/.basic.cfg.saltmere-%1-7").arg(Fixtures::goneProcess());
-        int code = 0;
-        QVERIFY(SysFile::writeNew(stale, "left by a crash", copy, &code));
+        QVERIFY(SysFile::writeNew(stale, "left by a crash", copy).ok());
 
         const QStringList problems = recoverInterruptedChanges(folders, place.gameDir, place.careers,
                                                                withStore ? place.store : VirtualStore());

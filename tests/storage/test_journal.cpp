@@ -145,10 +145,8 @@ private slots:
         {
             const auto held = Journal::begin(folders(), steps);
             QVERIFY2(held, qPrintable(held ? QString() : reasonText(held.error())));
-            for (int i = 0; i < renamed; ++i) {
-                int code = 0;
-                QVERIFY(SysFile::replace(steps[size_t(i)].temporary, steps[size_t(i)].target, &code));
-            }
+            for (int i = 0; i < renamed; ++i)
+                QVERIFY(SysFile::replace(steps[size_t(i)].temporary, steps[size_t(i)].target).ok());
         } // its writer ends here: the journal's lock goes with it
 
         GameEdit e = edit();

@@ -306,9 +306,8 @@ private slots:
                 error = reasonText(saved.error());
             failedFile = path;
         } else if (call == "remove") {
-            int code = 0;
-            if (!SysFile::remove(path, &code))
-                error = systemReason(code);
+            if (const auto removed = SysFile::remove(path); removed.failed())
+                error = systemReason(removed.error().code);
             failedFile = path;
         } else {
             // The old bytes given: the held file is first met at its rename,
@@ -349,9 +348,9 @@ private slots:
         const QString path = folder("game/b.cfg");
         QVERIFY(Fixtures::writeFile(path, "b old"));
         QVERIFY(SetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str(), FILE_ATTRIBUTE_READONLY));
-        int code = 0;
-        QVERIFY(!SysFile::remove(path, &code));
-        QCOMPARE(code, int(ERROR_ACCESS_DENIED));
+        const auto removed = SysFile::remove(path);
+        QVERIFY(removed.failed());
+        QCOMPARE(removed.error().code, int(ERROR_ACCESS_DENIED));
         SetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 #endif

@@ -255,8 +255,7 @@ private slots:
         for (const QString &name : {QString("torpedo.zon"), QString("torpedo.sim")}) {
             const QString target = library() + name;
             const QString temporary = Journal::temporaryFor(target);
-            int code = 0;
-            QVERIFY(SysFile::writeNew(temporary, "new " + name.toUtf8(), target, &code));
+            QVERIFY(SysFile::writeNew(temporary, "new " + name.toUtf8(), target).ok());
             steps.push_back({temporary, target});
         }
         auto begun = Journal::begin(StorageFolders(data()), steps);
