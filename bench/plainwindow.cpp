@@ -1,5 +1,8 @@
 // The floor for the editor's start: a plain window built from the same forms,
-// the window's and each page's, with no handlers, files or web view.
+// the window's and each page's, with no handlers, files or web view, drawn in
+// the same fonts: the forms name 宋体, which few machines outside Windows
+// have, and without the editor's stand-ins fontconfig picks another face
+// (AR PL UKai here), lighter to load, and the floor would be another look.
 // SALTMERE_QUIT_WHEN_SHOWN ends it once the window is up, as it does the
 // editor.
 
@@ -8,6 +11,8 @@
 #include "ui_form1.h"
 #include "ui_updatepage.h"
 #include "ui_weaponspage.h"
+
+#include "ui/designfont.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -26,6 +31,7 @@ void addPage(QTabWidget *tabs)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    registerDesignFontSubstitutes(); // before the forms, as the editor does
     QWidget window;
     Ui::Form1 ui;
     ui.setupUi(&window);
