@@ -142,11 +142,22 @@ QByteArray readProc(const char *path, qsizetype limit)
     return bytes;
 }
 
+// Looked up in place: split into entries, a Wine process's environment of
+// some kilobytes cost more allocations than the whole walk over /proc.
 QByteArray environment(const QByteArray &environ, const QByteArray &name)
 {
-    for (const QByteArray &entry : environ.split('\0'))
-        if (entry.startsWith(name) && entry.size() > name.size() && entry[name.size()] == '=')
-            return entry.mid(name.size() + 1);
+    const char *entry = environ.constData();
+    const char *const end = entry + environ.size();
+    while (entry < end) {
+        const char *next = static_cast<const char *>(std::memchr(entry, '\0', size_t(end - entry)));
+        if (!next)
+            next = end;
+        const qsizetype length = next - entry;
+        if (length > name.size() && entry[name.size()] == '=' &&
+            std::memcmp(entry, name.constData(), size_t(name.size())) == 0)
+            return QByteArray(entry + name.size() + 1, length - name.size() - 1);
+        entry = next + 1;
+    }
     return {};
 }
 
