@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iterator>
@@ -127,10 +128,15 @@ QByteArray readProc(const char *path, qsizetype limit)
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
-    QByteArray bytes(limit, Qt::Uninitialized);
+    // Grown as it fills, up to `limit`: an environment is a few kilobytes,
+    // and a buffer of the limit's size made every Wine process on the
+    // machine cost a megabyte of heap at start.
+    QByteArray bytes(std::min<qsizetype>(limit, 16 << 10), Qt::Uninitialized);
     qsizetype have = 0;
     while (have < limit) {
-        const ssize_t n = ::read(fd, bytes.data() + have, size_t(limit - have));
+        if (have == bytes.size())
+            bytes.resize(std::min(limit, bytes.size() * 2));
+        const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
