@@ -12,10 +12,10 @@
 #include "ui_updatepage.h"
 #include "ui_weaponspage.h"
 
+#include "app/quitonceshown.h"
 #include "ui/designfont.h"
 
 #include <QApplication>
-#include <QTimer>
 
 namespace {
 template <class Form>
@@ -40,7 +40,6 @@ int main(int argc, char **argv)
     addPage<Ui::WeaponsPage>(ui.SSTab1);
     addPage<Ui::UpdatePage>(ui.SSTab1);
     window.show();
-    if (qEnvironmentVariableIsSet("SALTMERE_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    quitOnceShown();
     return app.exec();
 }

@@ -3,12 +3,12 @@
 #include "ui/messageboxes.h"
 #include "host/gamefolder.h"
 #include "app/startup.h"
+#include "app/quitonceshown.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -48,8 +48,6 @@ int main(int argc, char **argv)
     settings->gameDir = GameFolder::find(*settings, GameFolder::remembered(), chooseGameFolder);
     WidgetMessageBoxes boxes;
     Form2_Load(*settings, boxes);
-    // For the start-up measurement (bench/startup.sh): end once the window is up.
-    if (qEnvironmentVariableIsSet("SALTMERE_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    quitOnceShown();
     return app.exec();
 }
