@@ -31,9 +31,13 @@ int main(int argc, char **argv)
     if (!outcome.window)
         return outcome.status;
     Settings *settings = &*outcome.window;
+#ifdef SALTMERE_WEBENGINE_MODULE
     // The update page's browser engine, loaded later from a module, shares
-    // its graphics contexts with the window.
+    // its graphics contexts with the window. Without the module there is
+    // nothing to share with, and the context made for it at start pages in
+    // the system's OpenGL and X libraries for nothing.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Saltmere Edit"));
     // Qt's own dialogs and buttons in the interface's language.
