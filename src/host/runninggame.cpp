@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <iterator>
 
 #ifdef _WIN32
@@ -150,6 +149,18 @@ QByteArray readProc(const char *path, qsizetype limit)
 
 // Looked up in place: split into entries, a Wine process's environment of
 // some kilobytes cost more allocations than the whole walk over /proc.
+// "/proc/<pid>/<file>" into `path`, which holds any pid's: made for every
+// process at every look-up, by hand, where snprintf parsed its format each
+// time for a third of the look-up's instructions.
+void procPath(char (&path)[300], const char *pid, const char *file)
+{
+    const size_t p = std::strlen(pid), f = std::strlen(file);
+    std::memcpy(path, "/proc/", 6);
+    std::memcpy(path + 6, pid, p);
+    path[6 + p] = '/';
+    std::memcpy(path + 7 + p, file, f + 1);
+}
+
 QByteArray environment(const QByteArray &environ, const QByteArray &name)
 {
     const char *entry = environ.constData();
@@ -196,7 +207,7 @@ QByteArray programPath(QByteArray arg, const char *pid, QByteArray *environ)
         return {};
     if (environ->isNull()) {
         char path[300];
-        std::snprintf(path, sizeof path, "/proc/%s/environ", pid);
+        procPath(path, pid, "environ");
         *environ = readProc(path, 1 << 20);
         if (environ->isNull())
             *environ = QByteArray(""); // read once, also when unreadable
@@ -263,7 +274,7 @@ std::optional<Process> find(const QString &gameDir)
         if (*end != '\0' || pid == self)
             continue;
         char path[300];
-        std::snprintf(path, sizeof path, "/proc/%s/exe", name);
+        procPath(path, name, "exe");
         char target[PATH_MAX];
         const ssize_t length = ::readlink(path, target, sizeof target - 1);
         // Kernel threads have no program; another user's processes cannot be
@@ -280,7 +291,7 @@ std::optional<Process> find(const QString &gameDir)
         }
         // Wine and Proton: the program is wine's loader; the Windows program
         // is named on the command line.
-        std::snprintf(path, sizeof path, "/proc/%s/cmdline", name);
+        procPath(path, name, "cmdline");
         const QByteArray commandLine = readProc(path, 4096);
         if (!namesExe(commandLine))
             continue;
