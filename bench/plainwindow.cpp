@@ -1,5 +1,8 @@
 // The floor for the editor's start: a plain window built from the same forms,
-// the window's and each page's, with no handlers, files or web view.
+// the window's and each page's, with no handlers, files or web view, drawn in
+// the same fonts: the forms name 宋体, which few machines outside Windows
+// have, and without the editor's stand-ins fontconfig picks another face
+// (AR PL UKai here), lighter to load, and the floor would be another look.
 // SALTMERE_QUIT_WHEN_SHOWN ends it once the window is up, as it does the
 // editor.
 
@@ -9,8 +12,10 @@
 #include "ui_updatepage.h"
 #include "ui_weaponspage.h"
 
+#include "app/quitonceshown.h"
+#include "ui/designfont.h"
+
 #include <QApplication>
-#include <QTimer>
 
 namespace {
 template <class Form>
@@ -26,6 +31,7 @@ void addPage(QTabWidget *tabs)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    registerDesignFontSubstitutes(); // before the forms, as the editor does
     QWidget window;
     Ui::Form1 ui;
     ui.setupUi(&window);
@@ -34,7 +40,6 @@ int main(int argc, char **argv)
     addPage<Ui::WeaponsPage>(ui.SSTab1);
     addPage<Ui::UpdatePage>(ui.SSTab1);
     window.show();
-    if (qEnvironmentVariableIsSet("SALTMERE_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    quitOnceShown();
     return app.exec();
 }

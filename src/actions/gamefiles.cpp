@@ -8,6 +8,8 @@
 
 namespace GameFiles {
 
+const QString basicCfg = QStringLiteral("./data/Cfg/basic.cfg");
+
 std::optional<Boat> boatAt(int index)
 {
     if (index < 0 || index >= boatCount)
@@ -33,6 +35,9 @@ QString slotKey(Group group, int period, int slot)
 
 namespace DeckGun {
 QString section(int gun) { return QStringLiteral("AMMO_TYPE") + QString::number(gun); }
+const QString yearKey = QStringLiteral("Year");
+const QString monthKey = QStringLiteral("Month");
+const QStringList shellKeys = {QStringLiteral("AP"), QStringLiteral("HE"), QStringLiteral("SS"), QStringLiteral("AA")};
 } // namespace DeckGun
 
 namespace Equipment {
@@ -59,6 +64,8 @@ QString yearKey(int category, const QString &piece)
 } // namespace Equipment
 
 namespace Fatigue {
+const QString section = QStringLiteral("FATIGUE_COEF");
+const QString markerKey = QStringLiteral("SpecificFactor60");
 QStringList pairKeys(const char *prefix, int from, int to)
 {
     QStringList keys;
@@ -94,6 +101,12 @@ const std::vector<Default> &defaults()
 } // namespace Fatigue
 
 namespace Career {
+const QString countSection = QStringLiteral("init");
+const QString countKey = QStringLiteral("Patrols");
+const QString startYearKey = QStringLiteral("startyear");
+const QString assignQualKey = QStringLiteral("AssignQual");
+const QString crewExtension = QStringLiteral(".cfg");
+const QString crewBackupExtension = QStringLiteral(".caa");
 std::optional<Mode> modeAt(int index)
 {
     if (index == 0)

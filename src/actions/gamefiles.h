@@ -10,11 +10,14 @@
 
 // What the game's files are: their paths, sections and keys, and which pack
 // blocks become which files. Every action reads them from here.
+// The names are defined once, in gamefiles.cpp: as inline variables of this
+// header, every file that includes it made them at start, each such file's
+// code paged in for that alone.
 namespace GameFiles {
 
 // The base configuration. Names are matched without regard to case, so this
 // one spelling finds the file however the game's folder writes it.
-inline const QString basicCfg = QStringLiteral("./data/Cfg/basic.cfg");
+extern const QString basicCfg; // "./data/Cfg/basic.cfg"
 
 // The boat types of the base configuration, in its order: the torpedo page
 // lists them so, and the n-th has the torpedo section "SUBMARINE_AMMO<n>".
@@ -37,11 +40,10 @@ constexpr int maxReserveSlot = 10;
 
 namespace DeckGun {
 QString section(int gun);                  // "AMMO_TYPE<gun>"
-inline const QString yearKey = QStringLiteral("Year");
-inline const QString monthKey = QStringLiteral("Month");
+extern const QString yearKey; // "Year"
+extern const QString monthKey; // "Month"
 // The shell kinds in the order every handler visits them.
-inline const QStringList shellKeys = {QStringLiteral("AP"), QStringLiteral("HE"), QStringLiteral("SS"),
-                                      QStringLiteral("AA")};
+extern const QStringList shellKeys; // "AP", "HE", "SS", "AA"
 } // namespace DeckGun
 
 namespace Equipment {
@@ -55,9 +57,9 @@ QString yearKey(int category, const QString &piece);
 } // namespace Equipment
 
 namespace Fatigue {
-inline const QString section = QStringLiteral("FATIGUE_COEF");
+extern const QString section; // "FATIGUE_COEF"
 // The marker the window reads at load: the default is -3e-07.
-inline const QString markerKey = QStringLiteral("SpecificFactor60");
+extern const QString markerKey; // "SpecificFactor60"
 constexpr double markerDefault = -3e-07;
 // "<prefix><i><j>" for i in from..to, j in 0..1.
 QStringList pairKeys(const char *prefix, int from = 0, int to = 11);
@@ -76,24 +78,24 @@ namespace Career {
 enum class Mode { AfterPatrol, BeforePatrol };
 // The mode at a place of that list; nothing outside it (no choice made).
 std::optional<Mode> modeAt(int index);
-QString patrolsFile(const QString &careerFolder);  // patrols.cfg
+QString patrolsFile(const QString &careerFolder); // patrols.cfg
 QString patrols0File(const QString &careerFolder); // Patrols_0.cfg
-QString careersFile(const QString &careerFolder);  // careers.cfg
+QString careersFile(const QString &careerFolder); // careers.cfg
 // The section of record k: "PATROL 000" .. "PATROL 099", "PATROL 0100".
 QString recordSection(const QString &prefix, int k);
 QString patrolSection(int k);
 QString careerSection(int k);
-inline const QString countSection = QStringLiteral("init");
-inline const QString countKey = QStringLiteral("Patrols");
-inline const QString startYearKey = QStringLiteral("startyear");
+extern const QString countSection; // "init"
+extern const QString countKey; // "Patrols"
+extern const QString startYearKey; // "startyear"
 // A record's numbers and their keys are Careers::fields(); beside them the
 // record's yes-or-no for skills, in the patrol section.
-inline const QString assignQualKey = QStringLiteral("AssignQual");
+extern const QString assignQualKey; // "AssignQual"
 // Record 2 before a patrol and record 20 after one name the same file; the
 // game's own naming, kept as it is.
 QString crewFile(const QString &careerFolder, int record, Mode mode, const QString &extension);
-inline const QString crewExtension = QStringLiteral(".cfg");
-inline const QString crewBackupExtension = QStringLiteral(".caa");
+extern const QString crewExtension; // ".cfg"
+extern const QString crewBackupExtension; // ".caa"
 QString crewSection(int member); // "CREW_MEMBER_<member>"
 constexpr int maxCrewMember = 999;
 } // namespace Career

@@ -3,12 +3,12 @@
 #include "ui/messageboxes.h"
 #include "host/gamefolder.h"
 #include "app/startup.h"
+#include "app/quitonceshown.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -31,9 +31,13 @@ int main(int argc, char **argv)
     if (!outcome.window)
         return outcome.status;
     Settings *settings = &*outcome.window;
+#ifdef SALTMERE_WEBENGINE_MODULE
     // The update page's browser engine, loaded later from a module, shares
-    // its graphics contexts with the window.
+    // its graphics contexts with the window. Without the module there is
+    // nothing to share with, and the context made for it at start pages in
+    // the system's OpenGL and X libraries for nothing.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Saltmere Edit"));
     // Qt's own dialogs and buttons in the interface's language.
@@ -48,8 +52,6 @@ int main(int argc, char **argv)
     settings->gameDir = GameFolder::find(*settings, GameFolder::remembered(), chooseGameFolder);
     WidgetMessageBoxes boxes;
     Form2_Load(*settings, boxes);
-    // For the start-up measurement (bench/startup.sh): end once the window is up.
-    if (qEnvironmentVariableIsSet("SALTMERE_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    quitOnceShown();
     return app.exec();
 }

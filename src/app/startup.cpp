@@ -150,7 +150,7 @@ void watchForTheGame(Form1 *main, const Settings &settings, MessageBoxes &boxes,
 
 QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
 {
-    const auto codePage = CodePage::byName(settings.codePage);
+    const auto codePage = settings.profileCodePage();
     if (codePage && GamePaths::fileExists(settings.gameDir, GameFiles::basicCfg)) {
         auto *main = new Form1(settings, *codePage, boxes);
         for (const QString &problem : main->session().problems())

@@ -24,7 +24,7 @@ std::optional<int> Action::open(bool needsGame)
                              holder ? QStringLiteral("（%1）").arg(holderText(*holder)) : QString()));
     };
     // The program's name is written beside the lock.
-    m_session.emplace(gamePlace(s), *CodePage::byName(s.codePage), m_call.commandLine.join(u' '), waiting);
+    m_session.emplace(gamePlace(s), *s.profileCodePage(), m_call.commandLine.join(u' '), waiting);
     for (const QString &problem : m_session->problems())
         m_call.error(problem);
     if (m_session->busy()) {

@@ -89,7 +89,7 @@ int runInGame(const Call &call, const Settings &game, bool inCareers, const QStr
 // carried out, no game's lock taken.
 int runAlone(const Call &call, const QString &file, const KeyRequest &request)
 {
-    const auto codePage = CodePage::byName(call.settings.codePage);
+    const auto codePage = call.settings.profileCodePage();
     ProfileSession session(QDir::currentPath(), *codePage, programFolders());
     // A missing file, section or key is an empty value; a file that is there
     // and cannot be read is an error.

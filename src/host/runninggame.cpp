@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <iterator>
 
 #ifdef _WIN32
@@ -123,10 +123,15 @@ QByteArray readProc(const char *path, qsizetype limit)
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
-    QByteArray bytes(limit, Qt::Uninitialized);
+    // Grown as it fills, up to `limit`: an environment is a few kilobytes,
+    // and a buffer of the limit's size made every Wine process on the
+    // machine cost a megabyte of heap at start.
+    QByteArray bytes(std::min<qsizetype>(limit, 16 << 10), Qt::Uninitialized);
     qsizetype have = 0;
     while (have < limit) {
-        const ssize_t n = ::read(fd, bytes.data() + have, size_t(limit - have));
+        if (have == bytes.size())
+            bytes.resize(std::min(limit, bytes.size() * 2));
+        const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -138,11 +143,34 @@ QByteArray readProc(const char *path, qsizetype limit)
     return bytes;
 }
 
+// Looked up in place: split into entries, a Wine process's environment of
+// some kilobytes cost more allocations than the whole walk over /proc.
+// "/proc/<pid>/<file>" into `path`, which holds any pid's: made for every
+// process at every look-up, by hand, where snprintf parsed its format each
+// time for a third of the look-up's instructions.
+void procPath(char (&path)[300], const char *pid, const char *file)
+{
+    const size_t p = std::strlen(pid), f = std::strlen(file);
+    std::memcpy(path, "/proc/", 6);
+    std::memcpy(path + 6, pid, p);
+    path[6 + p] = '/';
+    std::memcpy(path + 7 + p, file, f + 1);
+}
+
 QByteArray environment(const QByteArray &environ, const QByteArray &name)
 {
-    for (const QByteArray &entry : environ.split('\0'))
-        if (entry.startsWith(name) && entry.size() > name.size() && entry[name.size()] == '=')
-            return entry.mid(name.size() + 1);
+    const char *entry = environ.constData();
+    const char *const end = entry + environ.size();
+    while (entry < end) {
+        const char *next = static_cast<const char *>(std::memchr(entry, '\0', size_t(end - entry)));
+        if (!next)
+            next = end;
+        const qsizetype length = next - entry;
+        if (length > name.size() && entry[name.size()] == '=' &&
+            std::memcmp(entry, name.constData(), size_t(name.size())) == 0)
+            return QByteArray(entry + name.size() + 1, length - name.size() - 1);
+        entry = next + 1;
+    }
     return {};
 }
 
@@ -175,7 +203,7 @@ QByteArray programPath(QByteArray arg, const char *pid, QByteArray *environ)
         return {};
     if (environ->isNull()) {
         char path[300];
-        std::snprintf(path, sizeof path, "/proc/%s/environ", pid);
+        procPath(path, pid, "environ");
         *environ = readProc(path, 1 << 20);
         if (environ->isNull())
             *environ = QByteArray(""); // read once, also when unreadable
@@ -242,7 +270,7 @@ std::optional<Process> find(const QString &gameDir)
         if (*end != '\0' || pid == self)
             continue;
         char path[300];
-        std::snprintf(path, sizeof path, "/proc/%s/exe", name);
+        procPath(path, name, "exe");
         char target[PATH_MAX];
         const ssize_t length = ::readlink(path, target, sizeof target - 1);
         // Kernel threads have no program; another user's processes cannot be
@@ -259,7 +287,7 @@ std::optional<Process> find(const QString &gameDir)
         }
         // Wine and Proton: the program is wine's loader; the Windows program
         // is named on the command line.
-        std::snprintf(path, sizeof path, "/proc/%s/cmdline", name);
+        procPath(path, name, "cmdline");
         const QByteArray commandLine = readProc(path, 4096);
         if (!namesExe(commandLine))
             continue;

@@ -25,12 +25,20 @@ std::optional<Settings> Settings::resolve(const Given &given, QString *error)
     const QString codePage = pick(given.codePage, "SALTMERE_CODEPAGE");
     s.codePage = codePage.isEmpty() ? QStringLiteral("GBK") : codePage;
     // A code page that cannot hold a profile file is told before anything is read.
-    if (!CodePage::byName(s.codePage)) {
+    s.opened = CodePage::byName(s.codePage);
+    if (!s.opened) {
         *error = QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(s.codePage);
         return std::nullopt;
     }
     s.virtualStore = VirtualStoreFolders::find();
     return s;
+}
+
+std::optional<CodePage> Settings::profileCodePage() const
+{
+    if (opened && opened->name() == codePage)
+        return opened;
+    return CodePage::byName(codePage);
 }
 
 namespace {

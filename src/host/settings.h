@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profile/codepage.h"
 #include "storage/virtualstore.h"
 
 #include <QString>
@@ -14,6 +15,9 @@ struct Settings {
     QString careersDir;        // absolute; empty: the documents folder decides
     QString updateUrl;         // the update and feedback page
     QString codePage = QStringLiteral("GBK");
+    // `codePage` as resolve() opened it, converters and all: opening one
+    // loads the system's converter and tries it out, once a run is enough.
+    std::optional<CodePage> opened;
     // Where Windows keeps the copies a 32-bit program wrote in place of files
     // in protected folders; empty elsewhere.
     VirtualStore virtualStore;
@@ -28,6 +32,10 @@ struct Settings {
     // the commands alike. Nothing, with `*error` set, for a code page that
     // cannot hold a profile file.
     static std::optional<Settings> resolve(const Given &given, QString *error);
+    // The code page of the profile files: the one resolve() opened, or for
+    // settings made otherwise (or changed since) `codePage` opened now.
+    // Nothing for a name that cannot hold a profile file.
+    std::optional<CodePage> profileCodePage() const;
 
     // The careers folder the player chose in the window for a game folder,
     // kept in the user's configuration as the game folder is; empty when

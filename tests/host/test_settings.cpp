@@ -29,6 +29,7 @@ private slots:
     void windowsCommandLineSplitsBack_data();
     void windowsCommandLineSplitsBack();
     void settingsFromOptionsAndEnvironment();
+    void codePageOpenedOnceAndFollowsItsName();
     void gameFolderOrder_data();
     void gameFolderOrder();
     void careersFolderIsAbsolute();
@@ -193,6 +194,33 @@ void TestSettings::settingsFromOptionsAndEnvironment()
     QVERIFY(s);
     QCOMPARE(s->gameDir, folder.path());
     QVERIFY(s->gameDirGiven);
+}
+
+void TestSettings::codePageOpenedOnceAndFollowsItsName()
+{
+    QString error;
+    qputenv("SALTMERE_CODEPAGE", "BIG5");
+    auto s = CommandLine::windowSettings({"saltmere-edit"}, &error);
+    qunsetenv("SALTMERE_CODEPAGE");
+    QVERIFY(s);
+    QVERIFY(s->opened);
+    QCOMPARE(s->opened->name(), QString("BIG5"));
+    QCOMPARE(s->profileCodePage()->name(), QString("BIG5"));
+    const QString big5 = QString::fromUtf8("中文");
+    QCOMPARE(s->profileCodePage()->encode(big5), CodePage::byName("BIG5")->encode(big5));
+
+    // Changed after resolve(), or never resolved: the name decides.
+    s->codePage = QStringLiteral("GBK");
+    QCOMPARE(s->profileCodePage()->name(), QString("GBK"));
+    QCOMPARE(s->profileCodePage()->encode(big5), CodePage::byName("GBK")->encode(big5));
+    Settings made;
+    QVERIFY(!made.opened);
+    QCOMPARE(made.profileCodePage()->name(), QString("GBK"));
+    made.codePage = QStringLiteral("UTF-7"); // state carries between characters
+    QVERIFY(!made.profileCodePage());
+
+    QVERIFY(!CommandLine::windowSettings({"saltmere-edit", "--codepage", "UTF-7"}, &error));
+    QVERIFY(error.contains("UTF-7"));
 }
 
 void TestSettings::gameFolderOrder_data()
