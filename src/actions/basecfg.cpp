@@ -122,29 +122,47 @@ namespace {
 bool rewriteExisting(GameEdit &edit, const QStringList &keys, const QString &value)
 {
     for (const QString &key : keys) {
-        if (edit.get(F::section, key, GameFiles::basicCfg).isEmpty())
+        if (!edit.has(F::section, key, GameFiles::basicCfg))
             continue;
         if (!edit.set(F::section, key, value, GameFiles::basicCfg))
             return false;
     }
     return !edit.failed();
 }
+
+// The key lists never change: made once, not at every press.
+const QStringList &regularKeys()
+{
+    static const QStringList keys = F::pairKeys("RegularFactor");
+    return keys;
+}
+const QStringList &specificKeys()
+{
+    static const QStringList keys = F::pairKeys("SpecificFactor");
+    return keys;
+}
+const QStringList &weatherKeys()
+{
+    static const QStringList keys = F::weatherKeys();
+    return keys;
+}
 } // namespace
 
 bool switchOff(GameEdit &edit)
 {
     edit.describe(QStringLiteral("关闭船员疲劳"));
-    return rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.00")) &&
-           rewriteExisting(edit, F::pairKeys("SpecificFactor"), QStringLiteral("0.00")) &&
-           rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.00")) &&
-           rewriteExisting(edit, F::pairKeys("SpecificFactor", 6, 7), QStringLiteral("-5"));
+    static const QStringList moraleKeys = F::pairKeys("SpecificFactor", 6, 7);
+    return rewriteExisting(edit, regularKeys(), QStringLiteral("0.00")) &&
+           rewriteExisting(edit, specificKeys(), QStringLiteral("0.00")) &&
+           rewriteExisting(edit, weatherKeys(), QStringLiteral("0.00")) &&
+           rewriteExisting(edit, moraleKeys, QStringLiteral("-5"));
 }
 
 bool restoreDefault(GameEdit &edit)
 {
     edit.describe(QStringLiteral("开启船员疲劳"));
-    if (!rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.02")) ||
-        !rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.001")))
+    if (!rewriteExisting(edit, weatherKeys(), QStringLiteral("0.02")) ||
+        !rewriteExisting(edit, regularKeys(), QStringLiteral("0.001")))
         return false;
     for (const F::Default &d : F::defaults())
         if (!edit.set(F::section, QLatin1String(d.key), QLatin1String(d.value), GameFiles::basicCfg))

@@ -58,13 +58,18 @@ constexpr int holderSize = 1024;
 
 QString programName()
 {
+    // Asked once: only words for a waiter, and two system calls at every
+    // click otherwise.
+    static const QString name = [] {
 #ifdef _WIN32
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return QFileInfo(QString::fromWCharArray(path, int(n))).completeBaseName();
+        wchar_t path[MAX_PATH] = {};
+        const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        return QFileInfo(QString::fromWCharArray(path, int(n))).completeBaseName();
 #else
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
+        return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
 #endif
+    }();
+    return name;
 }
 
 QByteArray holderBytes(const QString &doing)
@@ -325,8 +330,10 @@ Result<GameLock> GameLock::take(
     }
     // The same order for every writer, whichever folder it names first.
     std::sort(wanted.begin(), wanted.end());
-    if (!wanted.empty())
-        QDir().mkpath(locksFolder); // a failure shows at the open, with its cause
+    // A failure shows at the open, with its cause. Made only when it is not
+    // there: one look at every click rather than a refused mkdir and a look.
+    if (!wanted.empty() && SysFile::probe(locksFolder) != SysFile::Kind::Folder)
+        QDir().mkpath(locksFolder);
     GameLock lock;
     const QByteArray me = holderBytes(doing);
     const QDeadlineTimer deadline = LockWait::deadline(); // one bound for the whole wait

@@ -45,6 +45,7 @@ private slots:
     void lookupsOneAfterAnother_data();
     void lookupsOneAfterAnother();
     void gbkTrailBytesAreNotFolded();
+    void linesOfEveryLengthAndBreak();
     void writeKeepsEveryOtherByte_data();
     void writeKeepsEveryOtherByte();
     void editsInAnyOrderSurviveRereading_data();
@@ -183,6 +184,46 @@ void TestProfile::lookupsOneAfterAnother()
         section.append(parts[0]);
         QCOMPARE(doc.value(section, parts[1]).value_or(QStringLiteral("-")), parts[2]);
     }
+}
+
+// Lines are read many bytes at a time: names, "=" and line breaks fall at
+// every place of a line, in sections long and short, and each is read as
+// the rules say, the file written back byte for byte.
+void TestProfile::linesOfEveryLengthAndBreak()
+{
+    const QList<QByteArray> breaks = {"\r\n", "\n", "\r"};
+    QByteArray bytes;
+    QList<std::pair<QString, QString>> keys; // name as asked, value
+    for (int n = 1; n <= 40; ++n) {
+        bytes += "[Sec" + QByteArray::number(n) + "]" + breaks[n % 3];
+        for (int k = 0; k < (n % 4 == 0 ? 12 : 2); ++k) {
+            const QByteArray name = QByteArray(n, 'k') + QByteArray::number(k) + "Z";
+            const QByteArray value = QByteArray(40 - n + k, 'v') + "=" + QByteArray::number(n);
+            bytes += (k % 2 ? " " : "") + name + (k % 3 ? " = " : "=") + value + breaks[(n + k) % 3];
+            keys.append({QString::fromLatin1(name.toUpper()), QString::fromLatin1(value)});
+        }
+        bytes += QByteArray(n, ' ') + "; comment = none" + breaks[(n + 1) % 3];
+    }
+    bytes += "[Last]\rTail=end";
+    ProfileDocument doc = parse(bytes);
+    QCOMPARE(doc.serialize(), bytes);
+    int found = 0;
+    for (int n = 1; n <= 40; ++n) {
+        const QString section = QStringLiteral("sec%1").arg(n);
+        for (int k = 0; k < (n % 4 == 0 ? 12 : 2); ++k) {
+            const auto &[name, value] = keys[found++];
+            QCOMPARE(doc.value(section, name), std::optional<QString>(value));
+        }
+        QVERIFY(!doc.value(section, QStringLiteral("; comment")));
+        QVERIFY(!doc.value(section, QString(n, u'k') + QStringLiteral("99Z")));
+    }
+    QCOMPARE(doc.value(QStringLiteral("LAST"), QStringLiteral("tail")), std::optional<QString>(QStringLiteral("end")));
+    // One value changed: that line only.
+    QVERIFY(doc.setValue(QStringLiteral("Sec12"), QStringLiteral("kkkkkkkkkkkk5z"), QStringLiteral("x")).ok());
+    const QByteArray line = " kkkkkkkkkkkk5Z = " + QByteArray(40 - 12 + 5, 'v') + "=12";
+    QByteArray expected = bytes;
+    expected.replace(expected.indexOf(line), line.size(), " kkkkkkkkkkkk5Z = x");
+    QCOMPARE(doc.serialize(), expected);
 }
 
 void TestProfile::gbkTrailBytesAreNotFolded()
