@@ -54,6 +54,7 @@ private slots:
     void refusedValuesLeaveFileUnchanged_data();
     void refusedValuesLeaveFileUnchanged();
     void sessionSavesOnceAtCommit();
+    void keptDocumentsNeverShowAStaleFile();
     void missingFileIsCreatedMissingFolderIsAnError();
     void failedReplaceKeepsOldFile();
     void readTakesTheMemoryOfTheFile();
@@ -424,6 +425,63 @@ void TestProfile::sessionSavesOnceAtCommit()
     session.reset();
     QVERIFY(session.set("CREW_MEMBER_0", "HitPoints", "999999", path).ok());
     QVERIFY(session.changedFiles().empty());
+}
+
+// What one action parsed is kept for the next, which still sees each file
+// as it is on disk, whoever changed it in between and however little, and
+// never the edits of an action that was dropped.
+void TestProfile::keptDocumentsNeverShowAStaleFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("basic.cfg");
+    const QByteArray first = cfg({"[S]", "A=1", "B=2"});
+    QVERIFY(writeFile(path, first));
+    ProfileSession session(dir.path(), m_gbk, programFolders());
+    QCOMPARE(session.get("S", "A", path), QStringLiteral("1"));
+    QVERIFY(session.set("S", "A", "7", path).ok());
+    QVERIFY(session.set("T", "C", "3", path).ok());
+    session.reset(); // dropped, nothing saved
+    QCOMPARE(session.get("S", "A", path), QStringLiteral("1"));
+    QVERIFY(!session.has("T", "C", path));
+    QVERIFY(session.set("S", "B", "2", path).ok());
+    QVERIFY(session.changedFiles().empty());
+    session.reset();
+
+    // Another writer changes the file in place: same size, same time.
+    auto overwrite = [&](const QByteArray &bytes) {
+        const QDateTime time = QFileInfo(path).lastModified();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(bytes), bytes.size());
+        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(QFileInfo(path).lastModified(), time);
+    };
+    overwrite(cfg({"[S]", "A=5", "B=2"}));
+    QCOMPARE(session.get("S", "A", path), QStringLiteral("5"));
+    session.reset();
+    overwrite(first);
+    QCOMPARE(session.get("S", "A", path), QStringLiteral("1"));
+    session.reset();
+
+    // What a commit wrote is what the next action reads.
+    QVERIFY(session.set("S", "A", "9", path).ok());
+    QVERIFY(session.commit().ok());
+    session.reset();
+    QCOMPARE(session.get("S", "A", path), QStringLiteral("9"));
+    QCOMPARE(readFile(path), cfg({"[S]", "A=9", "B=2"}));
+    session.reset();
+
+    // More files than are kept, read one after another, twice: each as it is.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            const QString file = dir.filePath(QStringLiteral("f%1.cfg").arg(i));
+            if (round == 0)
+                QVERIFY(writeFile(file, cfg({"[S]", "A=" + QString::number(i)})));
+            QCOMPARE(session.get("S", "A", file), QString::number(i));
+            session.reset();
+        }
+    }
 }
 
 void TestProfile::missingFileIsCreatedMissingFolderIsAnError()
