@@ -126,33 +126,51 @@ namespace {
 Result<void> rewriteExisting(GameEdit &edit, const QStringList &keys, const QString &value)
 {
     for (const QString &key : keys) {
-        if (edit.get(F::section, key, GameFiles::basicCfg).isEmpty())
+        if (!edit.has(F::section, key, GameFiles::basicCfg))
             continue;
         if (auto stored = edit.set(F::section, key, value, GameFiles::basicCfg); stored.failed())
             return stored;
     }
     return edit.status();
 }
+
+// The key lists never change: made once, not at every press.
+const QStringList &regularKeys()
+{
+    static const QStringList keys = F::pairKeys("RegularFactor");
+    return keys;
+}
+const QStringList &specificKeys()
+{
+    static const QStringList keys = F::pairKeys("SpecificFactor");
+    return keys;
+}
+const QStringList &weatherKeys()
+{
+    static const QStringList keys = F::weatherKeys();
+    return keys;
+}
 } // namespace
 
 Result<void> switchOff(GameEdit &edit)
 {
     edit.describe(QStringLiteral("关闭船员疲劳"));
-    if (auto done = rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.00")); done.failed())
+    static const QStringList moraleKeys = F::pairKeys("SpecificFactor", 6, 7);
+    if (auto done = rewriteExisting(edit, regularKeys(), QStringLiteral("0.00")); done.failed())
         return done;
-    if (auto done = rewriteExisting(edit, F::pairKeys("SpecificFactor"), QStringLiteral("0.00")); done.failed())
+    if (auto done = rewriteExisting(edit, specificKeys(), QStringLiteral("0.00")); done.failed())
         return done;
-    if (auto done = rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.00")); done.failed())
+    if (auto done = rewriteExisting(edit, weatherKeys(), QStringLiteral("0.00")); done.failed())
         return done;
-    return rewriteExisting(edit, F::pairKeys("SpecificFactor", 6, 7), QStringLiteral("-5"));
+    return rewriteExisting(edit, moraleKeys, QStringLiteral("-5"));
 }
 
 Result<void> restoreDefault(GameEdit &edit)
 {
     edit.describe(QStringLiteral("开启船员疲劳"));
-    if (auto done = rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.02")); done.failed())
+    if (auto done = rewriteExisting(edit, weatherKeys(), QStringLiteral("0.02")); done.failed())
         return done;
-    if (auto done = rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.001")); done.failed())
+    if (auto done = rewriteExisting(edit, regularKeys(), QStringLiteral("0.001")); done.failed())
         return done;
     for (const F::Default &d : F::defaults())
         if (auto stored = edit.set(F::section, QLatin1String(d.key), QLatin1String(d.value), GameFiles::basicCfg);

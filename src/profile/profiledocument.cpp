@@ -1,10 +1,16 @@
 #include "profiledocument.h"
 
 #include <QSysInfo>
+#include <QtAlgorithms>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define SALTMERE_SCAN_SSE2 1
+#endif
 
 namespace {
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
@@ -131,6 +137,42 @@ bool sameFolded(QStringView own, QStringView wanted)
 }
 
 const QByteArray utf8Bom("\xEF\xBB\xBF");
+
+// Where a line that starts at `pos` ends (its first '\n' or '\r', `size`
+// when it has none) and its first '=' (-1: none). One pass over the line
+// for both: lines are short, and a search of its own for each byte costs
+// more than the line's bytes.
+struct LineScan {
+    qsizetype end;
+    qsizetype equals;
+};
+
+LineScan scanLine(const char *data, qsizetype pos, qsizetype size)
+{
+    qsizetype equals = -1;
+#ifdef SALTMERE_SCAN_SSE2
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), eq = _mm_set1_epi8('=');
+    for (; pos + 16 <= size; pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + pos));
+        const uint breaks = uint(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        uint equalSigns = uint(_mm_movemask_epi8(_mm_cmpeq_epi8(v, eq)));
+        if (breaks)
+            equalSigns &= (1u << qCountTrailingZeroBits(breaks)) - 1;
+        if (equals < 0 && equalSigns)
+            equals = pos + qCountTrailingZeroBits(equalSigns);
+        if (breaks)
+            return {pos + qCountTrailingZeroBits(breaks), equals};
+    }
+#endif
+    for (; pos < size; ++pos) {
+        const char c = data[pos];
+        if (c == '\n' || c == '\r')
+            return {pos, equals};
+        if (c == '=' && equals < 0)
+            equals = pos;
+    }
+    return {size, equals};
+}
 } // namespace
 
 qint32 ProfileDocument::eolBytes(Eol eol) { return eol == Eol::CrLf ? 2 : eol == Eol::None ? 0 : 1; }
@@ -334,37 +376,25 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
     doc.m_lines.reserve(size_t(size / 10 + 16));
     doc.m_sectionIndex.reserve(size / 64);
     bool eolSeen = false;
-    qsizetype nl = -1;
     while (pos < size) {
         const qint32 number = qint32(doc.m_lines.size());
         // A line ends at LF, CR LF or a CR alone, as Windows reads these
         // files: one saved with CR line breaks is not one long line.
-        // The next LF is kept while CRs alone end lines before it, so that a
-        // file of CR breaks is still read in one pass.
-        if (nl < pos) {
-            const void *hit = std::memchr(data + pos, '\n', size_t(size - pos));
-            nl = hit ? static_cast<const char *>(hit) - data : size;
-        }
-        const bool hit = nl < size;
-        const void *cr = std::memchr(data + pos, '\r', size_t(nl - pos));
+        const LineScan scan = scanLine(data, pos, size);
         Line &line = doc.m_lines.emplace_back();
         line.start = qint32(pos);
-        if (cr && (!hit || static_cast<const char *>(cr) + 1 != data + nl)) {
-            const qsizetype at = static_cast<const char *>(cr) - data;
-            line.length = qint32(at - pos);
-            line.eol = Eol::Cr;
-            pos = at + 1;
-        } else if (!hit) {
-            line.length = qint32(size - pos);
+        line.length = qint32(scan.end - pos);
+        if (scan.end == size) {
             pos = size;
-        } else {
-            line.length = qint32(nl - pos);
+        } else if (data[scan.end] == '\n') {
             line.eol = Eol::Lf;
-            if (cr) {
-                --line.length;
-                line.eol = Eol::CrLf;
-            }
-            pos = nl + 1;
+            pos = scan.end + 1;
+        } else if (scan.end + 1 < size && data[scan.end + 1] == '\n') {
+            line.eol = Eol::CrLf;
+            pos = scan.end + 2;
+        } else {
+            line.eol = Eol::Cr;
+            pos = scan.end + 1;
         }
         if (!eolSeen && line.eol != Eol::None) {
             doc.m_eol = line.eol;
@@ -392,11 +422,11 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
             doc.m_sections.push_back(section);
             doc.indexSection(line.section);
         } else {
-            // Keys before the first header belong to no section and are never looked up.
-            const void *eq = std::memchr(text.data() + first, '=', size_t(text.size() - first));
-            if (!eq || line.section == 0)
+            // Keys before the first header belong to no section and are never
+            // looked up. Blanks are no '=': the line's first one is the key's.
+            if (scan.equals < 0 || line.section == 0)
                 continue;
-            line.value = qint32(static_cast<const char *>(eq) - text.data() + 1);
+            line.value = qint32(scan.equals - line.start + 1);
             doc.m_sections.back().lastRead = doc.m_sections.back().lastKey = number;
         }
     }
@@ -450,10 +480,40 @@ qint32 ProfileDocument::findKey(qint32 section, QStringView key) const
     // No code page makes more characters of a name than it has bytes: the
     // bytes before "=" spare comparing most names that are too short.
     const QStringView wanted = trimBlanks(key);
-    auto isKey = [&](const Line &line) {
-        return line.value > wanted.size() && sameName(raw(line).first(line.value - 1), wanted);
-    };
     const Section &sec = m_sections[size_t(section)];
+    // In a long section a plain ASCII name, the usual one, is lowered once
+    // here rather than once for every line it is compared with.
+    QVarLengthArray<char, 64> lowered;
+    bool ascii = sec.end - sec.header > 8;
+    if (ascii) {
+        lowered.resize(wanted.size());
+        for (qsizetype i = 0; i < wanted.size() && ascii; ++i) {
+            const char16_t c = wanted[i].unicode();
+            ascii = c < 0x80;
+            lowered[i] = char(foldAscii(c));
+        }
+    }
+    auto isKey = [&](const Line &line) {
+        if (line.value <= wanted.size())
+            return false;
+        const QByteArrayView name = raw(line).first(line.value - 1);
+        if (ascii) {
+            const QByteArrayView own = trimBlanks(name);
+            if (own.size() == wanted.size()) {
+                quint64 seen = 0, differ = 0;
+                forWords(own.size(), [&](qsizetype at, int n) {
+                    const quint64 w = load(own.data() + at, n);
+                    seen |= w;
+                    differ |= lowerWord(w) ^ load(lowered.constData() + at, n);
+                });
+                if ((seen & highBits) == 0)
+                    return differ == 0;
+            } else if (isAscii(own)) {
+                return false; // a plain ASCII name is only a name of as many characters
+            }
+        }
+        return sameName(name, wanted);
+    };
     for (qint32 i = sec.header + 1; i < sec.end; ++i)
         if (isKey(m_lines[size_t(i)]))
             return i;

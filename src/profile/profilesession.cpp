@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 ProfileSession::ProfileSession(QString baseDir, CodePage codePage, StorageFolders folders, VirtualStore virtualStore)
     : m_baseDir(std::move(baseDir)), m_codePage(std::move(codePage)), m_folders(std::move(folders)),
       m_virtualStore(std::move(virtualStore))
@@ -61,7 +63,7 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
         // at once rather than read without end or replaced by a file.
         if (const auto bytes = readAndLock(path, maxProfileSize, &entry.lock, m_folders)) {
             entry.existed = true;
-            entry.doc.emplace(ProfileDocument::parse(*bytes, m_codePage));
+            entry.doc.emplace(parsed(*bytes));
         } else {
             entry.unreadable = bytes.error();
         }
@@ -69,6 +71,22 @@ ProfileSession::Entry &ProfileSession::load(const QString &file)
     m_lastFile = file;
     m_last = &m_files.insert_or_assign(fileKey(path), std::move(entry)).first->second;
     return *m_last;
+}
+
+ProfileDocument ProfileSession::parsed(const QByteArray &bytes)
+{
+    // A few: the files one page of the window shows and changes.
+    constexpr size_t kept = 4;
+    for (auto it = m_parsed.begin(); it != m_parsed.end(); ++it) {
+        if (it->source() == bytes) {
+            std::rotate(it, it + 1, m_parsed.end());
+            return m_parsed.back();
+        }
+    }
+    if (m_parsed.size() == kept)
+        m_parsed.erase(m_parsed.begin());
+    m_parsed.push_back(ProfileDocument::parse(bytes, m_codePage));
+    return m_parsed.back();
 }
 
 QString ProfileSession::get(const QString &section, const QString &key, const QString &file)

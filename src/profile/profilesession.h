@@ -81,6 +81,9 @@ private:
     Entry &load(const QString &file);
     // The map's key for a resolved path.
     static QString fileKey(const QString &path);
+    // The document of bytes just read: a copy of one parsed before from the
+    // same bytes, or parsed now.
+    ProfileDocument parsed(const QByteArray &bytes);
 
     QString m_baseDir;
     CodePage m_codePage;
@@ -90,4 +93,11 @@ private:
     QHash<QString, QString> m_resolved; // path as the caller wrote it -> resolved path
     QString m_lastFile;                 // the file of the last call, and its entry
     Entry *m_last = nullptr;
+    // Documents as parsed from what files held, kept from action to action
+    // (the window reads a file to show it, then a press changes it): a file
+    // is parsed again only when its bytes differ from every document kept.
+    // Its bytes are still read under the lock at every action and compared
+    // whole, so a kept document never stands for a file that has changed;
+    // the action edits a copy. The most recent last.
+    std::vector<ProfileDocument> m_parsed;
 };

@@ -71,9 +71,11 @@ Result<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxSize)
     const qint64 start = in.pos();
     // Sized by the file, not by the limit: reading maxSize + 1 alone would
     // reserve the whole limit for every file, and keep it with the bytes.
-    if (in.size() - start > maxSize)
+    // (Asked once: each asking is a system call.)
+    const qint64 size = in.size();
+    if (size - start > maxSize)
         return readError(path, Cause::TooLarge);
-    const qint64 expected = qMax<qint64>(0, in.size() - start);
+    const qint64 expected = qMax<qint64>(0, size - start);
     // One byte more shows a file that grew since.
     QByteArray bytes(qsizetype(expected + 1), Qt::Uninitialized);
     qint64 done = 0;

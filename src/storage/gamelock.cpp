@@ -58,13 +58,18 @@ constexpr int holderSize = 1024;
 
 QString programName()
 {
+    // Asked once: only words for a waiter, and two system calls at every
+    // click otherwise.
+    static const QString name = [] {
 #ifdef _WIN32
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return QFileInfo(QString::fromWCharArray(path, int(n))).completeBaseName();
+        wchar_t path[MAX_PATH] = {};
+        const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        return QFileInfo(QString::fromWCharArray(path, int(n))).completeBaseName();
 #else
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
+        return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
 #endif
+    }();
+    return name;
 }
 
 QByteArray holderBytes(const QString &doing)
@@ -135,7 +140,9 @@ OVERLAPPED lockedByte()
     return at;
 }
 
-LockWait::Try tryLock(qintptr &h, const QString &path, int *code, Cause *why)
+struct Opened {}; // nothing to check after the lock
+
+LockWait::Try tryLock(qintptr &h, Opened &, const QString &path, int *code, Cause *why)
 {
     if (h == noHandle && (h = openLockFile(path, code, why)) == noHandle)
         return LockWait::Try::Failed;
@@ -168,7 +175,8 @@ void closeLockFile(qintptr h, bool locked)
     CloseHandle(HANDLE(h));
 }
 #else
-qintptr openLockFile(const QString &path, int *code, Cause *why)
+// `*st`: what was opened, for the check after the lock.
+qintptr openLockFile(const QString &path, int *code, Cause *why, struct stat *st)
 {
     int fd;
     // Not through a link, and not a pipe or a device someone put there.
@@ -181,9 +189,8 @@ qintptr openLockFile(const QString &path, int *code, Cause *why)
         *why = *code == ELOOP || *code == EISDIR ? notAFile(path) : Cause::LockFileUnusable;
         return noHandle;
     }
-    struct stat st;
-    const bool known = ::fstat(fd, &st) == 0;
-    if (!known || !S_ISREG(st.st_mode)) {
+    const bool known = ::fstat(fd, st) == 0;
+    if (!known || !S_ISREG(st->st_mode)) {
         *code = !known ? errno : EINVAL;
         *why = !known ? Cause::LockFileUnusable : notAFile(path);
         ::close(fd);
@@ -192,9 +199,12 @@ qintptr openLockFile(const QString &path, int *code, Cause *why)
     return fd;
 }
 
-LockWait::Try tryLock(qintptr &h, const QString &path, int *code, Cause *why)
+// What a lock file's handle was opened on: an open file stays the same file.
+using Opened = struct stat;
+
+LockWait::Try tryLock(qintptr &h, Opened &opened, const QString &path, int *code, Cause *why)
 {
-    if (h == noHandle && (h = openLockFile(path, code, why)) == noHandle)
+    if (h == noHandle && (h = openLockFile(path, code, why, &opened)) == noHandle)
         return LockWait::Try::Failed;
     if (::flock(int(h), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK || errno == EINTR)
@@ -205,9 +215,9 @@ LockWait::Try tryLock(qintptr &h, const QString &path, int *code, Cause *why)
     }
     // A lock file removed and made anew while this one waited locks nothing:
     // whoever comes next locks the file now at the path.
-    struct stat opened, now;
-    if (::fstat(int(h), &opened) == 0 && ::stat(QFile::encodeName(path).constData(), &now) == 0 &&
-        opened.st_ino == now.st_ino && opened.st_dev == now.st_dev)
+    struct stat now;
+    if (::stat(QFile::encodeName(path).constData(), &now) == 0 && opened.st_ino == now.st_ino &&
+        opened.st_dev == now.st_dev)
         return LockWait::Try::Taken;
     ::close(int(h));
     h = noHandle;
@@ -325,8 +335,10 @@ Result<GameLock> GameLock::take(
     }
     // The same order for every writer, whichever folder it names first.
     std::sort(wanted.begin(), wanted.end());
-    if (!wanted.empty())
-        QDir().mkpath(locksFolder); // a failure shows at the open, with its cause
+    // A failure shows at the open, with its cause. Made only when it is not
+    // there: one look at every click rather than a refused mkdir and a look.
+    if (!wanted.empty() && SysFile::probe(locksFolder) != SysFile::Kind::Folder)
+        QDir().mkpath(locksFolder);
     GameLock lock;
     const QByteArray me = holderBytes(doing);
     const QDeadlineTimer deadline = LockWait::deadline(); // one bound for the whole wait
@@ -334,8 +346,9 @@ Result<GameLock> GameLock::take(
         int code = 0;
         Cause why = Cause::LockFileUnusable;
         qintptr h = noHandle;
+        Opened opened{};
         const LockWait::Try result = LockWait::until(
-            deadline, [&, &file = file] { return tryLock(h, file, &code, &why); },
+            deadline, [&, &file = file] { return tryLock(h, opened, file, &code, &why); },
             [&, &folder = folder] {
                 if (waiting)
                     waiting(folder, holder(locksFolder, folder));

@@ -76,10 +76,12 @@ QString resolve(const QString &baseDir, const QString &path)
     const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     // A path that is there as written is its own answer where names are
     // matched as written: one look instead of one for each folder on the way.
-    if (!caseInsensitive && !parts.isEmpty() && !parts.contains(QLatin1String(".")) &&
-        !parts.contains(QLatin1String(".."))) {
-        const QString whole = inFolder(current, parts.join(u'/'));
-        if (QFileInfo::exists(whole))
+    // A "." names no folder (the game's own paths start with "./").
+    if (!caseInsensitive && !parts.contains(QLatin1String(".."))) {
+        QStringList named = parts;
+        named.removeAll(QLatin1String("."));
+        const QString whole = named.isEmpty() ? QString() : inFolder(current, named.join(u'/'));
+        if (!whole.isEmpty() && QFileInfo::exists(whole))
             return whole;
     }
     for (const QString &part : parts) {

@@ -154,6 +154,41 @@ private slots:
         QVERIFY(Fixtures::snapshot(careers()) != before);
         QCOMPARE(told, 0);
     }
+
+    // One edit kept from press to press, as the window keeps it: what
+    // another program leaves in a file between two presses is what the next
+    // one reads, also a change of one value in place, or the bytes an earlier
+    // press read put back.
+    void aKeptEditReadsWhatAnotherWriterLeft()
+    {
+        namespace F = GameFiles::Fatigue;
+        const QString key = QStringLiteral("RegularFactor00");
+        const QByteArray original = Fixtures::readFile(cfg());
+        GameEdit e = edit();
+        const QString before = e.get(F::section, key, GameFiles::basicCfg);
+        QVERIFY(e.end().ok());
+        QVERIFY(before != "0.00");
+        QVERIFY(FatigueSwitch::switchOff(e).ok());
+        QVERIFY(e.end().ok());
+        QCOMPARE(e.get(F::section, key, GameFiles::basicCfg), QString("0.00"));
+        QVERIFY(e.end().ok());
+
+        QByteArray changed = Fixtures::readFile(cfg());
+        const qsizetype size = changed.size();
+        changed.replace(key.toLatin1() + "=0.00\r\n", key.toLatin1() + "=0.07\r\n");
+        QVERIFY(changed != Fixtures::readFile(cfg()));
+        QCOMPARE(changed.size(), size);
+        QVERIFY(Fixtures::writeFile(cfg(), changed));
+        QCOMPARE(e.get(F::section, key, GameFiles::basicCfg), QString("0.07"));
+        QVERIFY(e.end().ok());
+
+        QVERIFY(Fixtures::writeFile(cfg(), original));
+        QCOMPARE(e.get(F::section, key, GameFiles::basicCfg), before);
+        QVERIFY(FatigueSwitch::switchOff(e).ok());
+        QVERIFY(e.end().ok());
+        QCOMPARE(e.get(F::section, key, GameFiles::basicCfg), QString("0.00"));
+        QVERIFY(e.end().ok());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestActions)

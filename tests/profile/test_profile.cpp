@@ -45,6 +45,7 @@ private slots:
     void lookupsOneAfterAnother_data();
     void lookupsOneAfterAnother();
     void gbkTrailBytesAreNotFolded();
+    void linesOfEveryLengthAndBreak();
     void writeKeepsEveryOtherByte_data();
     void writeKeepsEveryOtherByte();
     void editsInAnyOrderSurviveRereading_data();
@@ -55,6 +56,7 @@ private slots:
     void refusalsSayWhatCannotBeWritten_data();
     void refusalsSayWhatCannotBeWritten();
     void sessionSavesOnceAtCommit();
+    void keptDocumentsNeverShowAStaleFile();
     void missingFileIsCreatedMissingFolderIsAnError();
     void failedReplaceKeepsOldFile();
     void readTakesTheMemoryOfTheFile();
@@ -185,6 +187,46 @@ void TestProfile::lookupsOneAfterAnother()
         section.append(parts[0]);
         QCOMPARE(doc.value(section, parts[1]).value_or(QStringLiteral("-")), parts[2]);
     }
+}
+
+// Lines are read many bytes at a time: names, "=" and line breaks fall at
+// every place of a line, in sections long and short, and each is read as
+// the rules say, the file written back byte for byte.
+void TestProfile::linesOfEveryLengthAndBreak()
+{
+    const QList<QByteArray> breaks = {"\r\n", "\n", "\r"};
+    QByteArray bytes;
+    QList<std::pair<QString, QString>> keys; // name as asked, value
+    for (int n = 1; n <= 40; ++n) {
+        bytes += "[Sec" + QByteArray::number(n) + "]" + breaks[n % 3];
+        for (int k = 0; k < (n % 4 == 0 ? 12 : 2); ++k) {
+            const QByteArray name = QByteArray(n, 'k') + QByteArray::number(k) + "Z";
+            const QByteArray value = QByteArray(40 - n + k, 'v') + "=" + QByteArray::number(n);
+            bytes += (k % 2 ? " " : "") + name + (k % 3 ? " = " : "=") + value + breaks[(n + k) % 3];
+            keys.append({QString::fromLatin1(name.toUpper()), QString::fromLatin1(value)});
+        }
+        bytes += QByteArray(n, ' ') + "; comment = none" + breaks[(n + 1) % 3];
+    }
+    bytes += "[Last]\rTail=end";
+    ProfileDocument doc = parse(bytes);
+    QCOMPARE(doc.serialize(), bytes);
+    int found = 0;
+    for (int n = 1; n <= 40; ++n) {
+        const QString section = QStringLiteral("sec%1").arg(n);
+        for (int k = 0; k < (n % 4 == 0 ? 12 : 2); ++k) {
+            const auto &[name, value] = keys[found++];
+            QCOMPARE(doc.value(section, name), std::optional<QString>(value));
+        }
+        QVERIFY(!doc.value(section, QStringLiteral("; comment")));
+        QVERIFY(!doc.value(section, QString(n, u'k') + QStringLiteral("99Z")));
+    }
+    QCOMPARE(doc.value(QStringLiteral("LAST"), QStringLiteral("tail")), std::optional<QString>(QStringLiteral("end")));
+    // One value changed: that line only.
+    QVERIFY(doc.setValue(QStringLiteral("Sec12"), QStringLiteral("kkkkkkkkkkkk5z"), QStringLiteral("x")).ok());
+    const QByteArray line = " kkkkkkkkkkkk5Z = " + QByteArray(40 - 12 + 5, 'v') + "=12";
+    QByteArray expected = bytes;
+    expected.replace(expected.indexOf(line), line.size(), " kkkkkkkkkkkk5Z = x");
+    QCOMPARE(doc.serialize(), expected);
 }
 
 void TestProfile::gbkTrailBytesAreNotFolded()
@@ -427,6 +469,63 @@ void TestProfile::sessionSavesOnceAtCommit()
     session.reset();
     QVERIFY(session.set("CREW_MEMBER_0", "HitPoints", "999999", path).ok());
     QVERIFY(session.changedFiles().empty());
+}
+
+// What one action parsed is kept for the next, which still sees each file
+// as it is on disk, whoever changed it in between and however little, and
+// never the edits of an action that was dropped.
+void TestProfile::keptDocumentsNeverShowAStaleFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("basic.cfg");
+    const QByteArray first = cfg({"[S]", "A=1", "B=2"});
+    QVERIFY(writeFile(path, first));
+    ProfileSession session(dir.path(), m_gbk, programFolders());
+    QCOMPARE(session.get("S", "A", path), QStringLiteral("1"));
+    QVERIFY(session.set("S", "A", "7", path).ok());
+    QVERIFY(session.set("T", "C", "3", path).ok());
+    session.reset(); // dropped, nothing saved
+    QCOMPARE(session.get("S", "A", path), QStringLiteral("1"));
+    QVERIFY(!session.has("T", "C", path));
+    QVERIFY(session.set("S", "B", "2", path).ok());
+    QVERIFY(session.changedFiles().empty());
+    session.reset();
+
+    // Another writer changes the file in place: same size, same time.
+    auto overwrite = [&](const QByteArray &bytes) {
+        const QDateTime time = QFileInfo(path).lastModified();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(bytes), bytes.size());
+        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(QFileInfo(path).lastModified(), time);
+    };
+    overwrite(cfg({"[S]", "A=5", "B=2"}));
+    QCOMPARE(session.get("S", "A", path), QStringLiteral("5"));
+    session.reset();
+    overwrite(first);
+    QCOMPARE(session.get("S", "A", path), QStringLiteral("1"));
+    session.reset();
+
+    // What a commit wrote is what the next action reads.
+    QVERIFY(session.set("S", "A", "9", path).ok());
+    QVERIFY(session.commit().ok());
+    session.reset();
+    QCOMPARE(session.get("S", "A", path), QStringLiteral("9"));
+    QCOMPARE(readFile(path), cfg({"[S]", "A=9", "B=2"}));
+    session.reset();
+
+    // More files than are kept, read one after another, twice: each as it is.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            const QString file = dir.filePath(QStringLiteral("f%1.cfg").arg(i));
+            if (round == 0)
+                QVERIFY(writeFile(file, cfg({"[S]", "A=" + QString::number(i)})));
+            QCOMPARE(session.get("S", "A", file), QString::number(i));
+            session.reset();
+        }
+    }
 }
 
 void TestProfile::missingFileIsCreatedMissingFolderIsAnError()
