@@ -137,7 +137,7 @@ Result<void> rewriteExisting(GameEdit &edit, const QStringList &keys, const QStr
 
 Result<void> switchOff(GameEdit &edit)
 {
-    edit.describe(QStringLiteral("关闭船员疲劳"));
+    edit.describe(fatigueWords(true));
     if (auto done = rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.00")); done.failed())
         return done;
     if (auto done = rewriteExisting(edit, F::pairKeys("SpecificFactor"), QStringLiteral("0.00")); done.failed())
@@ -149,7 +149,7 @@ Result<void> switchOff(GameEdit &edit)
 
 Result<void> restoreDefault(GameEdit &edit)
 {
-    edit.describe(QStringLiteral("开启船员疲劳"));
+    edit.describe(fatigueWords(false));
     if (auto done = rewriteExisting(edit, F::weatherKeys(), QStringLiteral("0.02")); done.failed())
         return done;
     if (auto done = rewriteExisting(edit, F::pairKeys("RegularFactor"), QStringLiteral("0.001")); done.failed())
@@ -171,7 +171,7 @@ std::optional<bool> isOff(GameEdit &edit)
 
 Result<void> restoreDefaultBasicCfg(GameEdit &edit)
 {
-    edit.describe(QStringLiteral("恢复默认的 Basic.cfg"));
+    edit.describe(replacementWords(GameFiles::Packs::DefaultBasicCfg));
     return Replacements::apply(edit, GameFiles::Packs::DefaultBasicCfg);
 }
 } // namespace FatigueSwitch
