@@ -568,6 +568,10 @@ QString changeText(const ChangeList::FileChanges &file, const ChangeList::Change
     return QString();
 }
 
+// The settings.
+
+QString unknownCodePageText(const QString &name) { return QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(name); }
+
 // The history's entries and kept files.
 
 QString entryWords(const BackupStore::Run &run)

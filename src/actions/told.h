@@ -66,6 +66,10 @@ struct FileChanges;
 // "文件已删除", "整个文件已替换".
 QString changeText(const ChangeList::FileChanges &file, const ChangeList::Change &change);
 
+// The settings.
+// A code page that is unknown or cannot hold a profile file.
+QString unknownCodePageText(const QString &name);
+
 // The history's entries and kept files as the player reads them.
 // An entry's words, or "修改" and its files for one without them.
 QString entryWords(const BackupStore::Run &run);

@@ -178,7 +178,7 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
     auto *error = new Form2;
     error->setAttribute(Qt::WA_DeleteOnClose);
     error->ui()->Label1->setText(codePage ? QStringLiteral("没有找到Basic.cfg文件,请把程序放到游戏目录")
-                                          : QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(settings.codePage));
+                                          : unknownCodePageText(settings.codePage));
     error->show();
     return error;
 }

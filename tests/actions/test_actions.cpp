@@ -275,6 +275,7 @@ private slots:
         undo.words = "旧版本的撤销";
         QCOMPARE(redoWords(undo), QString("重做：旧版本的撤销"));
         QCOMPARE(recoveryDoing(), QString("恢复中断的修改"));
+        QCOMPARE(unknownCodePageText("KOI9"), QString("不认识或不能用于配置文件的代码页：KOI9"));
     }
 };
 
