@@ -277,7 +277,7 @@ void BM_ChangeList(benchmark::State &state)
             state.SkipWithError("no run");
         else
             for (const ChangeList::FileChanges &f : ChangeList::forRun(*fx.store, *run, fx.game, gbk()))
-                changes += f.changes.size() + (f.error.isEmpty() ? 0 : 1000000);
+                changes += f.changes.size() + (f.error ? 1000000 : 0);
     }
     state.counters["changes"] = benchmark::Counter(double(changes), benchmark::Counter::kAvgIterations);
 }

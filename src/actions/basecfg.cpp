@@ -154,7 +154,7 @@ const QStringList &weatherKeys()
 
 Result<void> switchOff(GameEdit &edit)
 {
-    edit.describe(QStringLiteral("关闭船员疲劳"));
+    edit.describe(fatigueWords(true));
     static const QStringList moraleKeys = F::pairKeys("SpecificFactor", 6, 7);
     if (auto done = rewriteExisting(edit, regularKeys(), QStringLiteral("0.00")); done.failed())
         return done;
@@ -167,7 +167,7 @@ Result<void> switchOff(GameEdit &edit)
 
 Result<void> restoreDefault(GameEdit &edit)
 {
-    edit.describe(QStringLiteral("开启船员疲劳"));
+    edit.describe(fatigueWords(false));
     if (auto done = rewriteExisting(edit, weatherKeys(), QStringLiteral("0.02")); done.failed())
         return done;
     if (auto done = rewriteExisting(edit, regularKeys(), QStringLiteral("0.001")); done.failed())
@@ -189,7 +189,7 @@ std::optional<bool> isOff(GameEdit &edit)
 
 Result<void> restoreDefaultBasicCfg(GameEdit &edit)
 {
-    edit.describe(QStringLiteral("恢复默认的 Basic.cfg"));
+    edit.describe(replacementWords(GameFiles::Packs::DefaultBasicCfg));
     return Replacements::apply(edit, GameFiles::Packs::DefaultBasicCfg);
 }
 } // namespace FatigueSwitch

@@ -104,7 +104,7 @@ QByteArray recordStamp(GameEdit &edit, const QString &careerFolder, Mode mode)
 
 Result<void> saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, int k, const Record &record)
 {
-    edit.describe(QStringLiteral("%1 第 %2 次巡逻：修改记录").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(k + 1));
+    edit.describe(careerStepWords(CareerStep::Record, careerFolder, k));
     for (const FieldKey &f : fields()) {
         const Place at = place(careerFolder, mode, k, f.field);
         if (auto stored = edit.set(at.section, at.key, record.*f.field, at.file); stored.failed())
@@ -133,24 +133,21 @@ bool usableBackupThere(GameEdit &edit, const QString &backup)
     return bytes && couldBeACrew(*bytes, edit.codePage());
 }
 
-// Whatever a link in a backup's place leads to is not the career's own crew.
-QString linkedBackup() { return QStringLiteral("这是一个链接，船员备份不经链接读取"); }
-
 // A file the action cannot do without; its absence stops the action.
-Result<void> required(GameEdit &edit, const QString &file, const QString &what)
+Result<void> required(GameEdit &edit, const QString &file, Error::Cause what)
 {
     if (edit.fileExists(file))
         return {};
-    return edit.fail(Error{Error::Kind::MissingFile, edit.resolve(file), what});
+    return edit.fail(Error::of(Error::Kind::MissingFile, edit.resolve(file), what));
 }
 } // namespace
 
 Result<void> makeInvincible(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
-    edit.describe(QStringLiteral("%1 第 %2 次巡逻：船员无敌").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(record + 1));
+    edit.describe(careerStepWords(CareerStep::CrewInvincible, careerFolder, record));
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
-    if (auto there = required(edit, crew, QStringLiteral("船员文件")); there.failed())
+    if (auto there = required(edit, crew, Error::Cause::NoCrewFile); there.failed())
         return there;
     // The backup keeps the crew as it was before the first press. One that
     // could not be put back is no backup: the crew is kept anew (the
@@ -165,7 +162,7 @@ Result<void> makeInvincible(GameEdit &edit, const QString &careerFolder, int rec
             return edit.fail(read.error().as(Error::Kind::Read));
         before = std::move(*read);
         if (!before)
-            return edit.fail(Error{Error::Kind::MissingFile, edit.resolve(crew), QStringLiteral("船员文件")});
+            return edit.fail(Error::of(Error::Kind::MissingFile, edit.resolve(crew), Error::Cause::NoCrewFile));
     }
     // One name, rewritten member by member: a new string for each of a
     // thousand members cost a fifth of the click.
@@ -242,24 +239,37 @@ bool couldBeACrew(const QByteArray &bytes, const CodePage &codePage)
 }
 
 // Why bytes cannot replace a crew of `current` members: an empty, cut-short
-// or smaller copy would lose the crew, or some of it.
-QString notACrew(const QByteArray &bytes, const CodePage &codePage, int current, int *members)
+// or smaller copy would lose the crew, or some of it. Nothing when they can.
+std::optional<Error> notACrew(const QString &backup, const QByteArray &bytes, const CodePage &codePage, int current,
+                              int *members)
 {
+    using Cause = Error::Cause;
+    auto unusable = [&](Cause cause) { return Error::of(Error::Kind::Other, backup, cause); };
     *members = 0;
     if (bytes.isEmpty())
-        return QStringLiteral("备份文件是空的");
+        return unusable(Cause::CrewBackupEmpty);
     const ProfileDocument doc = ProfileDocument::parse(bytes, codePage);
     if (!firstMember(doc))
-        return QStringLiteral("备份文件里没有船员数据（可能不完整）");
+        return unusable(Cause::CrewBackupNoCrew);
     *members = memberCount(
         [&](const QString &section, const QString &key) { return doc.hasValue(section, key); });
     if (!bytes.endsWith('\n'))
-        return QStringLiteral("备份文件的最后一行不完整（文件可能被截断）");
-    if (*members < current)
-        return QStringLiteral("备份里只有 %1 名船员，比现在的船员文件（%2 名）少（备份可能不完整）")
-            .arg(*members)
-            .arg(current);
-    return QString();
+        return unusable(Cause::CrewBackupCutShort);
+    if (*members < current) {
+        Error fewer = unusable(Cause::CrewBackupFewer);
+        fewer.had = *members;
+        fewer.needed = current;
+        return fewer;
+    }
+    return std::nullopt;
+}
+
+// The action's failure: the backup `why` says cannot be put back.
+Error unusableBackup(const QString &backup, const Error &why)
+{
+    Error e = Error::of(Error::Kind::Other, backup, Error::Cause::CrewBackupUnusable);
+    e.within = std::make_shared<const Error>(why);
+    return e;
 }
 } // namespace
 
@@ -269,41 +279,40 @@ Backup backup(GameEdit &edit, const QString &careerFolder, int record, Mode mode
     const QString file = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
     b.path = edit.resolve(file);
     if (!edit.fileExists(file)) {
-        b.unusable = SysFile::probe(b.path) == SysFile::Kind::Missing ? QStringLiteral("还没有备份（先使用“船员无敌”）")
-                                                                       : QStringLiteral("这不是普通文件");
+        b.unusable = Error::of(Error::Kind::Other, b.path,
+                               SysFile::probe(b.path) == SysFile::Kind::Missing ? Error::Cause::CrewBackupNone
+                                                                                : Error::Cause::CrewBackupNotRegular);
         return b;
     }
     b.fileName = edit.fileName(file);
     b.modified = QFileInfo(b.path).lastModified();
     if (SysFile::isLink(b.path)) {
-        b.unusable = linkedBackup();
+        b.unusable = Error::of(Error::Kind::Other, b.path, Error::Cause::CrewBackupIsLink);
         return b;
     }
     const auto bytes = edit.readFile(file);
     if (!bytes) {
-        b.unusable = reasonText(bytes.error());
+        b.unusable = bytes.error();
         return b;
     }
     b.crewMembers = crewFileMembers(edit, C::crewFile(careerFolder, record, mode, C::crewExtension));
     if (auto done = edit.status(); done.failed())
-        b.unusable = reasonText(done.error());
+        b.unusable = done.error();
     else
-        b.unusable = notACrew(*bytes, edit.codePage(), b.crewMembers, &b.members);
+        b.unusable = notACrew(b.path, *bytes, edit.codePage(), b.crewMembers, &b.members);
     return b;
 }
 
 Result<void> restore(GameEdit &edit, const QString &careerFolder, int record, Mode mode)
 {
-    edit.describe(QStringLiteral("%1 第 %2 次巡逻：恢复船员").arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName()).arg(record + 1));
+    edit.describe(careerStepWords(CareerStep::CrewRestored, careerFolder, record));
     const QString crew = C::crewFile(careerFolder, record, mode, C::crewExtension);
     const QString backup = C::crewFile(careerFolder, record, mode, C::crewBackupExtension);
-    if (auto there = required(edit, backup, QStringLiteral("船员备份")); there.failed())
+    if (auto there = required(edit, backup, Error::Cause::NoCrewBackup); there.failed())
         return there;
-    if (SysFile::isLink(edit.resolve(backup))) {
-        return edit.fail(Error{Error::Kind::Other, edit.resolve(backup),
-                               QStringLiteral("船员备份 %1 不能用：%2")
-                                   .arg(QDir::toNativeSeparators(edit.resolve(backup)), linkedBackup())});
-    }
+    const QString path = edit.resolve(backup);
+    if (SysFile::isLink(path))
+        return edit.fail(unusableBackup(path, Error::of(Error::Kind::Other, path, Error::Cause::CrewBackupIsLink)));
     const auto bytes = edit.readFile(backup);
     if (!bytes)
         return bytes.error();
@@ -311,10 +320,8 @@ Result<void> restore(GameEdit &edit, const QString &careerFolder, int record, Mo
     if (auto done = edit.status(); done.failed())
         return done;
     int members = 0;
-    if (const QString why = notACrew(*bytes, edit.codePage(), current, &members); !why.isEmpty()) {
-        return edit.fail(Error{Error::Kind::Other, edit.resolve(backup),
-                               QStringLiteral("船员备份 %1 不能用：%2").arg(QDir::toNativeSeparators(edit.resolve(backup)), why)});
-    }
+    if (const auto why = notACrew(path, *bytes, edit.codePage(), current, &members))
+        return edit.fail(unusableBackup(path, *why));
     // The crew file is replaced, never deleted first: a failed copy must not
     // lose the player's crew.
     return edit.replaceFiles({{crew, *bytes}});

@@ -80,7 +80,7 @@ struct Backup {
     QString path;     // as found on disk
     QString fileName; // its name on disk; empty when there is no file
     QDateTime modified;
-    QString unusable; // why it cannot be put back; empty when it can
+    std::optional<Error> unusable; // why it cannot be put back; nothing when it can
     int members = 0;     // in the backup, counted as makeInvincible() walks them
     int crewMembers = 0; // in the crew file now (none when there is no crew file)
 };

@@ -45,6 +45,15 @@ QString packHolding(const QString &gameDir, const QString &relative, const QByte
     }
     return QString();
 }
+
+// Why the file could not be compared: `read` of the file `file` failed.
+Error unreadable(Error::Cause cause, const QString &file, const Error &read)
+{
+    Error e = Error::of(Error::Kind::Read, file, cause);
+    e.other = file;
+    e.within = std::make_shared<const Error>(read);
+    return e;
+}
 } // namespace
 
 bool isProfile(const QString &relative)
@@ -117,22 +126,21 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
         if (e.existed) {
             auto read = store.keptBytes(e, BackupStore::Side::Before);
             if (!read) {
-                file.error = QStringLiteral("备份 %1：%2")
-                                 .arg(QDir::toNativeSeparators(read.error().file), reasonText(read.error()));
+                file.error = unreadable(Error::Cause::KeptUnreadable, read.error().file, read.error());
                 out << file;
                 continue;
             }
             before = *std::move(read);
         }
         if (e.original.isEmpty()) {
-            file.error = QStringLiteral("找不到它所在的文件夹");
+            file.error = Error::of(Error::Kind::Other, e.label(), Error::Cause::NoFolderKnown);
             out << file;
             continue;
         }
         if (SysFile::probe(e.original) != SysFile::Kind::Missing) {
             auto read = readWholeFile(e.original, maxFileSize);
             if (!read) {
-                file.error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(e.original), reasonText(read.error()));
+                file.error = unreadable(Error::Cause::CurrentUnreadable, e.original, read.error());
                 out << file;
                 continue;
             }
@@ -165,28 +173,6 @@ QList<Change> between(const BackupStore::Entry &e, const std::optional<QByteArra
     else if (before && now && *before != *now)
         changes.append({Change::Kind::Replaced, {}, {}, QString::number(before->size()), QString::number(now->size())});
     return changes;
-}
-
-QString describe(const FileChanges &file, const Change &change)
-{
-    switch (change.kind) {
-    case Change::Kind::Changed:
-        return QStringLiteral("[%1] %2：%3 → %4").arg(change.section, change.key, change.before, change.after);
-    case Change::Kind::Added:
-        return QStringLiteral("[%1] %2：新增键，值为 %3").arg(change.section, change.key, change.after);
-    case Change::Kind::Removed:
-        return QStringLiteral("[%1] %2：删除键，原来的值为 %3").arg(change.section, change.key, change.before);
-    case Change::Kind::NewFile:
-        return QStringLiteral("新文件（%1 字节）").arg(change.after);
-    case Change::Kind::DeletedFile:
-        return QStringLiteral("文件已删除（原有 %1 字节）").arg(change.before);
-    case Change::Kind::Replaced:
-        return QStringLiteral("整个文件已替换：%1 字节 → %2 字节，%3")
-            .arg(change.before, change.after,
-                 file.nowFromPack.isEmpty() ? QStringLiteral("现在不是任何数据包里的版本")
-                                            : QStringLiteral("现在是 %1 里的版本").arg(file.nowFromPack));
-    }
-    return QString();
 }
 
 } // namespace ChangeList

@@ -38,7 +38,7 @@ struct FileChanges {
     // (against what the run recorded when its change succeeded):
     // the changes are against the file as it is now.
     bool changedSince = false;
-    QString error; // why the file or its copy could not be read
+    std::optional<Error> error; // why the file or its copy could not be read
 };
 
 // Every file of the run, in the run's order. `gameDir` is where the packs lie.
@@ -49,10 +49,6 @@ QList<FileChanges> forRun(const BackupStore &store, const BackupStore::Run &run,
 // file, else the whole file.
 QList<Change> between(const BackupStore::Entry &e, const std::optional<QByteArray> &before,
                       const std::optional<QByteArray> &now, const CodePage &codePage);
-
-// A change in the player's words: "[SUBMARINE_AMMO3] ForeTube00：2 → 5",
-// "新增键", "删除键", "新文件", "文件已删除", "整个文件已替换".
-QString describe(const FileChanges &file, const Change &change);
 
 // Files compared key by key (.cfg, .caa); others are compared whole.
 bool isProfile(const QString &relative);

@@ -174,8 +174,10 @@ Result<void> GameEdit::keepBeforeChange(const QString &path, const std::optional
     if (kept.ok())
         return {};
     const Error &error = kept.error();
-    return fail(Error{Error::Kind::Backup, path,
-                      QDir::toNativeSeparators(error.file) + QStringLiteral("：") + reasonText(error), error.code});
+    Error notKept = Error::of(Error::Kind::Backup, path, Error::Cause::NotKept, error.code);
+    notKept.other = error.file;
+    notKept.within = std::make_shared<const Error>(error);
+    return fail(std::move(notKept));
 }
 
 Result<void> GameEdit::save()
@@ -248,9 +250,11 @@ Result<void> GameEdit::replaceFromPack(const QString &pack, const std::vector<Pa
         // be; it is not made up here.
         const QString target = QString::fromLatin1(block.target);
         const QString folder = QFileInfo(m_session.resolve(target)).path();
-        if (!QFileInfo(folder).isDir())
-            return fail(Error{Error::Kind::MissingFolder, folder,
-                              QStringLiteral("游戏目录不完整，%1 没有替换").arg(QFileInfo(target).fileName())});
+        if (!QFileInfo(folder).isDir()) {
+            Error incomplete = Error::of(Error::Kind::MissingFolder, folder, Error::Cause::GameFolderIncomplete);
+            incomplete.other = QFileInfo(target).fileName();
+            return fail(std::move(incomplete));
+        }
         files.emplace_back(target, std::move(*bytes));
     }
     return replace(files, true);

@@ -24,7 +24,7 @@ GameSession::GameSession(GamePlace place, const CodePage &codePage, const QStrin
     // Where the window only shows, a command writes nothing either: a folder
     // without write bits is the player's mark also for root.
     if (!m_unwritable.isEmpty())
-        m_edit.setReadOnly(Error{Error::Kind::ReadOnly, m_unwritable.first().folder, m_unwritable.first().reason});
+        m_edit.setReadOnly(m_unwritable.first().error());
 }
 
 ProfileSession GameSession::lookup() const
@@ -65,28 +65,27 @@ QList<GameSession::Unwritable> GameSession::unwritableFolders(const QString &gam
     for (const QString &folder : folders) {
         using R = WriteProbe::Refusal;
         const WriteProbe::Answer probe = WriteProbe::folder(folder);
-        QString reason;
+        Error::Cause cause = Error::Cause::System;
         switch (probe.refusal) {
         case R::None:
         case R::Missing:
             continue;
         case R::ReadOnlyMark:
-            reason = QStringLiteral("文件夹是只读的");
+            cause = Error::Cause::FolderReadOnlyMark;
             break;
         case R::NoPermission:
-            reason = QStringLiteral("没有写入这个文件夹的权限");
+            cause = Error::Cause::FolderNoPermission;
             break;
         case R::NeedsAdministrator:
-            reason = QStringLiteral("需要管理员权限才能写入（例如游戏装在 Program Files 里）");
+            cause = Error::Cause::FolderNeedsAdministrator;
             break;
         case R::ReadOnlyFileSystem:
-            reason = QStringLiteral("磁盘或文件系统是只读的");
+            cause = Error::Cause::ReadOnlyFileSystem;
             break;
         case R::Other:
-            reason = systemReason(probe.code);
             break;
         }
-        out.append({folder, reason, probe.refusal == R::NeedsAdministrator});
+        out.append({folder, cause, probe.code, probe.refusal == R::NeedsAdministrator});
     }
     return out;
 }

@@ -53,12 +53,14 @@ public:
     // the game may be touched.
     bool unfinished() const { return m_unfinished; }
 
-    // A folder the editor writes in that it may not write in, and why, in
-    // the player's words.
+    // A folder the editor writes in that it may not write in, and why.
     struct Unwritable {
         QString folder; // as found on disk
-        QString reason;
+        Error::Cause cause = Error::Cause::System;
+        int code = 0; // the system's, with the cause System
         bool administrator = false; // an administrator could write there
+        // What a write there fails with.
+        Error error() const { return Error::of(Error::Kind::ReadOnly, folder, cause, code); }
     };
     // Those of this game, found at the opening; while there is one, every
     // write fails at once and the session only shows.

@@ -44,6 +44,14 @@ std::optional<BackupStore::Run> named(const QList<BackupStore::Run> &all, const 
     return std::nullopt;
 }
 
+// Why the stack cannot be taken back to the entry `name`.
+Error cannotTake(Error::Cause cause, const BackupStore &store, const QString &name)
+{
+    Error e = Error::of(Error::Kind::Other, store.folder(), cause);
+    e.other = name;
+    return e;
+}
+
 // Each file gets the before of the oldest entry that touched it, and must
 // hold the after of the newest.
 Result<Plan> plan(const BackupStore &store, const CodePage &codePage, Plan p)
@@ -58,8 +66,7 @@ Result<Plan> plan(const BackupStore &store, const CodePage &codePage, Plan p)
             return Error{Error::Kind::Read, r.folder, damageText(r)};
         for (const BackupStore::Entry &e : r.files) {
             if (!e.reachable())
-                return Error{Error::Kind::Other, e.run,
-                             QStringLiteral("%1 不能放回，没有做任何修改：%2").arg(e.label(), unreachableText(e))};
+                return Error{Error::Kind::Other, e.run, notPutBackText(e)};
             const QString label = e.label();
             if (!files.contains(label)) {
                 order << label;
@@ -93,7 +100,7 @@ Result<Plan> plan(const BackupStore &store, const CodePage &codePage, Plan p)
             ChangeList::FileChanges shown;
             shown.entry = f.newest;
             for (const ChangeList::Change &change : ChangeList::between(f.newest, *recorded, now, codePage))
-                c.keys << ChangeList::describe(shown, change);
+                c.keys << changeText(shown, change);
         }
         p.conflicts << c;
     }
@@ -120,7 +127,7 @@ Result<Plan> planUndo(const BackupStore &store, const CodePage &codePage, const 
     const QList<BackupStore::Run> all = store.runs();
     const Stacks s = stacks(all);
     if (s.undo.isEmpty())
-        return Error{Error::Kind::Other, store.folder(), QStringLiteral("没有可以撤销的修改")};
+        return Error::of(Error::Kind::Other, store.folder(), Error::Cause::NothingToUndo);
     QString last = s.undo.last();
     if (!to.isEmpty()) {
         auto target = store.run(to);
@@ -128,23 +135,19 @@ Result<Plan> planUndo(const BackupStore &store, const CodePage &codePage, const 
             return target.error();
         last = target->name;
         if (!s.undo.contains(last))
-            return Error{Error::Kind::Other, store.folder(),
-                         QStringLiteral("%1 已经撤销过了，不能再撤销").arg(target->shownName())};
+            return cannotTake(Error::Cause::AlreadyUndone, store, target->shownName());
     }
     Plan p;
     p.kind = BackupStore::Kind::Undo;
     for (qsizetype i = s.undo.size() - 1; i >= 0; --i) {
         const auto r = named(all, s.undo[i]);
         if (!r)
-            return Error{Error::Kind::Other, store.folder(), QStringLiteral("没有这一步：%1").arg(s.undo[i])};
+            return cannotTake(Error::Cause::NoSuchStep, store, s.undo[i]);
         p.taken << *r;
         if (s.undo[i] == last)
             break;
     }
-    const BackupStore::Run &oldest = p.taken.last();
-    p.words = QStringLiteral("撤销：") + entryWords(oldest);
-    if (p.taken.size() > 1)
-        p.words += QStringLiteral("（及之后的 %1 步）").arg(p.taken.size() - 1);
+    p.words = undoWords(p.taken.last(), p.taken.size());
     return plan(store, codePage, std::move(p));
 }
 
@@ -152,13 +155,11 @@ Result<Plan> planRedo(const BackupStore &store, const CodePage &codePage)
 {
     const auto undo = nextRedo(store);
     if (!undo)
-        return Error{Error::Kind::Other, store.folder(), QStringLiteral("没有可以重做的撤销")};
+        return Error::of(Error::Kind::Other, store.folder(), Error::Cause::NothingToRedo);
     Plan p;
     p.kind = BackupStore::Kind::Redo;
     p.taken << *undo;
-    QString words = entryWords(*undo);
-    const QString undone = QStringLiteral("撤销：");
-    p.words = QStringLiteral("重做：") + (words.startsWith(undone) ? words.mid(undone.size()) : words);
+    p.words = redoWords(*undo);
     return plan(store, codePage, std::move(p));
 }
 

@@ -29,7 +29,7 @@ QStringList recoverInterruptedChanges(
     // recovers. A lock that cannot be made at all keeps nobody out, and is no
     // reason to leave a change torn.
     const auto lock =
-        GameLock::take(storage.locks(), {gameDir, careersFolder}, QStringLiteral("恢复中断的修改"), waiting);
+        GameLock::take(storage.locks(), {gameDir, careersFolder}, recoveryDoing(), waiting);
     if (!lock && lock.error().kind == Error::Kind::Busy) {
         if (busy)
             *busy = lock.error();

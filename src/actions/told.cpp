@@ -1,6 +1,7 @@
 #include "told.h"
 
 #include "actions/changefile.h"
+#include "actions/changelist.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -204,6 +205,9 @@ QString lockFileUnusable(const Error &error, const QString &why)
     return QStringLiteral("无法使用锁文件 %1，所以没有做任何修改：%2").arg(shown(error.file), why);
 }
 
+// The failure behind an error, in the player's words.
+QString within(const Error &error) { return error.within ? reasonText(*error.within) : QString(); }
+
 QString because(const Error &error)
 {
     using C = Error::Cause;
@@ -345,9 +349,57 @@ QString because(const Error &error)
         return QStringLiteral("这次备份不完整，没有备份清单 %1").arg(shown(error.other));
     case C::ListUnreadable:
         return QStringLiteral("无法读取备份清单 %1：%2")
-            .arg(shown(error.other), error.within ? reasonText(*error.within) : QString());
+            .arg(shown(error.other), within(error));
     case C::LinkNotRestored:
         return QStringLiteral("这是一个链接，备份不经链接读取，没有做任何修改");
+    // The actions'.
+    case C::NotKept:
+    case C::CurrentUnreadable:
+        return QStringLiteral("%1：%2").arg(shown(error.other), within(error));
+    case C::GameFolderIncomplete:
+        return QStringLiteral("游戏目录不完整，%1 没有替换").arg(error.other);
+    case C::NoCrewFile:
+        return QStringLiteral("船员文件");
+    case C::NoCrewBackup:
+        return QStringLiteral("船员备份");
+    case C::CrewBackupUnusable:
+        return QStringLiteral("船员备份 %1 不能用：%2").arg(shown(error.file), within(error));
+    case C::CrewBackupNone:
+        return QStringLiteral("还没有备份（先使用“船员无敌”）");
+    case C::CrewBackupNotRegular:
+        return QStringLiteral("这不是普通文件");
+    case C::CrewBackupIsLink:
+        return QStringLiteral("这是一个链接，船员备份不经链接读取");
+    case C::CrewBackupEmpty:
+        return QStringLiteral("备份文件是空的");
+    case C::CrewBackupNoCrew:
+        return QStringLiteral("备份文件里没有船员数据（可能不完整）");
+    case C::CrewBackupCutShort:
+        return QStringLiteral("备份文件的最后一行不完整（文件可能被截断）");
+    case C::CrewBackupFewer:
+        return QStringLiteral("备份里只有 %1 名船员，比现在的船员文件（%2 名）少（备份可能不完整）")
+            .arg(error.had)
+            .arg(error.needed);
+    case C::KeptUnreadable:
+        return QStringLiteral("备份 %1：%2").arg(shown(error.other), within(error));
+    case C::NoFolderKnown:
+        return QStringLiteral("找不到它所在的文件夹");
+    case C::NothingToUndo:
+        return QStringLiteral("没有可以撤销的修改");
+    case C::NothingToRedo:
+        return QStringLiteral("没有可以重做的撤销");
+    case C::AlreadyUndone:
+        return QStringLiteral("%1 已经撤销过了，不能再撤销").arg(error.other);
+    case C::NoSuchStep:
+        return QStringLiteral("没有这一步：%1").arg(error.other);
+    case C::FolderReadOnlyMark:
+        return QStringLiteral("文件夹是只读的");
+    case C::FolderNoPermission:
+        return QStringLiteral("没有写入这个文件夹的权限");
+    case C::FolderNeedsAdministrator:
+        return QStringLiteral("需要管理员权限才能写入（例如游戏装在 Program Files 里）");
+    case C::ReadOnlyFileSystem:
+        return QStringLiteral("磁盘或文件系统是只读的");
     }
     return error.reason;
 }
@@ -436,6 +488,92 @@ QString holderText(const LockHolder &holder)
     return text;
 }
 
+// What an entry says it did.
+
+QString fatigueWords(bool off) { return off ? QStringLiteral("关闭船员疲劳") : QStringLiteral("开启船员疲劳"); }
+
+QString replacementWords(GameFiles::Packs::Kind kind, const QString &boatType)
+{
+    using K = GameFiles::Packs::Kind;
+    const QString boat = boatType.isEmpty() ? QString() : boatType + u' ';
+    switch (kind) {
+    case K::ArmourRaise: return boat + QStringLiteral("装甲加强");
+    case K::ArmourRestore: return boat + QStringLiteral("恢复默认装甲");
+    case K::SpeedRaise: return boat + QStringLiteral("速度加强");
+    case K::SpeedRestore: return boat + QStringLiteral("恢复默认速度");
+    case K::TorpedoRaise: return QStringLiteral("鱼雷威力加强");
+    case K::TorpedoRestore: return QStringLiteral("恢复鱼雷威力");
+    case K::DefaultBasicCfg: return QStringLiteral("恢复默认的 Basic.cfg");
+    }
+    return QString();
+}
+
+QString careerStepWords(CareerStep step, const QString &careerFolder, int record)
+{
+    const char *did = "";
+    switch (step) {
+    case CareerStep::Record: did = "修改记录"; break;
+    case CareerStep::CrewInvincible: did = "船员无敌"; break;
+    case CareerStep::CrewRestored: did = "恢复船员"; break;
+    }
+    return (QStringLiteral("%1 第 %2 次巡逻：") + QString::fromUtf8(did))
+        .arg(QFileInfo(QDir::cleanPath(careerFolder)).fileName())
+        .arg(record + 1);
+}
+
+namespace {
+QString undone() { return QStringLiteral("撤销："); }
+} // namespace
+
+QString undoWords(const BackupStore::Run &oldest, qsizetype count)
+{
+    QString words = undone() + entryWords(oldest);
+    if (count > 1)
+        words += QStringLiteral("（及之后的 %1 步）").arg(count - 1);
+    return words;
+}
+
+QString redoWords(const BackupStore::Run &undo)
+{
+    // The undo's words as undoWords() made them; words of an older version
+    // are taken whole.
+    const QString words = entryWords(undo);
+    return QStringLiteral("重做：") + (words.startsWith(undone()) ? words.mid(undone().size()) : words);
+}
+
+QString recoveryDoing() { return QStringLiteral("恢复中断的修改"); }
+
+// A change list's lines.
+
+QString changeText(const ChangeList::FileChanges &file, const ChangeList::Change &change)
+{
+    using K = ChangeList::Change::Kind;
+    switch (change.kind) {
+    case K::Changed:
+        return QStringLiteral("[%1] %2：%3 → %4").arg(change.section, change.key, change.before, change.after);
+    case K::Added:
+        return QStringLiteral("[%1] %2：新增键，值为 %3").arg(change.section, change.key, change.after);
+    case K::Removed:
+        return QStringLiteral("[%1] %2：删除键，原来的值为 %3").arg(change.section, change.key, change.before);
+    case K::NewFile:
+        return QStringLiteral("新文件（%1 字节）").arg(change.after);
+    case K::DeletedFile:
+        return QStringLiteral("文件已删除（原有 %1 字节）").arg(change.before);
+    case K::Replaced:
+        return QStringLiteral("整个文件已替换：%1 字节 → %2 字节，%3")
+            .arg(change.before, change.after,
+                 file.nowFromPack.isEmpty() ? QStringLiteral("现在不是任何数据包里的版本")
+                                            : QStringLiteral("现在是 %1 里的版本").arg(file.nowFromPack));
+    }
+    return QString();
+}
+
+// The settings.
+
+QString unknownCodePageText(const QString &name) { return QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(name); }
+
+// The history's entries and kept files.
+
 QString entryWords(const BackupStore::Run &run)
 {
     if (!run.words.isEmpty())
@@ -468,6 +606,11 @@ QString unreachableText(const BackupStore::Entry &entry)
         return QStringLiteral("清单里没有它的备份");
     }
     return QString();
+}
+
+QString notPutBackText(const BackupStore::Entry &entry)
+{
+    return QStringLiteral("%1 不能放回，没有做任何修改：%2").arg(entry.label(), unreachableText(entry));
 }
 
 QString restoreWords(const QList<BackupStore::Entry> &files)

@@ -40,11 +40,43 @@ QString gameRunningLaterNote();
 // VirtualStore folder, then each copy in it (relative to it), in lines.
 QStringList virtualStoreNotice(const QString &folder, const QStringList &copies);
 
+// What an entry says it did: the words the history keeps with each entry,
+// shown in its list and by the commands.
+// "关闭船员疲劳", "开启船员疲劳".
+QString fatigueWords(bool off);
+// "IXB 装甲加强"; `boatType` empty for the packs that are not per boat.
+QString replacementWords(GameFiles::Packs::Kind kind, const QString &boatType = QString());
+// "Career1 第 3 次巡逻：船员无敌", for the record `record` (from 0) of a career.
+enum class CareerStep { Record, CrewInvincible, CrewRestored };
+QString careerStepWords(CareerStep step, const QString &careerFolder, int record);
+// "撤销：关闭船员疲劳（及之后的 2 步）": an undo from the newest entry down to
+// `oldest`, `count` entries in all.
+QString undoWords(const BackupStore::Run &oldest, qsizetype count);
+// "重做：关闭船员疲劳": a redo of the undo `undo`.
+QString redoWords(const BackupStore::Run &undo);
+// What a lock taken to finish an interrupted change says it is doing.
+QString recoveryDoing();
+
+// A change list's lines: what a kept file's entry changed, against the file now.
+namespace ChangeList {
+struct Change;
+struct FileChanges;
+} // namespace ChangeList
+// "[SUBMARINE_AMMO3] ForeTube00：2 → 5", "新增键", "删除键", "新文件",
+// "文件已删除", "整个文件已替换".
+QString changeText(const ChangeList::FileChanges &file, const ChangeList::Change &change);
+
+// The settings.
+// A code page that is unknown or cannot hold a profile file.
+QString unknownCodePageText(const QString &name);
+
 // The history's entries and kept files as the player reads them.
 // An entry's words, or "修改" and its files for one without them.
 QString entryWords(const BackupStore::Run &run);
 // Which line of an entry's list could not be read; empty when all of it could.
 QString damageText(const BackupStore::Run &run);
+// Why an undo or a redo cannot put a kept file back: unreachableText() with its file.
+QString notPutBackText(const BackupStore::Entry &entry);
 // Why a kept file cannot be put back here; empty when it can.
 QString unreachableText(const BackupStore::Entry &entry);
 // A restore's words for its own entry ("恢复：第 12 步的 2 个文件"), and its

@@ -81,7 +81,7 @@ bool offerWayOut(Form1 *main, const Settings &settings, MessageBoxes &boxes)
     QStringList lines{QStringLiteral("修改器不能修改这个游戏的文件：")};
     bool administrator = false;
     for (const GameSession::Unwritable &u : refused) {
-        lines << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(u.folder), u.reason);
+        lines << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(u.folder), reasonText(u.error()));
         administrator = administrator || u.administrator;
     }
     lines << QStringLiteral("各页仍然可以查看，但修改器不会写入任何文件。");
@@ -178,7 +178,7 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
     auto *error = new Form2;
     error->setAttribute(Qt::WA_DeleteOnClose);
     error->ui()->Label1->setText(codePage ? QStringLiteral("没有找到Basic.cfg文件,请把程序放到游戏目录")
-                                          : QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(settings.codePage));
+                                          : unknownCodePageText(settings.codePage));
     error->show();
     return error;
 }

@@ -292,8 +292,8 @@ void BackupPage::showChanges(const BackupStore::Run &run)
     for (const ChangeList::FileChanges &file :
          ChangeList::forRun(m_store, run, m_store.gameDir(), m_ws.edit().codePage())) {
         QString head = where(file.entry);
-        if (!file.error.isEmpty())
-            head += QStringLiteral("：无法比较（%1）").arg(file.error);
+        if (file.error)
+            head += QStringLiteral("：无法比较（%1）").arg(reasonText(*file.error));
         else if (file.changes.isEmpty())
             head += QStringLiteral("：现在与这次修改之前相同");
         else if (file.changedSince)
@@ -304,7 +304,7 @@ void BackupPage::showChanges(const BackupStore::Run &run)
         bold.setBold(true);
         header->setFont(bold);
         for (const ChangeList::Change &change : file.changes)
-            new QListWidgetItem(QStringLiteral("    ") + ChangeList::describe(file, change), m_ui->changeList);
+            new QListWidgetItem(QStringLiteral("    ") + changeText(file, change), m_ui->changeList);
     }
 }
 

@@ -257,9 +257,9 @@ void CareerPage::Command10_Click()
         if (m_ws.failed())
             return;
         // An empty or cut-short copy over the crew file would lose the crew.
-        if (!backup.unusable.isEmpty()) {
+        if (backup.unusable) {
             m_ws.MsgBox(QStringLiteral("没有可用的船员备份 %1：\r%2\r船员文件没有改动。")
-                            .arg(QDir::toNativeSeparators(backup.path), backup.unusable),
+                            .arg(QDir::toNativeSeparators(backup.path), reasonText(*backup.unusable)),
                         QStringLiteral("错误"));
             return;
         }

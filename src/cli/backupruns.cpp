@@ -19,8 +19,8 @@ int printChanges(const Call &call, const BackupStore &store, const BackupStore::
     QByteArray out;
     for (const ChangeList::FileChanges &file : ChangeList::forRun(store, run, gameDir, codePage)) {
         const QString label = file.entry.label();
-        if (!file.error.isEmpty()) {
-            call.error(QStringLiteral("无法比较 %1：%2").arg(label, file.error));
+        if (file.error) {
+            call.error(QStringLiteral("无法比较 %1：%2").arg(label, reasonText(*file.error)));
             failed = true;
             continue;
         }

@@ -37,8 +37,9 @@ int crew(const Call &call, Change change)
         const Crew::Backup backup = Crew::backup(action.edit(), career, record, mode);
         if (action.edit().failed())
             return 1;
-        if (!backup.unusable.isEmpty()) {
-            call.error(QStringLiteral("没有可用的船员备份 %1：%2").arg(QDir::toNativeSeparators(backup.path), backup.unusable));
+        if (backup.unusable) {
+            call.error(QStringLiteral("没有可用的船员备份 %1：%2")
+                           .arg(QDir::toNativeSeparators(backup.path), reasonText(*backup.unusable)));
             return 1;
         }
         return action.finish(Crew::restore(action.edit(), career, record, mode), Done::crewRestored.text());

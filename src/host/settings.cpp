@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "actions/told.h"
 #include "host/virtualstorefolders.h"
 #include "profile/codepage.h"
 
@@ -27,7 +28,7 @@ std::optional<Settings> Settings::resolve(const Given &given, QString *error)
     // A code page that cannot hold a profile file is told before anything is read.
     s.opened = CodePage::byName(s.codePage);
     if (!s.opened) {
-        *error = QStringLiteral("不认识或不能用于配置文件的代码页：%1").arg(s.codePage);
+        *error = unknownCodePageText(s.codePage);
         return std::nullopt;
     }
     s.virtualStore = VirtualStoreFolders::find();

@@ -111,6 +111,31 @@ struct Error {
         ListMissing,         // the run's folder holds no list `other`
         ListUnreadable,      // the list `other` could not be read: `within` says why
         LinkNotRestored,     // a restore met KeptIsLink before it changed anything
+        // The actions'. `within`, where given, is the failure behind it.
+        NotKept,             // Backup: the file `other` could not be kept, `within` says why
+        GameFolderIncomplete, // MissingFolder: the file `other` was not replaced
+        NoCrewFile,          // MissingFile: the crew file `file`
+        NoCrewBackup,        // MissingFile: the crew backup `file`
+        CrewBackupUnusable,  // the crew backup `file` cannot be put back: `within` says why
+        CrewBackupNone,      // no crew backup made yet
+        CrewBackupNotRegular,
+        CrewBackupIsLink,
+        CrewBackupEmpty,
+        CrewBackupNoCrew,    // no first member in it
+        CrewBackupCutShort,  // its last line has no line break
+        CrewBackupFewer,     // it holds `had` members, the crew file `needed`
+        KeptUnreadable,      // the kept copy `other` of a file could not be read: `within` says why
+        CurrentUnreadable,   // the file `other` as it is now could not be read: `within` says why
+        NoFolderKnown,       // where a kept file lay is not known here
+        NothingToUndo,
+        NothingToRedo,
+        AlreadyUndone,       // the entry `other` (as shown) is undone already
+        NoSuchStep,          // the undo stack names an entry `other` that is not there
+        // A folder the editor may not write in (the kind ReadOnly).
+        FolderReadOnlyMark,
+        FolderNoPermission,
+        FolderNeedsAdministrator,
+        ReadOnlyFileSystem,
     };
     // What a change of several files that failed halfway left behind.
     enum class Left {

@@ -10,6 +10,10 @@
 
 #include <QtTest>
 
+#include <memory>
+
+Q_DECLARE_METATYPE(Error)
+
 class TestActions : public QObject, public GameFixture {
     Q_OBJECT
 
@@ -188,6 +192,125 @@ private slots:
         QVERIFY(e.end().ok());
         QCOMPARE(e.get(F::section, key, GameFiles::basicCfg), QString("0.00"));
         QVERIFY(e.end().ok());
+    }
+
+    // What the actions found is said from its cause, in the same words the
+    // window and the commands always showed: the causes the tests of the
+    // actions do not reach at all are pinned here.
+    void anActionsCauseIsSaidAsBefore_data()
+    {
+        using C = Error::Cause;
+        using K = Error::Kind;
+        QTest::addColumn<Error>("error");
+        QTest::addColumn<QString>("message");
+        const QString bak = QDir::toNativeSeparators("/g/王海/crew.bak");
+        auto with = [](Error e, auto fill) {
+            fill(e);
+            return e;
+        };
+        auto behind = [](Error e, const Error &why) {
+            e.within = std::make_shared<const Error>(why);
+            return e;
+        };
+        const Error tooShort = with(Error::of(K::Read, "/g/x.dat", C::TooShort), [](Error &e) {
+            e.needed = 10;
+            e.had = 3;
+        });
+        QTest::newRow("not kept")
+            << behind(with(Error::of(K::Backup, "/g/data/Cfg/basic.cfg", C::NotKept, 28),
+                           [](Error &e) { e.other = "/b/objects/ab"; }),
+                      Error::of(K::Write, "/b/objects/ab", C::BackupFolderIsLink))
+            << "无法备份文件 " + QDir::toNativeSeparators("/g/data/Cfg/basic.cfg") + "，所以没有做任何修改： " +
+                   QDir::toNativeSeparators("/b/objects/ab") + "：备份文件夹是一个链接，不予写入";
+        QTest::newRow("game folder incomplete")
+            << with(Error::of(K::MissingFolder, "/g/data/Air", C::GameFolderIncomplete),
+                    [](Error &e) { e.other = "Air.dat"; })
+            << "找不到文件夹 " + QDir::toNativeSeparators("/g/data/Air") + "： 游戏目录不完整，Air.dat 没有替换";
+        QTest::newRow("no crew file") << Error::of(K::MissingFile, "/g/王海/crew.cfg", C::NoCrewFile)
+                                      << "找不到船员文件 " + QDir::toNativeSeparators("/g/王海/crew.cfg");
+        QTest::newRow("no crew backup") << Error::of(K::MissingFile, "/g/王海/crew.bak", C::NoCrewBackup)
+                                        << "找不到船员备份 " + bak;
+        const Error unusable = Error::of(K::Other, "/g/王海/crew.bak", C::CrewBackupUnusable);
+        const QString cannot = "船员备份 " + bak + " 不能用：";
+        QTest::newRow("crew backup a link")
+            << behind(unusable, Error::of(K::Other, "/g/王海/crew.bak", C::CrewBackupIsLink))
+            << cannot + "这是一个链接，船员备份不经链接读取";
+        QTest::newRow("crew backup empty") << behind(unusable, Error::of(K::Other, "", C::CrewBackupEmpty))
+                                           << cannot + "备份文件是空的";
+        QTest::newRow("crew backup without a crew") << behind(unusable, Error::of(K::Other, "", C::CrewBackupNoCrew))
+                                                    << cannot + "备份文件里没有船员数据（可能不完整）";
+        QTest::newRow("crew backup cut short") << behind(unusable, Error::of(K::Other, "", C::CrewBackupCutShort))
+                                               << cannot + "备份文件的最后一行不完整（文件可能被截断）";
+        QTest::newRow("crew backup smaller")
+            << behind(unusable, with(Error::of(K::Other, "", C::CrewBackupFewer),
+                                     [](Error &e) {
+                                         e.had = 2;
+                                         e.needed = 30;
+                                     }))
+            << cannot + "备份里只有 2 名船员，比现在的船员文件（30 名）少（备份可能不完整）";
+        QTest::newRow("no crew backup yet") << Error::of(K::Other, "", C::CrewBackupNone)
+                                            << "还没有备份（先使用“船员无敌”）";
+        QTest::newRow("crew backup not a file") << Error::of(K::Other, "", C::CrewBackupNotRegular) << "这不是普通文件";
+        QTest::newRow("kept copy unreadable")
+            << behind(with(Error::of(K::Read, "/b/1/a", C::KeptUnreadable), [](Error &e) { e.other = "/b/1/a"; }),
+                      tooShort)
+            << "无法读取文件 " + QDir::toNativeSeparators("/b/1/a") + "： 备份 " + QDir::toNativeSeparators("/b/1/a") +
+                   "：文件太短：需要至少 10 字节，只有 3 字节";
+        QTest::newRow("file now unreadable")
+            << behind(with(Error::of(K::Other, "/g/x.dat", C::CurrentUnreadable), [](Error &e) { e.other = "/g/x.dat"; }),
+                      tooShort)
+            << QDir::toNativeSeparators("/g/x.dat") + "：文件太短：需要至少 10 字节，只有 3 字节";
+        QTest::newRow("no folder known") << Error::of(K::Other, "game:x.dat", C::NoFolderKnown)
+                                         << "找不到它所在的文件夹";
+        QTest::newRow("nothing to undo") << Error::of(K::Other, "/b", C::NothingToUndo) << "没有可以撤销的修改";
+        QTest::newRow("nothing to redo") << Error::of(K::Other, "/b", C::NothingToRedo) << "没有可以重做的撤销";
+        QTest::newRow("undone already")
+            << with(Error::of(K::Other, "/b", C::AlreadyUndone), [](Error &e) { e.other = "#12"; })
+            << "#12 已经撤销过了，不能再撤销";
+        QTest::newRow("no such step") << with(Error::of(K::Other, "/b", C::NoSuchStep), [](Error &e) { e.other = "7"; })
+                                      << "没有这一步：7";
+        const QString readOnly = "修改器不能写入 " + QDir::toNativeSeparators("/g/data") + "，现在只能查看，没有做任何修改： ";
+        QTest::newRow("folder read-only") << Error::of(K::ReadOnly, "/g/data", C::FolderReadOnlyMark)
+                                          << readOnly + "文件夹是只读的";
+        QTest::newRow("folder not permitted") << Error::of(K::ReadOnly, "/g/data", C::FolderNoPermission)
+                                              << readOnly + "没有写入这个文件夹的权限";
+        QTest::newRow("folder for administrators")
+            << Error::of(K::ReadOnly, "/g/data", C::FolderNeedsAdministrator)
+            << readOnly + "需要管理员权限才能写入（例如游戏装在 Program Files 里）";
+        QTest::newRow("read-only file system") << Error::of(K::ReadOnly, "/g/data", C::ReadOnlyFileSystem)
+                                               << readOnly + "磁盘或文件系统是只读的";
+    }
+    void anActionsCauseIsSaidAsBefore()
+    {
+        QFETCH(Error, error);
+        QFETCH(QString, message);
+        QCOMPARE(failureMessage(error, " "), message);
+    }
+
+    // The words an entry keeps of what it did, as the history lists them.
+    void anEntrysWordsAreAsBefore()
+    {
+        using K = GameFiles::Packs::Kind;
+        QCOMPARE(fatigueWords(true), QString("关闭船员疲劳"));
+        QCOMPARE(fatigueWords(false), QString("开启船员疲劳"));
+        QCOMPARE(replacementWords(K::ArmourRaise, "IXB"), QString("IXB 装甲加强"));
+        QCOMPARE(replacementWords(K::SpeedRestore, "VIIC"), QString("VIIC 恢复默认速度"));
+        QCOMPARE(replacementWords(K::TorpedoRaise), QString("鱼雷威力加强"));
+        QCOMPARE(replacementWords(K::DefaultBasicCfg), QString("恢复默认的 Basic.cfg"));
+        QCOMPARE(careerStepWords(CareerStep::Record, "/c/王海/", 0), QString("王海 第 1 次巡逻：修改记录"));
+        QCOMPARE(careerStepWords(CareerStep::CrewInvincible, "/c/王海", 2), QString("王海 第 3 次巡逻：船员无敌"));
+        QCOMPARE(careerStepWords(CareerStep::CrewRestored, "/c/王海", 9), QString("王海 第 10 次巡逻：恢复船员"));
+        BackupStore::Run off;
+        off.words = fatigueWords(true);
+        QCOMPARE(undoWords(off, 1), QString("撤销：关闭船员疲劳"));
+        QCOMPARE(undoWords(off, 3), QString("撤销：关闭船员疲劳（及之后的 2 步）"));
+        BackupStore::Run undo;
+        undo.words = undoWords(off, 3);
+        QCOMPARE(redoWords(undo), QString("重做：关闭船员疲劳（及之后的 2 步）"));
+        undo.words = "旧版本的撤销";
+        QCOMPARE(redoWords(undo), QString("重做：旧版本的撤销"));
+        QCOMPARE(recoveryDoing(), QString("恢复中断的修改"));
+        QCOMPARE(unknownCodePageText("KOI9"), QString("不认识或不能用于配置文件的代码页：KOI9"));
     }
 };
 

@@ -65,10 +65,10 @@ class TestChanges : public QObject, public GameFixture {
         for (const ChangeList::FileChanges &f : ChangeList::forRun(backups, *run, game(), gbk)) {
             if (changedSince)
                 *changedSince = f.changedSince;
-            if (!f.error.isEmpty())
-                out << "error: " + f.error;
+            if (f.error)
+                out << "error: " + reasonText(*f.error);
             for (const ChangeList::Change &c : f.changes)
-                out << f.entry.relative + " " + ChangeList::describe(f, c);
+                out << f.entry.relative + " " + changeText(f, c);
         }
         return out;
     }
