@@ -118,6 +118,36 @@ private slots:
         QVERIFY(QFileInfo::exists(alive));
         QVERIFY(QFileInfo::exists(players));
     }
+
+    // Only files are taken for a dead writer's temporaries: a folder named
+    // so stays, and a link goes only when it leads to a file.
+    void onlyFilesAreStaleTemporaries()
+    {
+        QProcess gone;
+        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
+        const qint64 pid = gone.processId();
+        QVERIFY(Fixtures::finishes(gone));
+        const QString folder = game() + "/data/Cfg/";
+        const auto named = [&](const char *target) {
+            return folder + QStringLiteral(".%1.saltmere-%2-0").arg(QLatin1String(target)).arg(pid);
+        };
+        QVERIFY(QDir().mkpath(named("folder")));
+        QVERIFY(Fixtures::writeFile(folder + "notes.txt", "the player's"));
+#ifndef _WIN32
+        QVERIFY(QFile::link(folder + "notes.txt", named("link")));
+        QVERIFY(QFile::link(folder + "nothing.txt", named("broken")));
+#endif
+        QCOMPARE(run({"fatigue", "status"}).code, 0);
+        QVERIFY(QFileInfo(named("folder")).isDir());
+        QVERIFY(QFileInfo::exists(folder + "notes.txt"));
+#ifndef _WIN32
+        QVERIFY(!QFileInfo(named("link")).isSymLink());
+        QVERIFY(QFileInfo(named("broken")).isSymLink());
+        QFile::remove(named("broken"));
+#endif
+        QDir(named("folder")).removeRecursively();
+        QFile::remove(folder + "notes.txt");
+    }
     // A writer that ended after its journal was on disk leaves a change that
     // will be finished; the next writer of the game finishes it before it
     // reads anything, so that the journal is never carried out over that
