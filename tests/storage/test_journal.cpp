@@ -22,6 +22,16 @@ using Fixtures::Run;
 class TestJournal : public QObject, public GameFixture {
     Q_OBJECT
 
+    // The number of a process that has ended: a dead writer's, for the
+    // temporary files it left.
+    static bool endedProcess(qint64 *pid)
+    {
+        QProcess gone;
+        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
+        *pid = gone.processId();
+        return Fixtures::finishes(gone);
+    }
+
 private slots:
     void init() { QCOMPARE(makeGame(), QString()); }
 
@@ -103,10 +113,8 @@ private slots:
     // start; one whose writer still runs is not.
     void staleTemporaryFilesGo()
     {
-        QProcess gone;
-        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
-        const qint64 pid = gone.processId();
-        QVERIFY(Fixtures::finishes(gone));
+        qint64 pid = 0;
+        QVERIFY(endedProcess(&pid));
         const QString folder = game() + "/data/Cfg/";
         const QString stale = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(pid);
         const QString alive = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(QCoreApplication::applicationPid());
@@ -123,10 +131,8 @@ private slots:
     // so stays, and a link goes only when it leads to a file.
     void onlyFilesAreStaleTemporaries()
     {
-        QProcess gone;
-        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
-        const qint64 pid = gone.processId();
-        QVERIFY(Fixtures::finishes(gone));
+        qint64 pid = 0;
+        QVERIFY(endedProcess(&pid));
         const QString folder = game() + "/data/Cfg/";
         const auto named = [&](const char *target) {
             return folder + QStringLiteral(".%1.saltmere-%2-0").arg(QLatin1String(target)).arg(pid);
