@@ -34,8 +34,11 @@ QString stem(QString name)
     return name;
 }
 
-// The editor's own program, also where no application object is made (the
-// commands for scripts).
+// The editor's own name, which no copy of it in the game folder is taken for.
+QString ownStem(const QString &ownProgram) { return stem(QFileInfo(ownProgram).fileName()); }
+} // namespace
+
+// Also where no application object is made (the commands for scripts).
 QString ownProgram()
 {
     if (QCoreApplication::instance())
@@ -49,13 +52,18 @@ QString ownProgram()
 #endif
 }
 
-// The editor's own name, which no copy of it in the game folder is taken for.
-QString ownStem() { return stem(QFileInfo(ownProgram()).fileName()); }
-} // namespace
+std::optional<Process> find(const QString &gameDir) { return find(gameDir, ownProgram()); }
+
+Search::Search(const QString &gameDir)
+    : m_answer(std::async(std::launch::async, [gameDir, own = ownProgram()] { return find(gameDir, own); }))
+{
+}
+
+std::optional<Process> Search::result() { return m_answer.get(); }
 
 #ifdef _WIN32
 
-std::optional<Process> find(const QString &gameDir)
+std::optional<Process> find(const QString &gameDir, const QString &ownProgram)
 {
     QString dir = QFileInfo(gameDir).canonicalFilePath();
     if (dir.isEmpty())
@@ -64,7 +72,7 @@ std::optional<Process> find(const QString &gameDir)
     if (!dir.endsWith(u'/'))
         dir += u'/';
     const DWORD self = GetCurrentProcessId();
-    const QString own = ownStem();
+    const QString own = ownStem(ownProgram);
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return std::nullopt;
@@ -239,7 +247,7 @@ bool programInside(const QByteArray &path, const QByteArray &dir)
 }
 } // namespace
 
-std::optional<Process> find(const QString &gameDir)
+std::optional<Process> find(const QString &gameDir, const QString &ownProgram)
 {
     QByteArray dir = realPath(QFile::encodeName(gameDir));
     if (dir.isEmpty())
@@ -247,7 +255,7 @@ std::optional<Process> find(const QString &gameDir)
     if (dir.endsWith('/'))
         dir.chop(1);
     const QByteArray ownExe = realPath("/proc/self/exe");
-    const QString own = ownStem();
+    const QString own = ownStem(ownProgram);
     const pid_t self = ::getpid();
     DIR *proc = ::opendir("/proc");
     if (!proc)

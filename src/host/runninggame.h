@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <future>
 #include <optional>
 
 // The game is another writer: it keeps a career in memory and writes it
@@ -21,5 +22,26 @@ struct Process {
 // names (its drives mapped through the prefix's dosdevices). Nothing when
 // none runs.
 std::optional<Process> find(const QString &gameDir);
+// The same, with the editor's own program (which is never the game) given:
+// safe on any thread, where the application object may not be asked.
+std::optional<Process> find(const QString &gameDir, const QString &ownProgram);
+
+// The editor's own program, as find() leaves it out.
+QString ownProgram();
+
+// find() on a thread of its own, started as soon as the game folder is known:
+// walking /proc takes the kernel a millisecond or two for a few hundred
+// processes, time the window is being made in meanwhile.
+class Search
+{
+public:
+    explicit Search(const QString &gameDir);
+    // What find() would have answered when the search started; waits for it.
+    // Asked once.
+    std::optional<Process> result();
+
+private:
+    std::future<std::optional<Process>> m_answer; // its end waits for the thread
+};
 
 } // namespace RunningGame

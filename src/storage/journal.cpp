@@ -14,6 +14,8 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #endif
 
 namespace Journal {
@@ -504,18 +506,46 @@ std::optional<QSet<QString>> namedFiles(const StorageFolders &folders)
 }
 } // namespace
 
+namespace {
+// The files in `folder` named as a temporary file is: a dot, and the mark.
+// Listed by name first: QDir made a file information and a place in its sort
+// for every entry of a dozen folders at every start, which cost more than all
+// the files the start reads; the few named so are then asked what they are,
+// as QDir::Files would (a link to a file is one, a broken link is not).
+QStringList temporaryNames(const QString &folder)
+{
+    QStringList names;
+#ifdef _WIN32
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
+        if (name.startsWith(u'.') && name.contains(temporaryMark))
+            names << name;
+#else
+    const QString path = QDir(folder).path(); // "" is ".", as for QDir
+    DIR *dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.' || !std::strstr(entry->d_name, ".saltmere-"))
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (QFileInfo(path + u'/' + name).isFile())
+            names << name;
+    }
+    ::closedir(dir);
+#endif
+    return names;
+}
+} // namespace
+
 void removeStaleTemporaries(const QStringList &folders, const StorageFolders &journals)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\..+\\.saltmere-(\\d+)-\\d+$"));
     std::optional<QSet<QString>> named; // read once, when the first stale file is met
     for (const QString &f : folders) {
         const QDir dir(f);
-        // Filtered here, not by a name filter: QDir compiles one into a
-        // regular expression at every listing, which made this scan of a
-        // dozen folders cost more at start than all the files it read.
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
-            if (!name.startsWith(u'.') || !name.contains(QLatin1String(".saltmere-")))
-                continue;
+        // Filtered by temporaryNames(), not by a name filter: QDir compiles
+        // one into a regular expression at every listing.
+        for (const QString &name : temporaryNames(f)) {
             const auto m = pattern.match(name);
             const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : -1;
             // This process's own are in use: it has not started a save yet

@@ -21,7 +21,8 @@ WebView::WebView(QWidget *parent) : QWidget(parent)
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setWordWrap(true);
     m_note->setOpenExternalLinks(true);
-    m_note->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // Selectable text and the link wait for the page to be shown (see
+    // navigate()).
     layout->addWidget(m_note);
 }
 
@@ -42,24 +43,37 @@ void WebView::navigate(const QString &url)
         m_note->setText(QStringLiteral("没有设置更新与问题提交页面的地址（--update-url）"));
         return;
     }
-    showLink(QString());
-    if (isVisible())
+    if (isVisible()) {
+        showLink(QString());
         materialize();
+        return;
+    }
+    // Until the page is first shown the address is plain text: a link, or
+    // text to select, makes the label a text document of its own, whose
+    // code and heap the start paid for a page that is not on screen.
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setText(m_url);
+    m_linkWaits = true;
 }
 
 void WebView::showLink(const QString &why)
 {
     const QUrl parsed = QUrl::fromUserInput(m_url);
+    m_linkWaits = false;
     QString text = QStringLiteral("<a href=\"%1\">%2</a>")
                        .arg(QString::fromUtf8(parsed.toEncoded()).toHtmlEscaped(), m_url.toHtmlEscaped());
     if (!why.isEmpty())
         text += QStringLiteral("<br>") + why.toHtmlEscaped();
+    m_note->setTextFormat(Qt::RichText);
     m_note->setText(text);
 }
 
 void WebView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_note->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    if (m_linkWaits)
+        showLink(QString());
     materialize();
 }
 

@@ -34,4 +34,5 @@ private:
     QWidget *m_view = nullptr;
     QLabel *m_note = nullptr;
     bool m_tried = false;
+    bool m_linkWaits = false; // the address is shown as plain text until the page is
 };

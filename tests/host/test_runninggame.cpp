@@ -115,10 +115,17 @@ private slots:
 #endif
         const qint64 pid = process.processId();
         const auto game = RunningGame::find(dir);
+        // The window's look-up at start, on a thread of its own, judges alike.
+        RunningGame::Search atStart(dir);
+        const auto fromItsThread = atStart.result();
         FakeGame::stop(process);
         QCOMPARE(game.has_value(), found);
-        if (found)
+        QCOMPARE(fromItsThread.has_value(), found);
+        if (found) {
             QCOMPARE(game->pid, pid);
+            QCOMPARE(fromItsThread->pid, pid);
+            QCOMPARE(fromItsThread->program, game->program);
+        }
     }
 
     // While the game runs a career change is refused unless the caller says

@@ -22,6 +22,16 @@ using Fixtures::Run;
 class TestJournal : public QObject, public GameFixture {
     Q_OBJECT
 
+    // The number of a process that has ended: a dead writer's, for the
+    // temporary files it left.
+    static bool endedProcess(qint64 *pid)
+    {
+        QProcess gone;
+        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
+        *pid = gone.processId();
+        return Fixtures::finishes(gone);
+    }
+
 private slots:
     void init() { QCOMPARE(makeGame(), QString()); }
 
@@ -103,10 +113,8 @@ private slots:
     // start; one whose writer still runs is not.
     void staleTemporaryFilesGo()
     {
-        QProcess gone;
-        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
-        const qint64 pid = gone.processId();
-        QVERIFY(Fixtures::finishes(gone));
+        qint64 pid = 0;
+        QVERIFY(endedProcess(&pid));
         const QString folder = game() + "/data/Cfg/";
         const QString stale = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(pid);
         const QString alive = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(QCoreApplication::applicationPid());
@@ -117,6 +125,34 @@ private slots:
         QVERIFY(!QFileInfo::exists(stale));
         QVERIFY(QFileInfo::exists(alive));
         QVERIFY(QFileInfo::exists(players));
+    }
+
+    // Only files are taken for a dead writer's temporaries: a folder named
+    // so stays, and a link goes only when it leads to a file.
+    void onlyFilesAreStaleTemporaries()
+    {
+        qint64 pid = 0;
+        QVERIFY(endedProcess(&pid));
+        const QString folder = game() + "/data/Cfg/";
+        const auto named = [&](const char *target) {
+            return folder + QStringLiteral(".%1.saltmere-%2-0").arg(QLatin1String(target)).arg(pid);
+        };
+        QVERIFY(QDir().mkpath(named("folder")));
+        QVERIFY(Fixtures::writeFile(folder + "notes.txt", "the player's"));
+#ifndef _WIN32
+        QVERIFY(QFile::link(folder + "notes.txt", named("link")));
+        QVERIFY(QFile::link(folder + "nothing.txt", named("broken")));
+#endif
+        QCOMPARE(run({"fatigue", "status"}).code, 0);
+        QVERIFY(QFileInfo(named("folder")).isDir());
+        QVERIFY(QFileInfo::exists(folder + "notes.txt"));
+#ifndef _WIN32
+        QVERIFY(!QFileInfo(named("link")).isSymLink());
+        QVERIFY(QFileInfo(named("broken")).isSymLink());
+        QFile::remove(named("broken"));
+#endif
+        QDir(named("folder")).removeRecursively();
+        QFile::remove(folder + "notes.txt");
     }
     // A writer that ended after its journal was on disk leaves a change that
     // will be finished; the next writer of the game finishes it before it
