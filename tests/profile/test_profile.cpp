@@ -497,6 +497,10 @@ void TestProfile::keptDocumentsNeverShowAStaleFile()
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        // The time put back once the bytes are on the file: a write still
+        // buffered, or one the system stamps at close, would move it again.
+        QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
         f.close();
         QCOMPARE(QFileInfo(path).lastModified(), time);
