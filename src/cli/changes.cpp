@@ -107,7 +107,9 @@ int apply(const Call &call)
             return 1;
         const ChangeFile::Plan plan = ChangeFile::plan(action.edit(), *read.changes, action.careersFolder());
         if (plan.failure) {
-            call.error(failureMessage(*plan.failure, QStringLiteral(" ")));
+            // A read through the edit was told when it failed.
+            if (!action.edit().failed())
+                call.error(failureMessage(*plan.failure, QStringLiteral(" ")));
             return 1;
         }
         QString out;

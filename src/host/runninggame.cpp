@@ -151,8 +151,6 @@ QByteArray readProc(const char *path, qsizetype limit)
     return bytes;
 }
 
-// Looked up in place: split into entries, a Wine process's environment of
-// some kilobytes cost more allocations than the whole walk over /proc.
 // "/proc/<pid>/<file>" into `path`, which holds any pid's: made for every
 // process at every look-up, by hand, where snprintf parsed its format each
 // time for a third of the look-up's instructions.
@@ -165,6 +163,8 @@ void procPath(char (&path)[300], const char *pid, const char *file)
     std::memcpy(path + 7 + p, file, f + 1);
 }
 
+// Looked up in place: split into entries, a Wine process's environment of
+// some kilobytes cost more allocations than the whole walk over /proc.
 QByteArray environment(const QByteArray &environ, const QByteArray &name)
 {
     const char *entry = environ.constData();

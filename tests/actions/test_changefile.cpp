@@ -458,6 +458,25 @@ private slots:
         QCOMPARE(snapshot("b"), before);
     }
 
+    // A file that cannot be read while the apply is planned: exit 1, the
+    // failure told once with its file and cause, nothing written.
+    void scriptTellsAnUnreadableFileOnce()
+    {
+        QVERIFY(freshGames());
+        const QString file = m_dir.filePath("block.txt");
+        const QString target = "data/Submarine/NSS_Uboat7c/NSS_Uboat7c.zon";
+        QVERIFY(Fixtures::writeFile(file, header() + "block\tgame\t" + target.toUtf8() + "\tUboatD.dat\t3\n"));
+        const Folders before = snapshot("b");
+        const Fixtures::Run r = run("b", {"changes", "apply", file}, "fail:1:EIO:read:NSS_Uboat7c.zon");
+        QCOMPARE(r.code, 1);
+        const QString err = QString::fromUtf8(r.err);
+        const QString told = QStringLiteral("无法读取文件 %1").arg(QDir::toNativeSeparators(game("b") + u'/' + target));
+        QVERIFY2(err.contains(told), r.err.constData());
+        QVERIFY2(err.contains("读写错误"), r.err.constData());
+        QVERIFY2(err.count(told) == 1, r.err.constData());
+        QCOMPARE(snapshot("b"), before);
+    }
+
     // An apply killed at each of its file calls: after the next start every
     // file is wholly as before or wholly as applied, all of them together,
     // and the history holds its entry exactly when it landed.
