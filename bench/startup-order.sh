@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Writes cmake/startup-order.txt: the sections of the editor's own functions
 # that run from spawn to the window on screen (the demo game folder,
-# offscreen), in the order they first run. gold lays them out first, so the
+# offscreen), in the order they first run. gold lays them out together, so the
 # code of a start is a few blocks of the text instead of pages spread over
 # all of it (the kernel maps the text around each page it faults in).
 # A stale list costs only memory at start, never correctness: gold ignores
-# names no longer present, and functions the list misses go after the listed
-# ones as before. Run it after changes to what the start runs, from a build
+# names no longer present, and functions the list misses are laid out
+# around the listed ones as before. Run it after changes to what the start runs, from a build
 # made by scripts/build.sh (which compiles with -ffunction-sections where
 # the ordering is used), then rebuild.
 # Usage: bench/startup-order.sh   (needs valgrind, binutils, python3)
@@ -19,9 +19,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/src/saltmere-demo" "$work/game" "$work/careers" >/dev/null
 # Every superblock the start runs, in order (lackey), to a log of its own;
-# the end of the program after the window is in it too.
+# the end of the program after the window is in it too. Without following
+# direct calls into the caller's superblock, every function run starts one.
 QT_QPA_PLATFORM=offscreen SALTMERE_QUIT_WHEN_SHOWN=1 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-  valgrind --tool=lackey --basic-counts=no --trace-superblocks=yes --log-file="$work/trace" \
+  valgrind --tool=lackey --vex-guest-chase=no --basic-counts=no --trace-superblocks=yes --log-file="$work/trace" \
   "$exe" --game-dir "$work/game" --careers-dir "$work/careers" \
   --update-url "file://$work/game/feedback.html" >/dev/null 2>&1
 # The program's symbols with their addresses and sizes, and the section each
