@@ -6,9 +6,9 @@
 # all of it (the kernel maps the text around each page it faults in).
 # A stale list costs only memory at start, never correctness: gold ignores
 # names no longer present, and functions the list misses are laid out
-# around the listed ones as before. Run it after changes to what the start runs, from a build
-# made by scripts/build.sh (which compiles with -ffunction-sections where
-# the ordering is used), then rebuild.
+# around the listed ones as before. Run it after changes to what the start
+# runs, from a build made by scripts/build.sh (which compiles with
+# -ffunction-sections where the ordering is used), then rebuild.
 # Usage: bench/startup-order.sh   (needs valgrind, binutils, python3)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
