@@ -117,20 +117,34 @@ Result<void> saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, 
 
 namespace Crew {
 namespace {
-// Whether bytes could be put back as a crew when there is no crew to
-// compare them with: notACrew() with no members to match, on every press of
-// the button, so the whole backup is parsed only when its start does not
-// settle it.
-bool couldBeACrew(const QByteArray &bytes, const CodePage &codePage);
+bool firstMember(const ProfileDocument &doc);
 
 // Whether a crew backup is there that could be put back: a regular file, not
 // a link, that reads as a whole crew. An unreadable one stops the action.
+// That is notACrew() with no members to match, on every press of the
+// button: the backup is read and parsed whole only when its start does not
+// settle it.
 bool usableBackupThere(GameEdit &edit, const QString &backup)
 {
     if (!edit.fileExists(backup) || SysFile::isLink(edit.resolve(backup)))
         return false;
+    // Lookups take the first section of a name and the first key in it, so a
+    // start cut after a line break that holds the first member's key holds
+    // the one the whole file gives; one that does not settles nothing.
+    constexpr qsizetype startBytes = 4096, readFirst = 2 * startBytes + 1;
+    const auto start = edit.readFileStart(backup, readFirst);
+    if (!start || start->size == 0 || start->last != '\n')
+        return false;
+    if (start->size > 2 * startBytes) {
+        const qsizetype cut = start->bytes.indexOf('\n', startBytes) + 1;
+        if (cut > 0 && firstMember(ProfileDocument::parse(start->bytes.first(cut), edit.codePage())))
+            return true;
+    }
+    if (start->whole())
+        return firstMember(ProfileDocument::parse(start->bytes, edit.codePage()));
     const auto bytes = edit.readFile(backup);
-    return bytes && couldBeACrew(*bytes, edit.codePage());
+    return bytes && !bytes->isEmpty() && bytes->endsWith('\n') &&
+           firstMember(ProfileDocument::parse(*bytes, edit.codePage()));
 }
 
 // A file the action cannot do without; its absence stops the action.
@@ -220,22 +234,6 @@ bool firstMember(const ProfileDocument &doc)
 {
     const QString first = C::crewSection(0);
     return doc.value(first, QStringLiteral("name")) || doc.value(first, QStringLiteral("Type"));
-}
-
-bool couldBeACrew(const QByteArray &bytes, const CodePage &codePage)
-{
-    if (bytes.isEmpty() || !bytes.endsWith('\n'))
-        return false;
-    // Lookups take the first section of a name and the first key in it, so a
-    // start cut after a line break that holds the first member's key holds
-    // the one the whole file gives; one that does not settles nothing.
-    constexpr qsizetype startBytes = 4096;
-    if (bytes.size() > 2 * startBytes) {
-        const qsizetype cut = bytes.indexOf('\n', startBytes) + 1;
-        if (firstMember(ProfileDocument::parse(bytes.first(cut), codePage)))
-            return true;
-    }
-    return firstMember(ProfileDocument::parse(bytes, codePage));
 }
 
 // Why bytes cannot replace a crew of `current` members: an empty, cut-short

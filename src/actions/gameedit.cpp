@@ -228,6 +228,16 @@ Result<QByteArray> GameEdit::readFile(const QString &file, qint64 maxSize)
     return bytes;
 }
 
+Result<FileStart> GameEdit::readFileStart(const QString &file, qint64 startBytes)
+{
+    if (auto held = hold(); held.failed())
+        return held.error();
+    auto start = ::readFileStart(m_session.resolve(file), startBytes);
+    if (!start)
+        return fail(start.error().as(Error::Kind::Read));
+    return start;
+}
+
 Result<void> GameEdit::copyFile(const QString &source, const QString &target)
 {
     const auto bytes = readFile(source);

@@ -95,6 +95,9 @@ public:
     QString fileName(const QString &file);
     // The content of a file, or the failure that it cannot be read.
     Result<QByteArray> readFile(const QString &file, qint64 maxSize = qint64(1) << 30);
+    // The start of a file, its size and its last byte, or the failure that
+    // it cannot be read.
+    Result<FileStart> readFileStart(const QString &file, qint64 startBytes);
     // Replaces files whole (nothing: the file is removed) as one change
     // together with what the action has changed so far and not saved: all of
     // it is on disk afterwards, or none of it. Later reads see the new
