@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <charconv>
-
 namespace C = GameFiles::Career;
 
 namespace Careers {
@@ -178,27 +176,12 @@ Result<void> makeInvincible(GameEdit &edit, const QString &careerFolder, int rec
         if (!before)
             return edit.fail(Error::of(Error::Kind::MissingFile, edit.resolve(crew), Error::Cause::NoCrewFile));
     }
-    // One name, rewritten member by member: a new string for each of a
-    // thousand members cost a fifth of the click.
-    QString section = C::crewSection(0);
-    const qsizetype prefix = section.size() - 1;
-    const QString name = QStringLiteral("name"), type = QStringLiteral("Type"), hitPoints = QStringLiteral("HitPoints");
-    const QString invincible = QStringLiteral("999999");
-    for (int i = 0; i <= C::maxCrewMember; ++i) {
-        char digits[12];
-        const char *end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-        section.resize(prefix + (end - digits));
-        QChar *out = section.data() + prefix;
-        for (const char *d = digits; d != end; ++d)
-            *out++ = QLatin1Char(*d);
-        if (!edit.has(section, name, crew)) {
-            if (!edit.has(section, type, crew))
-                break;
-            continue;
-        }
-        if (auto stored = edit.set(section, hitPoints, invincible, crew); stored.failed())
-            return stored;
-    }
+    const QString prefix = C::crewSection(0).chopped(1);
+    if (auto stored = edit.setInNumberedSections(crew, prefix, C::maxCrewMember + 1, QStringLiteral("name"),
+                                                 QStringLiteral("Type"), QStringLiteral("HitPoints"),
+                                                 QStringLiteral("999999"));
+        stored.failed())
+        return stored;
     // A read that failed stopped the action, as a write would have.
     if (auto done = edit.status(); done.failed())
         return done;

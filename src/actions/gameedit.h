@@ -44,6 +44,11 @@ public:
     bool has(const QString &section, const QString &key, const QString &file);
     // A failure when the value was not stored.
     Result<void> set(const QString &section, const QString &key, const QString &value, const QString &file);
+    // set(prefix + number, key, value, file) for the sections numbered 0,
+    // 1, ... below `count` that has(section, present, file), in one walk of
+    // the file; a section that has nothing under `orElse` either ends it.
+    Result<void> setInNumberedSections(const QString &file, const QString &prefix, int count, const QString &present,
+                                       const QString &orElse, const QString &key, const QString &value);
     // Whether the value can be stored in the file; nothing changes.
     Result<void> check(const QString &value, const QString &file);
 
