@@ -498,7 +498,8 @@ qint32 ProfileDocument::findKey(qint32 section, QStringView key, QByteArrayView 
         if (line.value <= wanted.size())
             return false;
         const QByteArrayView name = raw(line).first(line.value - 1);
-        if (!exact.isEmpty() && name == exact)
+        if (!exact.isEmpty() && name.size() == exact.size() &&
+            std::memcmp(name.data(), exact.data(), size_t(exact.size())) == 0)
             return true;
         if (ascii) {
             const QByteArrayView own = trimBlanks(name);
@@ -755,7 +756,8 @@ Result<void> ProfileDocument::setInNumberedSections(const QString &prefix, int c
             m_sections[size_t(next)].indexed && m_sections[size_t(next)].nameLength == length) {
             const Section &sec = m_sections[size_t(next)];
             const QByteArrayView name = raw(m_lines[size_t(sec.header)]).sliced(sec.name, sec.nameLength);
-            if (name.startsWith(prefixBytes) && name.sliced(prefixBytes.size()) == QByteArrayView(digits, end))
+            if (std::memcmp(name.data(), prefixBytes.constData(), size_t(prefixBytes.size())) == 0 &&
+                std::memcmp(name.data() + prefixBytes.size(), digits, size_t(end - digits)) == 0)
                 s = next;
         }
         if (s < 0) {
