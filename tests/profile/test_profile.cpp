@@ -583,6 +583,9 @@ void TestProfile::keptDocumentsNeverShowAStaleFile()
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QCOMPARE(f.write(bytes), bytes.size());
+        // Written out first: bytes still buffered would reach the file at
+        // the close, after the time was set, and move it on.
+        QVERIFY(f.flush());
         QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
         f.close();
         QCOMPARE(QFileInfo(path).lastModified(), time);
