@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <charconv>
-
 namespace C = GameFiles::Career;
 
 namespace Careers {
@@ -117,20 +115,34 @@ Result<void> saveRecord(GameEdit &edit, const QString &careerFolder, Mode mode, 
 
 namespace Crew {
 namespace {
-// Whether bytes could be put back as a crew when there is no crew to
-// compare them with: notACrew() with no members to match, on every press of
-// the button, so the whole backup is parsed only when its start does not
-// settle it.
-bool couldBeACrew(const QByteArray &bytes, const CodePage &codePage);
+bool firstMember(const ProfileDocument &doc);
 
 // Whether a crew backup is there that could be put back: a regular file, not
 // a link, that reads as a whole crew. An unreadable one stops the action.
+// That is notACrew() with no members to match, on every press of the
+// button: the backup is read and parsed whole only when its start does not
+// settle it.
 bool usableBackupThere(GameEdit &edit, const QString &backup)
 {
     if (!edit.fileExists(backup) || SysFile::isLink(edit.resolve(backup)))
         return false;
+    // Lookups take the first section of a name and the first key in it, so a
+    // start cut after a line break that holds the first member's key holds
+    // the one the whole file gives; one that does not settles nothing.
+    constexpr qsizetype startBytes = 4096, readFirst = 2 * startBytes + 1;
+    const auto start = edit.readFileStart(backup, readFirst);
+    if (!start || start->size == 0 || start->last != '\n')
+        return false;
+    if (start->size > 2 * startBytes) {
+        const qsizetype cut = start->bytes.indexOf('\n', startBytes) + 1;
+        if (cut > 0 && firstMember(ProfileDocument::parse(start->bytes.first(cut), edit.codePage())))
+            return true;
+    }
+    if (start->whole())
+        return firstMember(ProfileDocument::parse(start->bytes, edit.codePage()));
     const auto bytes = edit.readFile(backup);
-    return bytes && couldBeACrew(*bytes, edit.codePage());
+    return bytes && !bytes->isEmpty() && bytes->endsWith('\n') &&
+           firstMember(ProfileDocument::parse(*bytes, edit.codePage()));
 }
 
 // A file the action cannot do without; its absence stops the action.
@@ -164,27 +176,12 @@ Result<void> makeInvincible(GameEdit &edit, const QString &careerFolder, int rec
         if (!before)
             return edit.fail(Error::of(Error::Kind::MissingFile, edit.resolve(crew), Error::Cause::NoCrewFile));
     }
-    // One name, rewritten member by member: a new string for each of a
-    // thousand members cost a fifth of the click.
-    QString section = C::crewSection(0);
-    const qsizetype prefix = section.size() - 1;
-    const QString name = QStringLiteral("name"), type = QStringLiteral("Type"), hitPoints = QStringLiteral("HitPoints");
-    const QString invincible = QStringLiteral("999999");
-    for (int i = 0; i <= C::maxCrewMember; ++i) {
-        char digits[12];
-        const char *end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-        section.resize(prefix + (end - digits));
-        QChar *out = section.data() + prefix;
-        for (const char *d = digits; d != end; ++d)
-            *out++ = QLatin1Char(*d);
-        if (!edit.has(section, name, crew)) {
-            if (!edit.has(section, type, crew))
-                break;
-            continue;
-        }
-        if (auto stored = edit.set(section, hitPoints, invincible, crew); stored.failed())
-            return stored;
-    }
+    const QString prefix = C::crewSection(0).chopped(1);
+    if (auto stored = edit.setInNumberedSections(crew, prefix, C::maxCrewMember + 1, QStringLiteral("name"),
+                                                 QStringLiteral("Type"), QStringLiteral("HitPoints"),
+                                                 QStringLiteral("999999"));
+        stored.failed())
+        return stored;
     // A read that failed stopped the action, as a write would have.
     if (auto done = edit.status(); done.failed())
         return done;
@@ -220,22 +217,6 @@ bool firstMember(const ProfileDocument &doc)
 {
     const QString first = C::crewSection(0);
     return doc.value(first, QStringLiteral("name")) || doc.value(first, QStringLiteral("Type"));
-}
-
-bool couldBeACrew(const QByteArray &bytes, const CodePage &codePage)
-{
-    if (bytes.isEmpty() || !bytes.endsWith('\n'))
-        return false;
-    // Lookups take the first section of a name and the first key in it, so a
-    // start cut after a line break that holds the first member's key holds
-    // the one the whole file gives; one that does not settles nothing.
-    constexpr qsizetype startBytes = 4096;
-    if (bytes.size() > 2 * startBytes) {
-        const qsizetype cut = bytes.indexOf('\n', startBytes) + 1;
-        if (firstMember(ProfileDocument::parse(bytes.first(cut), codePage)))
-            return true;
-    }
-    return firstMember(ProfileDocument::parse(bytes, codePage));
 }
 
 // Why bytes cannot replace a crew of `current` members: an empty, cut-short

@@ -120,6 +120,36 @@ Result<void> GameEdit::set(const QString &section, const QString &key, const QSt
     return {};
 }
 
+Result<void> GameEdit::setInNumberedSections(const QString &file, const QString &prefix, int count,
+                                             const QString &present, const QString &orElse, const QString &key,
+                                             const QString &value)
+{
+    if (auto read = readable(file); read.failed())
+        return read;
+    // Where each value stored has more to it than the store (a file that may
+    // not change, a guard still to ask, someone told of every value), the
+    // values go one by one through set().
+    if (!m_readOnly && !onWrite && !guarded(m_session.resolve(file))) {
+        if (auto open = writable(); open.failed())
+            return open;
+        if (auto stored = m_session.setInNumberedSections(file, prefix, count, present, orElse, key, value);
+            stored.failed())
+            return fail(stored.error().as(Error::Kind::Modify));
+        return {};
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString section = prefix + QString::number(i);
+        if (!has(section, present, file)) {
+            if (!has(section, orElse, file))
+                break;
+            continue;
+        }
+        if (auto stored = set(section, key, value, file); stored.failed())
+            return stored;
+    }
+    return status();
+}
+
 bool GameEdit::guarded(const QString &path) const
 {
     if (!m_guard || m_guardPassed || m_guardFolder.isEmpty())
@@ -226,6 +256,16 @@ Result<QByteArray> GameEdit::readFile(const QString &file, qint64 maxSize)
     if (!bytes)
         return fail(bytes.error().as(Error::Kind::Read));
     return bytes;
+}
+
+Result<FileStart> GameEdit::readFileStart(const QString &file, qint64 startBytes)
+{
+    if (auto held = hold(); held.failed())
+        return held.error();
+    auto start = ::readFileStart(m_session.resolve(file), startBytes);
+    if (!start)
+        return fail(start.error().as(Error::Kind::Read));
+    return start;
 }
 
 Result<void> GameEdit::copyFile(const QString &source, const QString &target)

@@ -44,6 +44,11 @@ public:
     bool has(const QString &section, const QString &key, const QString &file);
     // A failure when the value was not stored.
     Result<void> set(const QString &section, const QString &key, const QString &value, const QString &file);
+    // set(prefix + number, key, value, file) for the sections numbered 0,
+    // 1, ... below `count` that has(section, present, file), in one walk of
+    // the file; a section that has nothing under `orElse` either ends it.
+    Result<void> setInNumberedSections(const QString &file, const QString &prefix, int count, const QString &present,
+                                       const QString &orElse, const QString &key, const QString &value);
     // Whether the value can be stored in the file; nothing changes.
     Result<void> check(const QString &value, const QString &file);
 
@@ -95,6 +100,9 @@ public:
     QString fileName(const QString &file);
     // The content of a file, or the failure that it cannot be read.
     Result<QByteArray> readFile(const QString &file, qint64 maxSize = qint64(1) << 30);
+    // The start of a file, its size and its last byte, or the failure that
+    // it cannot be read.
+    Result<FileStart> readFileStart(const QString &file, qint64 startBytes);
     // Replaces files whole (nothing: the file is removed) as one change
     // together with what the action has changed so far and not saved: all of
     // it is on disk afterwards, or none of it. Later reads see the new

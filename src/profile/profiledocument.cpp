@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -475,7 +476,7 @@ qint32 ProfileDocument::findSection(QStringView name) const
 
 // A section's keys are next to its header: looking through them costs less
 // than a key index, which every read would have to fill.
-qint32 ProfileDocument::findKey(qint32 section, QStringView key) const
+qint32 ProfileDocument::findKey(qint32 section, QStringView key, QByteArrayView exact) const
 {
     // No code page makes more characters of a name than it has bytes: the
     // bytes before "=" spare comparing most names that are too short.
@@ -497,6 +498,9 @@ qint32 ProfileDocument::findKey(qint32 section, QStringView key) const
         if (line.value <= wanted.size())
             return false;
         const QByteArrayView name = raw(line).first(line.value - 1);
+        if (!exact.isEmpty() && name.size() == exact.size() &&
+            std::memcmp(name.data(), exact.data(), size_t(exact.size())) == 0)
+            return true;
         if (ascii) {
             const QByteArrayView own = trimBlanks(name);
             if (own.size() == wanted.size()) {
@@ -569,14 +573,7 @@ std::optional<QString> ProfileDocument::value(const QString &section, const QStr
 
 bool ProfileDocument::hasValue(const QString &section, const QString &key) const
 {
-    const qint32 k = findLine(section, key);
-    if (k < 0)
-        return false;
-    // As valueText() reads it: blanks are single bytes, and so are the quotes
-    // it drops; any other byte decodes to at least one character.
-    const Line &line = m_lines[size_t(k)];
-    const QByteArrayView v = trimBlanks(raw(line).sliced(line.value));
-    return !(v.isEmpty() || (v.size() == 2 && (v[0] == '"' || v[0] == '\'') && v[1] == v[0]));
+    return lineHasValue(findLine(section, key));
 }
 
 namespace {
@@ -662,14 +659,11 @@ qint32 ProfileDocument::insertLine(qint32 after, QByteArrayView bytes)
     return number;
 }
 
-Result<void> ProfileDocument::setValue(const QString &section, const QString &key, const QString &value,
-                                       bool *changed)
+Result<void> ProfileDocument::encodeValue(const QString &value, Encoded &encoded) const
 {
-    if (changed)
-        *changed = true;
     // Values are mostly plain ASCII numbers: those need no conversion, and of
     // the checks only the one for line breaks, made on the way.
-    QVarLengthArray<char, 64> encoded(value.size());
+    encoded.resize(value.size());
     char16_t seen = 0;
     bool lineBreak = false;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -685,6 +679,17 @@ Result<void> ProfileDocument::setValue(const QString &section, const QString &ke
         encoded.resize(bytes.size());
         std::memcpy(encoded.data(), bytes.constData(), size_t(bytes.size()));
     }
+    return {};
+}
+
+Result<void> ProfileDocument::setValue(const QString &section, const QString &key, const QString &value,
+                                       bool *changed)
+{
+    if (changed)
+        *changed = true;
+    Encoded encoded;
+    if (auto checked = encodeValue(value, encoded); checked.failed())
+        return checked;
     qint32 s = sectionNamed(section);
     if (s < 0) {
         if (auto checked = checkSection(section); checked.failed())
@@ -699,7 +704,90 @@ Result<void> ProfileDocument::setValue(const QString &section, const QString &ke
         m_lines[size_t(header)].section = s;
         indexSection(s);
     }
-    const qint32 k = findKey(s, key);
+    return store(s, key, encoded, changed);
+}
+
+bool ProfileDocument::lineHasValue(qint32 k) const
+{
+    if (k < 0)
+        return false;
+    // As valueText() reads it: blanks are single bytes, and so are the quotes
+    // it drops; any other byte decodes to at least one character.
+    const Line &line = m_lines[size_t(k)];
+    const QByteArrayView v = trimBlanks(raw(line).sliced(line.value));
+    return !(v.isEmpty() || (v.size() == 2 && (v[0] == '"' || v[0] == '\'') && v[1] == v[0]));
+}
+
+Result<void> ProfileDocument::setInNumberedSections(const QString &prefix, int count, const QString &present,
+                                                    const QString &orElse, const QString &key, const QString &value,
+                                                    bool *changed)
+{
+    if (changed)
+        *changed = false;
+    Encoded encoded;
+    if (auto checked = encodeValue(value, encoded); checked.failed())
+        return checked;
+    // Names as plain ASCII bytes, when they are: a name in the file spelt
+    // byte for byte as asked is that name, without a comparison that allows
+    // for case, blanks and code pages. Any other spelling is compared as a
+    // lookup compares it.
+    auto exactBytes = [](const QString &name) {
+        QByteArray bytes;
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80 || isBlank(c))
+                return QByteArray();
+            bytes += char(c.unicode());
+        }
+        return bytes;
+    };
+    const QByteArray prefixBytes = exactBytes(prefix), presentBytes = exactBytes(present),
+                     orElseBytes = exactBytes(orElse), keyBytes = exactBytes(key);
+    QString section = prefix; // one name, its number rewritten for each section
+    char digits[12];
+    qint32 last = -1;
+    for (int i = 0; i < count; ++i) {
+        const char *end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+        const qsizetype length = prefix.size() + (end - digits);
+        // Mostly the section after the last one found, as the lookup tries
+        // first: the first of its name, its name the one asked for.
+        qint32 s = -1;
+        const qint32 next = last + 1;
+        if (last >= 0 && !prefixBytes.isEmpty() && next < qint32(m_sections.size()) &&
+            m_sections[size_t(next)].indexed && m_sections[size_t(next)].nameLength == length) {
+            const Section &sec = m_sections[size_t(next)];
+            const QByteArrayView name = raw(m_lines[size_t(sec.header)]).sliced(sec.name, sec.nameLength);
+            if (std::memcmp(name.data(), prefixBytes.constData(), size_t(prefixBytes.size())) == 0 &&
+                std::memcmp(name.data() + prefixBytes.size(), digits, size_t(end - digits)) == 0)
+                s = next;
+        }
+        if (s < 0) {
+            section.resize(length);
+            QChar *out = section.data() + prefix.size();
+            for (const char *d = digits; d != end; ++d)
+                *out++ = QLatin1Char(*d);
+            s = sectionNamed(section);
+        }
+        if (s < 0)
+            break;
+        last = s;
+        if (!lineHasValue(findKey(s, present, presentBytes))) {
+            if (!lineHasValue(findKey(s, orElse, orElseBytes)))
+                break;
+            continue;
+        }
+        bool one = true;
+        if (auto stored = store(s, key, encoded, &one, keyBytes); stored.failed())
+            return stored;
+        if (changed)
+            *changed = *changed || one;
+    }
+    return {};
+}
+
+Result<void> ProfileDocument::store(qint32 s, const QString &key, const Encoded &encoded, bool *changed,
+                                    QByteArrayView exactKey)
+{
+    const qint32 k = findKey(s, key, exactKey);
     if (k >= 0) {
         const QByteArrayView old = raw(m_lines[size_t(k)]);
         qsizetype keep = m_lines[size_t(k)].value;

@@ -39,6 +39,14 @@ public:
     Result<void> setValue(const QString &section, const QString &key, const QString &value,
                           bool *changed = nullptr);
 
+    // setValue(prefix + number, key, value) for the sections numbered 0, 1,
+    // ... below `count` that hold a value under `present`, in one call; a
+    // section that holds none under `orElse` either ends the walk. As each
+    // setValue() would, a refusal stops it, with what was stored before kept.
+    Result<void> setInNumberedSections(const QString &prefix, int count, const QString &present,
+                                       const QString &orElse, const QString &key, const QString &value,
+                                       bool *changed = nullptr);
+
     // Every key a lookup finds, in file order, with its value: of duplicate
     // sections and keys the first, as lookups take them. For a document as
     // read; lines added since are not listed.
@@ -129,7 +137,17 @@ private:
     // found is kept, and the one after it is tried before the index.
     qint32 sectionNamed(const QString &section) const;
     qint32 findLine(const QString &section, const QString &key) const; // -1 when missing
-    qint32 findKey(qint32 section, QStringView key) const; // line number, -1 when missing
+    // The line number, -1 when missing. `exact`: the key as plain ASCII
+    // bytes, when it is, for a first look at each line.
+    qint32 findKey(qint32 section, QStringView key, QByteArrayView exact = {}) const;
+    using Encoded = QVarLengthArray<char, 64>;
+    // The value in the file's code page; a refusal when it cannot be stored.
+    Result<void> encodeValue(const QString &value, Encoded &encoded) const;
+    // Stores encoded bytes under the key of a section that is there.
+    Result<void> store(qint32 section, const QString &key, const Encoded &encoded, bool *changed,
+                       QByteArrayView exactKey = {});
+    // Whether the key's line (-1: none) holds a value that is not empty.
+    bool lineHasValue(qint32 line) const;
     // Adds a line after line `after` (-1: the document is empty); returns its number.
     qint32 insertLine(qint32 after, QByteArrayView bytes);
     // Notes a line read from the source, before its bytes change or lines

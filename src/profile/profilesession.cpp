@@ -116,6 +116,21 @@ Result<void> ProfileSession::set(const QString &section, const QString &key, con
     return {};
 }
 
+Result<void> ProfileSession::setInNumberedSections(const QString &file, const QString &prefix, int count,
+                                                   const QString &present, const QString &orElse, const QString &key,
+                                                   const QString &value)
+{
+    Entry &e = load(file);
+    if (e.unreadable)
+        return *e.unreadable;
+    bool changed = false;
+    const auto stored = e.doc->setInNumberedSections(prefix, count, present, orElse, key, value, &changed);
+    e.dirty = e.dirty || changed;
+    if (stored.failed())
+        return inFile(stored.error(), e.path);
+    return {};
+}
+
 Result<void> ProfileSession::readable(const QString &file)
 {
     Entry &e = load(file);

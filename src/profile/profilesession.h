@@ -37,6 +37,10 @@ public:
     // Stores a value in memory; the file changes at commit().
     Result<void> set(const QString &section, const QString &key, const QString &value, const QString &file);
 
+    // ProfileDocument::setInNumberedSections() on the file's document.
+    Result<void> setInNumberedSections(const QString &file, const QString &prefix, int count, const QString &present,
+                                       const QString &orElse, const QString &key, const QString &value);
+
     // Fails for a file that exists but cannot be read as a profile file (a
     // folder, a device, no permission, too large); a missing one is readable.
     Result<void> readable(const QString &file);

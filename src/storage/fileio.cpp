@@ -453,6 +453,36 @@ Result<QByteArray> readWholeFile(const QString &path, qint64 maxSize)
     return readOpened(in, path, maxSize);
 }
 
+Result<FileStart> readFileStart(const QString &path, qint64 startBytes)
+{
+    QFile in;
+    if (auto opened = openRegular(in, path); opened.failed())
+        return opened.error();
+    FileStart start;
+    start.size = in.size();
+    start.bytes.resize(qsizetype(qBound<qint64>(0, start.size, startBytes)));
+    qint64 done = 0;
+    while (done < start.bytes.size()) {
+        const auto n = SysFile::readAt(in.handle(), path, done, start.bytes.data() + done, start.bytes.size() - done);
+        if (!n)
+            return readFailure(path, n.error().code);
+        if (*n == 0)
+            break; // shorter than it was a moment ago: its last byte is read below
+        done += *n;
+    }
+    start.bytes.truncate(qsizetype(done));
+    if (start.whole()) {
+        start.last = start.bytes.isEmpty() ? 0 : start.bytes.back();
+        return start;
+    }
+    char last = 0;
+    const auto n = SysFile::readAt(in.handle(), path, start.size - 1, &last, 1);
+    if (!n)
+        return readFailure(path, n.error().code);
+    start.last = *n == 1 ? last : 0;
+    return start;
+}
+
 Result<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte)
 {
     QFile in;

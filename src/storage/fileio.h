@@ -70,5 +70,16 @@ Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lo
 // of kind Read naming `path`.
 Result<QByteArray> readWholeFile(const QString &path, qint64 maxSize);
 
+// The first `startBytes` of a regular file (all of it when it is shorter),
+// with its size and its last byte: enough to tell what a long file is from
+// its start without reading it whole. An error of kind Read naming `path`.
+struct FileStart {
+    QByteArray bytes;
+    qint64 size = 0;
+    char last = 0; // none in an empty file
+    bool whole() const { return bytes.size() == size; }
+};
+Result<FileStart> readFileStart(const QString &path, qint64 startBytes);
+
 // Bytes offset .. offset + lastByte of a file; fails when it holds fewer.
 Result<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 lastByte);

@@ -108,6 +108,60 @@ private slots:
         QCOMPARE(told.size(), 1);
     }
 
+    // A crew kept before an earlier press is kept as it is when it could be
+    // put back, and kept anew from the crew when it could not: told from
+    // the start of a long backup where the start settles it, from the whole
+    // file where it does not.
+    void aCrewBackupIsJudgedAsAWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("backup");
+        QTest::addColumn<bool>("usable");
+        auto members = [](int from, int count) {
+            QByteArray out;
+            for (int i = from; i < from + count; ++i)
+                out += "[CREW_MEMBER_" + QByteArray::number(i) + "]\r\nname=N" + QByteArray::number(i) +
+                       "\r\nType=1\r\nHitPoints=100\r\n\r\n";
+            return out;
+        };
+        const QByteArray comment = "; " + QByteArray(78, 'x') + "\r\n";
+        QByteArray preamble; // longer than the start that is looked at
+        while (preamble.size() < 9000)
+            preamble += comment;
+        const QByteArray many = members(0, 600);
+        QVERIFY(many.size() > 3 * 8192);
+        QTest::newRow("short") << members(0, 3) << true;
+        QTest::newRow("short, no last line break") << members(0, 3).chopped(4) << false;
+        QTest::newRow("short, CR only") << QByteArray(members(0, 3)).replace("\r\n", "\r") << false;
+        QTest::newRow("long") << many << true;
+        QTest::newRow("long, no last line break") << many.chopped(4) << false;
+        QTest::newRow("long, LF only") << QByteArray(many).replace("\r\n", "\n") << true;
+        QTest::newRow("long, members after a long preamble") << preamble + many << true;
+        QTest::newRow("long, no member") << preamble + preamble << false;
+        QTest::newRow("long, first member only late") << preamble + members(1, 300) + members(0, 1) << true;
+        QTest::newRow("long, no line break after the start")
+            << "[CREW_MEMBER_0]\r\nname=" + QByteArray(20000, 'n') + "\r\n" + many << true;
+        QTest::newRow("long, first member without keys")
+            << "[CREW_MEMBER_0]\r\n" + preamble + "[CREW_MEMBER_0]\r\nname=N\r\n" + many << false;
+        QTest::newRow("exactly twice the start") << members(0, 300).left(8192 - 2) + "\r\n" << true;
+        QTest::newRow("one byte longer") << members(0, 300).left(8193 - 2) + "\r\n" << true;
+    }
+    void aCrewBackupIsJudgedAsAWholeFile()
+    {
+        QFETCH(QByteArray, backup);
+        QFETCH(bool, usable);
+        const QString career = careers() + "/王海";
+        namespace C = GameFiles::Career;
+        const QString crew = C::crewFile(career, 0, Crew::Mode::AfterPatrol, C::crewExtension);
+        const QString caa = C::crewFile(career, 0, Crew::Mode::AfterPatrol, C::crewBackupExtension);
+        QVERIFY(Fixtures::writeFile(caa, backup));
+        const QByteArray before = Fixtures::readFile(crew);
+        GameEdit e = edit();
+        QVERIFY(Crew::makeInvincible(e, career, 0, Crew::Mode::AfterPatrol).ok());
+        QVERIFY(e.end().ok());
+        QCOMPARE(Fixtures::readFile(caa), usable ? backup : before);
+        QVERIFY(Fixtures::readFile(crew) != before);
+    }
+
     // The guard's no stops the action before its first change of a career:
     // nothing written, nothing told, every later call of the action returns
     // the same outcome, and the next action asks again.

@@ -45,6 +45,8 @@ private slots:
     void lookupsOneAfterAnother_data();
     void lookupsOneAfterAnother();
     void gbkTrailBytesAreNotFolded();
+    void numberedSectionsAsOneByOne_data();
+    void numberedSectionsAsOneByOne();
     void linesOfEveryLengthAndBreak();
     void writeKeepsEveryOtherByte_data();
     void writeKeepsEveryOtherByte();
@@ -227,6 +229,90 @@ void TestProfile::linesOfEveryLengthAndBreak()
     QByteArray expected = bytes;
     expected.replace(expected.indexOf(line), line.size(), " kkkkkkkkkkkk5Z = x");
     QCOMPARE(doc.serialize(), expected);
+}
+
+void TestProfile::numberedSectionsAsOneByOne_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    auto member = [](int i, const QByteArray &keys) {
+        return "[CREW_MEMBER_" + QByteArray::number(i) + "]\r\n" + keys + "\r\n";
+    };
+    const QByteArray keys = "name=N\r\nType=1\r\nHitPoints=100\r\nMorale=0.8\r\n";
+    QByteArray three;
+    for (int i = 0; i < 3; ++i)
+        three += member(i, keys);
+    QTest::newRow("plain") << three << 1000;
+    QTest::newRow("cut at the count") << three << 2;
+    QTest::newRow("LF only") << QByteArray(three).replace("\r\n", "\n") << 1000;
+    QTest::newRow("CR only") << QByteArray(three).replace("\r\n", "\r") << 1000;
+    QTest::newRow("no last line break") << three.chopped(4) << 1000;
+    QTest::newRow("already stored") << QByteArray(three).replace("HitPoints=100", "HitPoints=999999") << 1000;
+    QTest::newRow("a key missing") << member(0, keys) + member(1, "name=N\r\nType=1\r\n") + member(2, keys) << 1000;
+    QTest::newRow("a member with a type only")
+        << member(0, keys) + member(1, "Type=1\r\nHitPoints=5\r\n") + member(2, keys) << 1000;
+    QTest::newRow("a member with neither ends the walk")
+        << member(0, keys) + member(1, "name=\"\"\r\nType= \r\nHitPoints=5\r\n") + member(2, keys) << 1000;
+    QTest::newRow("a missing member ends the walk") << member(0, keys) + member(2, keys) << 1000;
+    QTest::newRow("out of order") << member(2, keys) + member(0, keys) + member(1, keys) << 1000;
+    QTest::newRow("a duplicate section")
+        << member(0, keys) + member(1, keys) + member(1, "name=Twice\r\nHitPoints=7\r\n") + member(2, keys) << 1000;
+    QTest::newRow("the first of a name before, a duplicate next")
+        << member(1, keys) + member(0, keys) + member(1, "name=Twice\r\nHitPoints=7\r\n") + member(2, keys) << 1000;
+    QTest::newRow("a duplicate key") << member(0, "name=N\r\nHitPoints=1\r\nHitPoints=2\r\n") + member(1, keys)
+                                     << 1000;
+    QTest::newRow("names in other cases and blanks")
+        << "[crew_member_0]\r\nNAME=N\r\nhitpoints = 5\r\n [ CREW_MEMBER_1 ] \r\n name =N\r\nHITPOINTS=\r\n" +
+               member(2, " Type=1\r\nHitPoints\t=\t1\r\n") + member(3, "name=N\r\n")
+        << 1000;
+    QTest::newRow("numbers that only look alike")
+        << member(0, keys) + "[CREW_MEMBER_01]\r\nname=N\r\nHitPoints=1\r\n" + member(10, keys) + member(1, keys) +
+               "[CREW_MEMBER_2x]\r\nname=N\r\n" + member(2, keys)
+        << 1000;
+    QTest::newRow("other sections between")
+        << "; crew\r\nname=top\r\n" + member(0, keys) + "[船员]\r\n名字=一\r\n" + member(1, keys) + "[OTHER]\r\nname=x\r\n" +
+               member(2, keys)
+        << 1000;
+    QTest::newRow("Chinese names and values")
+        << member(0, "名字=一\r\nname=船员\r\nHitPoints=一百\r\n") + "[CREW_MEMBER_1船]\r\nname=N\r\n" + member(1, keys)
+        << 1000;
+    QTest::newRow("no crew") << QByteArray("[PATROL 000]\r\nstartyear=1939\r\n") << 1000;
+    QTest::newRow("empty") << QByteArray() << 1000;
+}
+
+// Many values stored in one call are stored as one setValue() after another
+// would store them, byte for byte.
+void TestProfile::numberedSectionsAsOneByOne()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    const QString prefix = "CREW_MEMBER_", present = "name", orElse = "Type", key = "HitPoints", value = "999999";
+    ProfileDocument oneByOne = parse(bytes);
+    bool anyChanged = false;
+    for (int i = 0; i < count; ++i) {
+        const QString section = prefix + QString::number(i);
+        if (!oneByOne.hasValue(section, present)) {
+            if (!oneByOne.hasValue(section, orElse))
+                break;
+            continue;
+        }
+        bool changed = false;
+        QVERIFY(oneByOne.setValue(section, key, value, &changed).ok());
+        anyChanged = anyChanged || changed;
+    }
+    ProfileDocument atOnce = parse(bytes);
+    bool changed = !anyChanged;
+    QVERIFY(atOnce.setInNumberedSections(prefix, count, present, orElse, key, value, &changed).ok());
+    QCOMPARE(changed, anyChanged);
+    QCOMPARE(atOnce.serialize(), oneByOne.serialize());
+    // Reads after it see the same as well.
+    for (int i = 0; i < 12; ++i) {
+        const QString section = prefix + QString::number(i);
+        QCOMPARE(atOnce.value(section, key), oneByOne.value(section, key));
+    }
+    QVERIFY(atOnce.setValue(prefix + "1", "Added", "1").ok());
+    QVERIFY(oneByOne.setValue(prefix + "1", "Added", "1").ok());
+    QCOMPARE(atOnce.serialize(), oneByOne.serialize());
 }
 
 void TestProfile::gbkTrailBytesAreNotFolded()
