@@ -167,8 +167,8 @@ Result<void> makeInvincible(GameEdit &edit, const QString &careerFolder, int rec
     // crew's own, so that a failure leaves neither.
     std::optional<QByteArray> before;
     if (!usableBackupThere(edit, backup)) {
-        if (auto done = edit.status(); done.failed())
-            return done;
+        // A read of the backup that failed ended the action: content() gives
+        // that failure.
         auto read = edit.content(crew);
         if (!read)
             return edit.fail(read.error().as(Error::Kind::Read));
@@ -182,9 +182,6 @@ Result<void> makeInvincible(GameEdit &edit, const QString &careerFolder, int rec
                                                  QStringLiteral("999999"));
         stored.failed())
         return stored;
-    // A read that failed stopped the action, as a write would have.
-    if (auto done = edit.status(); done.failed())
-        return done;
     if (before)
         return edit.replaceFiles({{backup, *before}});
     return {};

@@ -47,6 +47,7 @@ public:
     // set(prefix + number, key, value, file) for the sections numbered 0,
     // 1, ... below `count` that has(section, present, file), in one walk of
     // the file; a section that has nothing under `orElse` either ends it.
+    // The action's failure when it had one, a read's before it too.
     Result<void> setInNumberedSections(const QString &file, const QString &prefix, int count, const QString &present,
                                        const QString &orElse, const QString &key, const QString &value);
     // Whether the value can be stored in the file; nothing changes.
