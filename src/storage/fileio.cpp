@@ -453,6 +453,16 @@ Result<QByteArray> readWholeFile(const QString &path, qint64 maxSize)
     return readOpened(in, path, maxSize);
 }
 
+Result<std::optional<QByteArray>> readFileIfThere(const QString &path, qint64 maxSize)
+{
+    auto bytes = readWholeFile(path, maxSize);
+    if (bytes)
+        return std::optional<QByteArray>(*std::move(bytes));
+    if (bytes.error().cause == Cause::NotThere)
+        return std::optional<QByteArray>();
+    return bytes.error();
+}
+
 Result<FileStart> readFileStart(const QString &path, qint64 startBytes)
 {
     QFile in;
