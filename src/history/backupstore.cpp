@@ -514,12 +514,10 @@ BackupStore::Entry::Stamp BackupStore::stampOf(const std::optional<QByteArray> &
 
 std::optional<BackupStore::Entry::Stamp> BackupStore::stampOf(const QString &path)
 {
-    if (SysFile::probe(path) == SysFile::Kind::Missing)
-        return stampOf(std::optional<QByteArray>());
-    const auto bytes = readWholeFile(path, maxFileSize);
+    const auto bytes = readFileIfThere(path, maxFileSize);
     if (!bytes)
         return std::nullopt;
-    return stampOf(std::optional<QByteArray>(*bytes));
+    return stampOf(*bytes);
 }
 
 // What each file holds now, as its after: its stamp and its object (a
@@ -533,13 +531,14 @@ void BackupStore::recordAfter(QList<Entry> &files) const
         e.afterObject.clear();
         if (e.original.isEmpty())
             continue;
-        if (SysFile::probe(e.original) == SysFile::Kind::Missing) {
-            e.after = stampOf(std::optional<QByteArray>());
+        const auto now = readFileIfThere(e.original, maxFileSize);
+        if (!now)
+            continue;
+        if (!*now) {
+            e.after = stampOf(*now);
             continue;
         }
-        const auto bytes = readWholeFile(e.original, maxFileSize);
-        if (!bytes)
-            continue;
+        const auto &bytes = *now;
         const auto known = m_befores.constFind(e.original);
         const auto sha = storeObject(*bytes, e.beforeObject, known != m_befores.constEnd() ? &*known : nullptr);
         if (!sha)
@@ -829,9 +828,7 @@ Result<void> BackupStore::keepCurrent(const QString &path)
 {
     if (m_kept.contains(path) || !place(path))
         return {};
-    if (SysFile::probe(path) == SysFile::Kind::Missing)
-        return keep(path, std::nullopt);
-    const auto bytes = readWholeFile(path, maxFileSize);
+    const auto bytes = readFileIfThere(path, maxFileSize);
     if (!bytes)
         return bytes.error();
     return keep(path, *bytes);
@@ -961,15 +958,15 @@ std::optional<BackupStore::Run> BackupStore::readEntry(qint64 id, Error *why, Li
     for (const QString &p : {m_folder, r.folder, list})
         if (SysFile::isLink(p))
             return refuse(ListState::Unreadable, listProblem(Error::Cause::ListIsLink, list));
-    if (SysFile::probe(list) == SysFile::Kind::Missing) {
+    const auto bytes = readFileIfThere(list, qint64(1) << 26);
+    if (!bytes)
+        return refuse(ListState::Unreadable, listProblem(Error::Cause::ListUnreadable, list, &bytes.error()));
+    if (!*bytes) {
         Error none = Error::of(Error::Kind::MissingFile, QString(), Error::Cause::NoSuchEntry);
         none.entry = id;
         return refuse(ListState::Missing, none);
     }
-    const auto bytes = readWholeFile(list, qint64(1) << 26);
-    if (!bytes)
-        return refuse(ListState::Unreadable, listProblem(Error::Cause::ListUnreadable, list, &bytes.error()));
-    parseFiles(r, *bytes, true, true);
+    parseFiles(r, **bytes, true, true);
     return r;
 }
 
@@ -999,12 +996,12 @@ std::optional<BackupStore::Run> BackupStore::readRun(const QString &name, Error 
     const QString manifest = r.list();
     if (SysFile::isLink(manifest))
         return refuse(ListState::Unreadable, listProblem(Error::Cause::ListIsLink, manifest));
-    if (SysFile::probe(manifest) == SysFile::Kind::Missing)
-        return refuse(ListState::Missing, listProblem(Error::Cause::ListMissing, manifest));
-    const auto bytes = readWholeFile(manifest, qint64(1) << 26);
+    const auto bytes = readFileIfThere(manifest, qint64(1) << 26);
     if (!bytes)
         return refuse(ListState::Unreadable, listProblem(Error::Cause::ListUnreadable, manifest, &bytes.error()));
-    parseFiles(r, *bytes, whole, false);
+    if (!*bytes)
+        return refuse(ListState::Missing, listProblem(Error::Cause::ListMissing, manifest));
+    parseFiles(r, **bytes, whole, false);
     if (r.damaged())
         *state = ListState::Malformed;
     return r;

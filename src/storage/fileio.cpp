@@ -98,6 +98,22 @@ Result<QByteArray> readOpened(QFile &in, const QString &path, qint64 maxSize)
     return bytes;
 }
 
+// Fills `n` bytes at `into` from `offset` on, or as many as the file holds
+// there; the count read.
+Result<qint64> readSpan(QFile &in, const QString &path, qint64 offset, char *into, qint64 n)
+{
+    qint64 done = 0;
+    while (done < n) {
+        const auto got = SysFile::readAt(in.handle(), path, offset + done, into + done, n - done);
+        if (!got)
+            return readFailure(path, got.error().code);
+        if (*got == 0)
+            break;
+        done += *got;
+    }
+    return done;
+}
+
 Error writeError(const QString &path, Cause cause, int code = 0)
 {
     return Error::of(Error::Kind::Write, path, cause, code);
@@ -453,6 +469,16 @@ Result<QByteArray> readWholeFile(const QString &path, qint64 maxSize)
     return readOpened(in, path, maxSize);
 }
 
+Result<std::optional<QByteArray>> readFileIfThere(const QString &path, qint64 maxSize)
+{
+    auto bytes = readWholeFile(path, maxSize);
+    if (bytes)
+        return std::optional<QByteArray>(*std::move(bytes));
+    if (bytes.error().cause == Cause::NotThere)
+        return std::optional<QByteArray>();
+    return bytes.error();
+}
+
 Result<FileStart> readFileStart(const QString &path, qint64 startBytes)
 {
     QFile in;
@@ -461,16 +487,12 @@ Result<FileStart> readFileStart(const QString &path, qint64 startBytes)
     FileStart start;
     start.size = in.size();
     start.bytes.resize(qsizetype(qBound<qint64>(0, start.size, startBytes)));
-    qint64 done = 0;
-    while (done < start.bytes.size()) {
-        const auto n = SysFile::readAt(in.handle(), path, done, start.bytes.data() + done, start.bytes.size() - done);
-        if (!n)
-            return readFailure(path, n.error().code);
-        if (*n == 0)
-            break; // shorter than it was a moment ago: its last byte is read below
-        done += *n;
-    }
-    start.bytes.truncate(qsizetype(done));
+    // Fewer when it is shorter than it was a moment ago: its last byte is
+    // read below.
+    const auto done = readSpan(in, path, 0, start.bytes.data(), start.bytes.size());
+    if (!done)
+        return done.error();
+    start.bytes.truncate(qsizetype(*done));
     if (start.whole()) {
         start.last = start.bytes.isEmpty() ? 0 : start.bytes.back();
         return start;
@@ -490,18 +512,14 @@ Result<QByteArray> readFileBlock(const QString &path, qint64 offset, qint64 last
         return opened.error();
     const qint64 size = lastByte + 1;
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const auto n = SysFile::readAt(in.handle(), path, offset + done, bytes.data() + done, size - done);
-        if (!n)
-            return readFailure(path, n.error().code);
-        if (*n == 0) {
-            Error e = readError(path, Cause::TooShort);
-            e.needed = offset + size;
-            e.had = in.size();
-            return e;
-        }
-        done += *n;
+    const auto done = readSpan(in, path, offset, bytes.data(), size);
+    if (!done)
+        return done.error();
+    if (*done < size) {
+        Error e = readError(path, Cause::TooShort);
+        e.needed = offset + size;
+        e.had = in.size();
+        return e;
     }
     return bytes;
 }

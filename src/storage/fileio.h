@@ -69,6 +69,9 @@ Result<QByteArray> readAndLock(const QString &path, qint64 maxSize, FileLock *lo
 // The whole content of a regular file of at most `maxSize` bytes; an error
 // of kind Read naming `path`.
 Result<QByteArray> readWholeFile(const QString &path, qint64 maxSize);
+// The same, nothing when no file is there: the read's own look tells it, so
+// a caller does not look first.
+Result<std::optional<QByteArray>> readFileIfThere(const QString &path, qint64 maxSize);
 
 // The first `startBytes` of a regular file (all of it when it is shorter),
 // with its size and its last byte: enough to tell what a long file is from

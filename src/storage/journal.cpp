@@ -520,12 +520,13 @@ QStringList temporaryNames(const QString &folder)
         if (name.startsWith(u'.') && name.contains(temporaryMark))
             names << name;
 #else
+    static const QByteArray mark = temporaryMark.toLatin1();
     const QString path = QDir(folder).path(); // "" is ".", as for QDir
     DIR *dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir)
         return names;
     while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.' || !std::strstr(entry->d_name, ".saltmere-"))
+        if (entry->d_name[0] != '.' || !std::strstr(entry->d_name, mark.constData()))
             continue;
         const QString name = QFile::decodeName(entry->d_name);
         if (QFileInfo(path + u'/' + name).isFile())
