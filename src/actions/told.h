@@ -140,8 +140,7 @@ QString changeItemReason(const ChangeFile::Item &item);
 QString changeItemText(const ChangeFile::Item &item);
 // A key's value, or that the key is not there.
 QString changeValueText(const std::optional<QString> &value);
-// "game:data/x.dat：文件被删除，无法带走"
-QString uncarriedText(const ChangeFile::Uncarried &file);
+// What cannot be carried, a line a file: "game:data/x.dat：文件被删除，无法带走".
 QStringList uncarriedTexts(const QList<ChangeFile::Uncarried> &files);
 // The history's words for applying the change file `name`.
 QString changeFileStepWords(const QString &name);
