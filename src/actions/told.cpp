@@ -787,6 +787,7 @@ QString changeItemText(const ChangeFile::Item &item)
     return text;
 }
 
+namespace {
 QString uncarriedText(const ChangeFile::Uncarried &file)
 {
     const QString label = areaName(file.area) + u':' + file.relative;
@@ -798,6 +799,7 @@ QString uncarriedText(const ChangeFile::Uncarried &file)
     }
     return QString();
 }
+} // namespace
 
 QStringList uncarriedTexts(const QList<ChangeFile::Uncarried> &files)
 {

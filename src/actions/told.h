@@ -101,6 +101,10 @@ inline constexpr Told fatigueDefault{"已经恢复默认的疲劳度", "修改�
 inline constexpr Told crewInvincible{"船员无敌只代表累计轻微伤害不会死亡", "注意"};
 inline constexpr Told crewRestored{"已经恢复原始数据", "注意"};
 inline constexpr Told filesRestored{"已经恢复 %1 个文件", "修改器"}; // %1: how many
+// %1 keys and %2 files written to the change file %3.
+inline constexpr Told changesExported{"已导出 %1 个键和 %2 个文件到 %3", "修改器"};
+// The change file %1 applied, %2 changes written.
+inline constexpr Told changeFileApplied{"已应用修改文件 %1：%2 处修改已写入", "修改器"};
 // The window asks first and then tells only what the fatigue switch says; a
 // command that asked nothing says what it did.
 inline constexpr Told basicCfgRestored{"已经恢复默认的Basic.cfg文件", "修改器"};
@@ -140,8 +144,7 @@ QString changeItemReason(const ChangeFile::Item &item);
 QString changeItemText(const ChangeFile::Item &item);
 // A key's value, or that the key is not there.
 QString changeValueText(const std::optional<QString> &value);
-// "game:data/x.dat：文件被删除，无法带走"
-QString uncarriedText(const ChangeFile::Uncarried &file);
+// What cannot be carried, a line a file: "game:data/x.dat：文件被删除，无法带走".
 QStringList uncarriedTexts(const QList<ChangeFile::Uncarried> &files);
 // The history's words for applying the change file `name`.
 QString changeFileStepWords(const QString &name);

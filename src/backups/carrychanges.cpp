@@ -58,11 +58,11 @@ bool CarryChanges::exportSteps(const QList<ChangeFile::Step> &steps, const QStri
                     QStringLiteral("错误"));
         return false;
     }
-    m_ws.MsgBox(QStringLiteral("已导出 %1 个键和 %2 个文件到 %3")
+    m_ws.MsgBox(Done::changesExported.text()
                     .arg(collected.changes.keys.size())
                     .arg(collected.changes.blocks.size())
                     .arg(QDir::toNativeSeparators(path)),
-                QStringLiteral("修改器"));
+                Done::changesExported.caption());
     return true;
 }
 
@@ -127,6 +127,6 @@ bool CarryChanges::applyFile(const QString &careersFolder)
     // not on disk, and the caller hears whether it is.
     if (edit.save().failed())
         return false;
-    m_ws.MsgBox(QStringLiteral("已应用修改文件 %1：%2 处修改已写入").arg(name).arg(written), QStringLiteral("修改器"));
+    m_ws.MsgBox(Done::changeFileApplied.text().arg(name).arg(written), Done::changeFileApplied.caption());
     return true;
 }

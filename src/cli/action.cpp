@@ -53,11 +53,11 @@ std::optional<int> Action::open(bool needsGame)
     return std::nullopt;
 }
 
-int Action::finish(bool done, const QString &success)
+int Action::finish(const Result<void> &done, const QString &success)
 {
     // A verb whose action did not name itself: the script's words.
     edit().describe(QStringLiteral("脚本：") + (QStringList{m_call.command} + m_call.words).join(u' '));
-    if (done && edit().end().ok()) {
+    if (done.ok() && edit().end().ok()) {
         m_call.done(success);
         if (const qint64 entry = backups().lastEntry())
             m_call.done(QStringLiteral("已记录为第 %1 步").arg(entry));

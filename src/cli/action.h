@@ -36,9 +36,7 @@ public:
     // The change made and confirmed by the disk: the window's message for
     // it, and 0. Nothing is said to have succeeded that did not; a failure
     // was told when it happened (or, declined, to no one).
-    int finish(const Result<void> &done, const QString &success) { return finish(done.ok(), success); }
-    // The same for a change that says only whether it was done.
-    int finish(bool done, const QString &success);
+    int finish(const Result<void> &done, const QString &success);
 
 private:
     const Call &m_call;

@@ -43,8 +43,8 @@ int restore(const Call &call)
         const QList<BackupStore::Entry> &files = *named;
         if (std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) { return e.area != BackupArea::Careers; }))
             action.changesGame();
-        const bool done = Backups::restore(action.edit(), action.backups(), files).ok();
-        if (!done && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
+        const Result<void> done = Backups::restore(action.edit(), action.backups(), files);
+        if (done.failed() && std::any_of(files.begin(), files.end(), [](const BackupStore::Entry &e) {
                 return e.area == BackupArea::Careers && !e.reachable();
             }))
             call.error(QStringLiteral("找不到存档文件夹：请用 --careers-dir 指定"));

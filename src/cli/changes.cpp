@@ -79,7 +79,7 @@ int exportChanges(const Call &call)
             call.error(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), reasonText(saved.error())));
             return 1;
         }
-        call.done(QStringLiteral("已导出 %1 个键和 %2 个文件到 %3")
+        call.done(Done::changesExported.text()
                       .arg(collected.changes.keys.size())
                       .arg(collected.changes.blocks.size())
                       .arg(QDir::toNativeSeparators(path)));
@@ -139,7 +139,7 @@ int apply(const Call &call)
         const int written = plan.count(S::Write) + (takeMine ? conflicts : 0);
         return action.finish(
             ChangeFile::apply(action.edit(), plan, mine, action.careersFolder(), QFileInfo(path).fileName()),
-            QStringLiteral("已应用修改文件 %1：%2 处修改已写入").arg(QFileInfo(path).fileName()).arg(written));
+            Done::changeFileApplied.text().arg(QFileInfo(path).fileName()).arg(written));
     });
 }
 } // namespace

@@ -36,9 +36,9 @@ QString stem(QString name)
 
 // The editor's own name, which no copy of it in the game folder is taken for.
 QString ownStem(const QString &ownProgram) { return stem(QFileInfo(ownProgram).fileName()); }
-} // namespace
 
-// Also where no application object is made (the commands for scripts).
+// The editor's own program, as find() leaves it out; also where no
+// application object is made (the commands for scripts).
 QString ownProgram()
 {
     if (QCoreApplication::instance())
@@ -51,6 +51,7 @@ QString ownProgram()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 #endif
 }
+} // namespace
 
 std::optional<Process> find(const QString &gameDir) { return find(gameDir, ownProgram()); }
 

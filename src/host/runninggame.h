@@ -26,9 +26,6 @@ std::optional<Process> find(const QString &gameDir);
 // safe on any thread, where the application object may not be asked.
 std::optional<Process> find(const QString &gameDir, const QString &ownProgram);
 
-// The editor's own program, as find() leaves it out.
-QString ownProgram();
-
 // find() on a thread of its own, started as soon as the game folder is known:
 // walking /proc takes the kernel a millisecond or two for a few hundred
 // processes, time the window is being made in meanwhile.
