@@ -126,10 +126,9 @@ void tellOfCopies(Form1 *main, const Settings &settings, MessageBoxes &boxes)
         boxes.show(main, lines.join(u'\r'), QStringLiteral("注意"), MessageBoxes::Buttons::Ok);
 }
 // The game writes its careers over the editor's changes when it saves: the
-// player hears so at start, and is asked before every career change while it
-// runs, however long after the start the game was started.
-void watchForTheGame(Form1 *main, const Settings &settings, MessageBoxes &boxes, RunningGame::Search &atStart,
-                     bool tellNow)
+// player hears so once the window is up, and is asked before every career
+// change while it runs, however long after the start the game was started.
+void watchForTheGame(Form1 *main, const Settings &settings, MessageBoxes &boxes, bool tellNow)
 {
     const QString gameDir = settings.gameDir;
     main->session().edit().guardChanges(main->careersFolder(), [main, gameDir, &boxes] {
@@ -139,13 +138,18 @@ void watchForTheGame(Form1 *main, const Settings &settings, MessageBoxes &boxes,
     });
     if (!tellNow)
         return;
-    if (const auto game = atStart.result()) {
-        const QStringList lines{
-            QStringLiteral("游戏正在运行（%1）。").arg(QDir::toNativeSeparators(game->program)),
-            QStringLiteral("游戏保存时会覆盖对存档的修改：修改存档之前，修改器会先问你。"),
-            QStringLiteral("对游戏设置的修改要在游戏重新启动后才生效。")};
-        boxes.show(main, lines.join(u'\r'), QStringLiteral("注意"), MessageBoxes::Buttons::Ok);
-    }
+    // From the event loop: after what start-up tells in its own boxes.
+    QTimer::singleShot(0, main, [main, gameDir, &boxes] {
+        RunningGame::findThen(gameDir, main, [main, &boxes](const std::optional<RunningGame::Process> &game) {
+            if (!game)
+                return;
+            const QStringList lines{
+                QStringLiteral("游戏正在运行（%1）。").arg(QDir::toNativeSeparators(game->program)),
+                QStringLiteral("游戏保存时会覆盖对存档的修改：修改存档之前，修改器会先问你。"),
+                QStringLiteral("对游戏设置的修改要在游戏重新启动后才生效。")};
+            boxes.show(main, lines.join(u'\r'), QStringLiteral("注意"), MessageBoxes::Buttons::Ok);
+        });
+    });
 }
 } // namespace
 
@@ -153,7 +157,6 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
 {
     const auto codePage = settings.profileCodePage();
     if (codePage && GamePaths::fileExists(settings.gameDir, GameFiles::basicCfg)) {
-        RunningGame::Search gameAtStart(settings.gameDir);
         auto *main = new Form1(settings, *codePage, boxes);
         for (const QString &problem : main->session().problems())
             std::fprintf(stderr, "saltmere-edit: %s\n", problem.toUtf8().constData());
@@ -174,7 +177,7 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
                          });
         if (staying)
             tellOfCopies(main, settings, boxes);
-        watchForTheGame(main, settings, boxes, gameAtStart, staying);
+        watchForTheGame(main, settings, boxes, staying);
         return main;
     }
     auto *error = new Form2;

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 
 #include <algorithm>
 #include <cctype>
+#include <future>
 #include <iterator>
 
 #ifdef _WIN32
@@ -55,12 +57,38 @@ QString ownProgram()
 
 std::optional<Process> find(const QString &gameDir) { return find(gameDir, ownProgram()); }
 
-Search::Search(const QString &gameDir)
-    : m_answer(std::async(std::launch::async, [gameDir, own = ownProgram()] { return find(gameDir, own); }))
+namespace {
+// The look-up's thread posts its answer to this object and ends; the object
+// waits for the thread before it goes, so the answer is never posted to an
+// object that is gone, and Qt drops it unread if the object goes first.
+class Pending : public QObject
 {
-}
+public:
+    using QObject::QObject;
+    ~Pending() override
+    {
+        if (m_thread.valid())
+            m_thread.wait();
+    }
+    std::future<void> m_thread;
+};
+} // namespace
 
-std::optional<Process> Search::result() { return m_answer.get(); }
+void findThen(const QString &gameDir, QObject *context, std::function<void(const std::optional<Process> &)> then)
+{
+    auto *pending = new Pending(context);
+    pending->m_thread =
+        std::async(std::launch::async, [pending, gameDir, own = ownProgram(), then = std::move(then)]() mutable {
+            const std::optional<Process> game = find(gameDir, own);
+            QMetaObject::invokeMethod(
+                pending,
+                [pending, game, then = std::move(then)] {
+                    pending->deleteLater();
+                    then(game);
+                },
+                Qt::QueuedConnection);
+        });
+}
 
 #ifdef _WIN32
 

@@ -2,8 +2,10 @@
 
 #include <QString>
 
-#include <future>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // The game is another writer: it keeps a career in memory and writes it
 // when it saves, over whatever the editor changed meanwhile. Found by the
@@ -26,19 +28,12 @@ std::optional<Process> find(const QString &gameDir);
 // safe on any thread, where the application object may not be asked.
 std::optional<Process> find(const QString &gameDir, const QString &ownProgram);
 
-// find() on a thread of its own, started as soon as the game folder is known:
-// walking /proc takes the kernel a millisecond or two for a few hundred
-// processes, time the window is being made in meanwhile.
-class Search
-{
-public:
-    explicit Search(const QString &gameDir);
-    // What find() would have answered when the search started; waits for it.
-    // Asked once.
-    std::optional<Process> result();
-
-private:
-    std::future<std::optional<Process>> m_answer; // its end waits for the thread
-};
+// find() on a thread of its own, its answer handed to `then` on the thread
+// of `context`, once; never once `context` is gone. The window asks so when
+// it is up: walking /proc takes the kernel a millisecond or two for a few
+// hundred processes, and the window is not made any sooner for waiting on
+// it, nor for a second thread while it is being made (every allocation then
+// takes the allocator's lock).
+void findThen(const QString &gameDir, QObject *context, std::function<void(const std::optional<Process> &)> then);
 
 } // namespace RunningGame

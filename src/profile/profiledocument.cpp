@@ -174,6 +174,26 @@ LineScan scanLine(const char *data, qsizetype pos, qsizetype size)
     }
     return {size, equals};
 }
+// The number of lines scanLine() will find in a file whose lines end alike,
+// for one allocation of the lines: LFs, or for a file of CRs alone its CRs;
+// one more for a last line without a line break.
+qsizetype lineCount(const char *data, qsizetype size)
+{
+    qsizetype lf = 0, cr = 0, pos = 0;
+#ifdef SALTMERE_SCAN_SSE2
+    const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
+    for (; pos + 16 <= size; pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + pos));
+        lf += qPopulationCount(uint(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs))));
+        cr += qPopulationCount(uint(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs))));
+    }
+#endif
+    for (; pos < size; ++pos) {
+        lf += data[pos] == '\n';
+        cr += data[pos] == '\r';
+    }
+    return (lf ? lf : cr) + 1;
+}
 } // namespace
 
 qint32 ProfileDocument::eolBytes(Eol eol) { return eol == Eol::CrLf ? 2 : eol == Eol::None ? 0 : 1; }
@@ -183,14 +203,14 @@ void ProfileDocument::NameIndex::reserve(qsizetype items)
     qsizetype size = 16;
     while (3 * size < 4 * items)
         size *= 2;
-    m_slots.assign(size_t(size), Slot{});
+    m_slots = QList<Slot>(size, Slot{});
 }
 
 void ProfileDocument::NameIndex::grow()
 {
-    std::vector<Slot> old(qMax<size_t>(16, m_slots.size() * 2));
+    QList<Slot> old(qMax<qsizetype>(16, m_slots.size() * 2));
     old.swap(m_slots);
-    const size_t mask = m_slots.size() - 1;
+    const size_t mask = size_t(m_slots.size()) - 1;
     for (const Slot &s : old) {
         if (s.item < 0)
             continue;
@@ -206,7 +226,7 @@ qint32 ProfileDocument::NameIndex::find(quint32 hash, Same same) const
 {
     if (m_slots.empty())
         return -1;
-    const size_t mask = m_slots.size() - 1;
+    const size_t mask = size_t(m_slots.size()) - 1;
     for (size_t i = hash & mask; m_slots[i].item >= 0; i = (i + 1) & mask)
         if (m_slots[i].hash == hash && same(m_slots[i].item))
             return m_slots[i].item;
@@ -219,7 +239,7 @@ bool ProfileDocument::NameIndex::insertFirst(quint32 hash, qint32 item, Same sam
     // At most three quarters full, so that a probe ends soon.
     if (4 * (m_used + 1) > 3 * qsizetype(m_slots.size()))
         grow();
-    const size_t mask = m_slots.size() - 1;
+    const size_t mask = size_t(m_slots.size()) - 1;
     size_t i = hash & mask;
     for (; m_slots[i].item >= 0; i = (i + 1) & mask)
         if (m_slots[i].hash == hash && same(m_slots[i].item))
@@ -373,9 +393,8 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
 
     const char *data = doc.m_source.constData();
     const qsizetype size = doc.m_source.size();
-    // Lines of the game's files are 10 to 20 bytes long, most of them keys.
-    doc.m_lines.reserve(size_t(size / 10 + 16));
-    doc.m_sectionIndex.reserve(size / 64);
+    // Kept as long as the file is: no room to spare.
+    doc.m_lines.reserve(lineCount(data + pos, size - pos));
     bool eolSeen = false;
     while (pos < size) {
         const qint32 number = qint32(doc.m_lines.size());
@@ -421,7 +440,6 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
             line.section = qint32(doc.m_sections.size());
             doc.m_sections.back().end = number;
             doc.m_sections.push_back(section);
-            doc.indexSection(line.section);
         } else {
             // Keys before the first header belong to no section and are never
             // looked up. Blanks are no '=': the line's first one is the key's.
@@ -433,6 +451,10 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
     }
     doc.m_sourceLines = qint32(doc.m_lines.size());
     doc.m_sections.back().end = doc.m_sourceLines;
+    // Indexed once they are all known, in file order: the first of a name wins.
+    doc.m_sectionIndex.reserve(doc.m_sections.size());
+    for (qint32 s = 1; s < qint32(doc.m_sections.size()); ++s)
+        doc.indexSection(s);
     doc.m_last = doc.m_sourceLines - 1;
     return doc;
 }

@@ -4,6 +4,7 @@
 #include "storage/result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVarLengthArray>
 
@@ -103,7 +104,7 @@ private:
             qint32 item = -1;
         };
         void grow();
-        std::vector<Slot> m_slots;
+        QList<Slot> m_slots;
         qsizetype m_used = 0;
     };
 
@@ -165,7 +166,9 @@ private:
     QByteArray m_source;
     QByteArray m_bom;
     Eol m_eol = Eol::CrLf;
-    std::vector<Line> m_lines;    // the source's lines in order, then the added ones
+    // Shared by copies until one of them changes: a document kept for the
+    // next action and the action's own copy are one until it writes.
+    QList<Line> m_lines;          // the source's lines in order, then the added ones
     qint32 m_sourceLines = 0;
     qint32 m_last = -1;           // the last line in file order
     struct Touched {
@@ -173,7 +176,7 @@ private:
         qint32 start, end; // where it lies in the source, line break included
     };
     std::vector<Touched> m_touched; // by line
-    std::vector<Section> m_sections; // m_sections[0] holds the lines before the first header
+    QList<Section> m_sections;    // m_sections[0] holds the lines before the first header
     std::string m_written;        // the bytes of every line written since the read, back to back
     NameIndex m_sectionIndex;
     mutable QVarLengthArray<char16_t, 32> m_lastSectionName; // a copy: the caller's string may change in place

@@ -729,7 +729,9 @@ void TestCareer::aRunningGameIsToldAndAskedFirst()
     QVERIFY(FakeGame::start(running, game.dir() + "/bin", "Saltmere.exe"));
     Form1 *w = game.start();
     QVERIFY(w);
-    const QStringList told = game.prompts();
+    // Told once the window is up, from its event loop.
+    QStringList told;
+    QTRY_VERIFY((told += game.prompts()).size() >= 1);
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].startsWith("游戏正在运行") && told[0].contains("重新启动后才生效"), qPrintable(told[0]));
     Ui::CareerPage *ui = w->page<CareerPage>()->ui();

@@ -43,6 +43,19 @@ private slots:
 
     void noGameRunning() { QVERIFY(!RunningGame::find(game())); }
 
+    // A window closed before its look-up answers: the answer is dropped, on
+    // no object that is gone.
+    void contextGoneBeforeTheAnswer()
+    {
+        int answers = 0;
+        for (int i = 0; i < 20; ++i) {
+            QObject context;
+            RunningGame::findThen(game(), &context, [&](const std::optional<RunningGame::Process> &) { ++answers; });
+        }
+        QTest::qWait(50);
+        QCOMPARE(answers, 0);
+    }
+
     void found_data()
     {
         QTest::addColumn<QString>("how");
@@ -116,8 +129,11 @@ private slots:
         const qint64 pid = process.processId();
         const auto game = RunningGame::find(dir);
         // The window's look-up at start, on a thread of its own, judges alike.
-        RunningGame::Search atStart(dir);
-        const auto fromItsThread = atStart.result();
+        std::optional<std::optional<RunningGame::Process>> answered;
+        QObject context;
+        RunningGame::findThen(dir, &context, [&](const std::optional<RunningGame::Process> &g) { answered = g; });
+        QTRY_VERIFY(answered.has_value());
+        const std::optional<RunningGame::Process> fromItsThread = *answered;
         FakeGame::stop(process);
         QCOMPARE(game.has_value(), found);
         QCOMPARE(fromItsThread.has_value(), found);
