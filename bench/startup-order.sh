@@ -35,18 +35,28 @@ import bisect, sys
 trace, symbols, sections = sys.argv[1:]
 # valgrind loads a position-independent program at this address.
 base = 0x108000
+# One entry per address, with every name there: a constructor's or a
+# destructor's two names (C1/C2, D1/D2) and a local alias share one body, and
+# only one of them names the section it was compiled into.
 funcs = []
 for line in open(symbols):
     f = line.split()
     if len(f) == 4 and f[2] in "tTwW":
-        funcs.append((int(f[0], 16) + base, int(f[1], 16), f[3]))
+        a = int(f[0], 16) + base
+        if funcs and funcs[-1][0] == a:
+            funcs[-1][2].append(f[3])
+        else:
+            funcs.append((a, int(f[1], 16), [f[3]]))
 starts = [f[0] for f in funcs]
 section_of = {}
 for line in open(sections):
     # "addr flags section<tab>size [.hidden] name", F for a function.
     left, tab, right = line.partition("\t")
     f = left.split()
-    if tab and len(f) >= 3 and f[-2] == "F" and f[-1].startswith(".text"):
+    # A function in plain .text is from an object left over from an older
+    # build (every object linked now has a section per function): its name
+    # would hide the section it is in now.
+    if tab and len(f) >= 3 and f[-2] == "F" and f[-1].startswith(".text."):
         section_of.setdefault(right.split()[-1], f[-1])
 seen, order = set(), []
 with open(trace) as t:
@@ -60,8 +70,7 @@ with open(trace) as t:
         i = bisect.bisect_right(starts, a) - 1
         if i < 0 or a >= funcs[i][0] + max(funcs[i][1], 1):
             continue
-        name = funcs[i][2]
-        s = section_of.get(name)
+        s = next((section_of[n] for n in funcs[i][2] if n in section_of), None)
         if s and s not in order:
             order.append(s)
 if ".text.startup.main" not in order:
