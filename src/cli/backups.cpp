@@ -56,19 +56,19 @@ int restore(const Call &call)
 Command backupsCommand()
 {
     const QString file = QStringLiteral("[FILE...]");
-    return {QStringLiteral("backups"),
-            {{{{{"list"}, list}}, {QStringLiteral("[RUN]")},
-              QStringLiteral("修改之前自动保留文件的各次备份（最新的在前），或者 RUN 保留的文件")},
-             {{{{"restore"}, restore}}, {QStringLiteral("RUN"), file},
-              QStringLiteral("把 RUN 保留的文件放回去（或者只放回按列表写法给出的几个），作为一次修改")},
-             {{{{"diff"}, diff}}, {QStringLiteral("RUN"), file},
-              QStringLiteral("RUN 之后改了什么：与现在的文件比较（或者只比较按列表写法给出的几个）")}},
-            Options::onGame() + QList<Option>{Options::evenIfRunning()},
-            {{QStringLiteral("backups list RUN"),
-              QStringLiteral("每个文件一行：标签，大小或 \"absent\"；在这里无法放回时（没有存档文件夹、路径指向别处）"
-                             "还有第三栏 \"unreachable\"。")},
-             {QStringLiteral("backups diff RUN"),
-              QStringLiteral("每处修改一行，以制表符分隔：区域、文件、节、键、旧值、新值。整个文件（替换、新建、删除）"
-                             "没有节和键，旧值和新值是大小或 \"absent\"；新加的键没有旧值，删掉的键没有新值。字段里的"
-                             "制表符、反斜杠和换行写作 \\t、\\\\ 和 \\n（回车写作 \\r）。")}}};
+    return {
+        {{{{{"list"}, list}}, {QStringLiteral("[RUN]")},
+          QStringLiteral("修改之前自动保留文件的各次备份（最新的在前），或者 RUN 保留的文件")},
+         {{{{"restore"}, restore}}, {QStringLiteral("RUN"), file},
+          QStringLiteral("把 RUN 保留的文件放回去（或者只放回按列表写法给出的几个），作为一次修改")},
+         {{{{"diff"}, diff}}, {QStringLiteral("RUN"), file},
+          QStringLiteral("RUN 之后改了什么：与现在的文件比较（或者只比较按列表写法给出的几个）")}},
+        Options::onGame() + QList<Option>{Options::evenIfRunning()},
+        {{QStringLiteral("list RUN"),
+          QStringLiteral("每个文件一行：标签，大小或 \"absent\"；在这里无法放回时（没有存档文件夹、路径指向别处）"
+                         "还有第三栏 \"unreachable\"。")},
+         {QStringLiteral("diff RUN"),
+          QStringLiteral("每处修改一行，以制表符分隔：区域、文件、节、键、旧值、新值。整个文件（替换、新建、删除）"
+                         "没有节和键，旧值和新值是大小或 \"absent\"；新加的键没有旧值，删掉的键没有新值。字段里的"
+                         "制表符、反斜杠和换行写作 \\t、\\\\ 和 \\n（回车写作 \\r）。")}}};
 }

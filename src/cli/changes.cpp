@@ -146,21 +146,21 @@ int apply(const Call &call)
 
 Command changesCommand()
 {
-    return {QStringLiteral("changes"),
-            {{{{{"export"}, exportChanges}}, {QStringLiteral("[ID...]"), QStringLiteral("FILE")},
-              QStringLiteral("把历史里的这几步（或者 --since ID 起的每一步）的修改存成一个修改文件 FILE，"
-                             "可以应用到别的游戏目录")},
-             {{{{"apply"}, apply}}, {QStringLiteral("FILE")},
-              QStringLiteral("把修改文件里的修改应用到这个游戏目录，作为一次修改：文件现在是记录的旧值的键写入新值，"
-                             "已经是新值的不动，其余的是冲突")}},
-            Options::onGame() + QList<Option>{
-                Options::evenIfRunning(),
-                {QStringLiteral("since"), QStringLiteral("ID"), QStringLiteral("导出：这一步和它之后的每一步。")},
-                {QStringLiteral("dry-run"), {}, QStringLiteral("应用：只列出会做什么，什么都不写。")},
-                {QStringLiteral("take-mine"), {}, QStringLiteral("应用：冲突的键写入修改文件里的值。")},
-                {QStringLiteral("keep-theirs"), {}, QStringLiteral("应用：冲突的键保留文件现在的值。")}},
-            {{QStringLiteral("changes apply FILE"),
-              QStringLiteral("每处修改一行：write（会写入）、same（已经是新值）、conflict（冲突）、skip（跳过）或 "
-                             "refused（在这里无法做到），制表符，然后是这处修改。有冲突而没有给出 --take-mine 或 "
-                             "--keep-theirs、或者有 refused 时，退出码为 1，什么都不写。")}}};
+    return {
+        {{{{{"export"}, exportChanges}}, {QStringLiteral("[ID...]"), QStringLiteral("FILE")},
+          QStringLiteral("把历史里的这几步（或者 --since ID 起的每一步）的修改存成一个修改文件 FILE，"
+                         "可以应用到别的游戏目录")},
+         {{{{"apply"}, apply}}, {QStringLiteral("FILE")},
+          QStringLiteral("把修改文件里的修改应用到这个游戏目录，作为一次修改：文件现在是记录的旧值的键写入新值，"
+                         "已经是新值的不动，其余的是冲突")}},
+        Options::onGame() + QList<Option>{
+            Options::evenIfRunning(),
+            {QStringLiteral("since"), QStringLiteral("ID"), QStringLiteral("导出：这一步和它之后的每一步。")},
+            {QStringLiteral("dry-run"), {}, QStringLiteral("应用：只列出会做什么，什么都不写。")},
+            {QStringLiteral("take-mine"), {}, QStringLiteral("应用：冲突的键写入修改文件里的值。")},
+            {QStringLiteral("keep-theirs"), {}, QStringLiteral("应用：冲突的键保留文件现在的值。")}},
+        {{QStringLiteral("apply FILE"),
+          QStringLiteral("每处修改一行：write（会写入）、same（已经是新值）、conflict（冲突）、skip（跳过）或 "
+                         "refused（在这里无法做到），制表符，然后是这处修改。有冲突而没有给出 --take-mine 或 "
+                         "--keep-theirs、或者有 refused 时，退出码为 1，什么都不写。")}}};
 }

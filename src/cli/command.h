@@ -68,14 +68,16 @@ struct Verb {
 };
 
 struct Command {
-    QString name; // empty for the window
     QList<Verb> verbs;
     QList<Option> options;
-    // More help after the options (output formats): a heading and its text.
+    // More help after the options (output formats): a heading after the
+    // command's name ("list RUN") and its text.
     QList<std::pair<QString, QString>> notes = {};
     // Its arguments are free text (a key, a value that may begin with "-"):
     // options come only before the first of them.
     bool textArguments = false;
+    // Given by the registry, which lists each command by it; empty for the window.
+    QString name = {};
 };
 
 // Text as UTF-8, at once.

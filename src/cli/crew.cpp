@@ -49,12 +49,12 @@ int crew(const Call &call, Change change)
 
 Command crewCommand()
 {
-    return {QStringLiteral("crew"),
-            {{{{{"invincible"}, [](const Call &c) { return crew(c, Change::Invincible); }},
-               {{"restore"}, [](const Call &c) { return crew(c, Change::Restore); }}},
-              {QStringLiteral("CAREER"), QStringLiteral("RECORD")},
-              QStringLiteral("存档记录的船员：无敌（invincible），或者恢复原样（restore）。RECORD：存档列表里的行号，从 1 起")}},
-            Options::onGame() + QList<Option>{{QStringLiteral("mode"), QStringLiteral("0|1"),
-                                               QStringLiteral("记录的状态：0 任务完成后待在基地中（默认），1 任务出发前待在基地中")},
-                                              Options::evenIfRunning()}};
+    return {
+        {{{{{"invincible"}, [](const Call &c) { return crew(c, Change::Invincible); }},
+           {{"restore"}, [](const Call &c) { return crew(c, Change::Restore); }}},
+          {QStringLiteral("CAREER"), QStringLiteral("RECORD")},
+          QStringLiteral("存档记录的船员：无敌（invincible），或者恢复原样（restore）。RECORD：存档列表里的行号，从 1 起")}},
+        Options::onGame() + QList<Option>{{QStringLiteral("mode"), QStringLiteral("0|1"),
+                                           QStringLiteral("记录的状态：0 任务完成后待在基地中（默认），1 任务出发前待在基地中")},
+                                          Options::evenIfRunning()}};
 }

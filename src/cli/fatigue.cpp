@@ -25,9 +25,9 @@ int on(const Call &call) { return changeGame(call, FatigueSwitch::restoreDefault
 
 Command fatigueCommand()
 {
-    return {QStringLiteral("fatigue"),
-            {{{{{"off"}, off}, {{"on"}, on}, {{"status"}, status}},
-              {},
-              QStringLiteral("关闭船员疲劳（off）、恢复默认的疲劳度（on），或者查看现在是哪一种（status）")}},
-            Options::onGame()};
+    return {
+        {{{{{"off"}, off}, {{"on"}, on}, {{"status"}, status}},
+          {},
+          QStringLiteral("关闭船员疲劳（off）、恢复默认的疲劳度（on），或者查看现在是哪一种（status）")}},
+        Options::onGame()};
 }

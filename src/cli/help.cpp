@@ -114,6 +114,14 @@ QList<std::pair<QString, QString>> verbRows(const Command &c)
     return rows;
 }
 
+QList<std::pair<QString, QString>> noteRows(const Command &c)
+{
+    QList<std::pair<QString, QString>> rows;
+    for (const auto &[heading, text] : c.notes)
+        rows.append({c.name + u' ' + heading, text});
+    return rows;
+}
+
 } // namespace
 
 namespace Help {
@@ -128,13 +136,13 @@ QString of(const Command &c)
     if (!c.options.isEmpty())
         out += QStringLiteral("\n选项（-- 之后的都不是选项）：\n") + table(optionRows(c));
     if (!c.notes.isEmpty())
-        out += u'\n' + table(c.notes);
+        out += u'\n' + table(noteRows(c));
     return out + u'\n' + QString::fromUtf8(exitStatus);
 }
 
 QString full()
 {
-    const Command &w = Registry::commands().first();
+    const Command &w = Registry::window();
     QString out = QStringLiteral("用法：saltmere-edit [选项] [GAME-DIR]\n"
                                  "      saltmere-edit COMMAND ... [选项]\n\n") +
                   QString::fromUtf8(description) + QStringLiteral("\n\n选项：\n") + table(optionRows(w)) +
@@ -142,16 +150,16 @@ QString full()
                   table({{QStringLiteral("GAME-DIR"), QStringLiteral("游戏目录，文件管理器的“打开方式”或快捷方式这样传入。")}}) +
                   QStringLiteral("\n给脚本用的命令（saltmere-edit COMMAND --help 只看一个命令）：\n");
     QList<std::pair<QString, QString>> notes;
-    for (const Command &c : Registry::commands()) {
-        if (c.name.isEmpty())
+    for (const Command *c : Registry::commands()) {
+        if (c->name.isEmpty())
             continue;
-        out += table(verbRows(c));
+        out += table(verbRows(*c));
         QStringList options;
-        for (const Option &o : c.options)
+        for (const Option &o : c->options)
             if (!o.hidden && o.name != QLatin1String("help"))
                 options << optionName(o);
         out += table({{QString(), QStringLiteral("选项：") + options.join(QStringLiteral(", "))}});
-        notes += c.notes;
+        notes += noteRows(*c);
     }
     return out + u'\n' + table(notes) + u'\n' + QString::fromUtf8(exitStatus);
 }

@@ -72,20 +72,20 @@ int step(const Call &call, Step which)
 
 Command historyCommand()
 {
-    return {QStringLiteral("history"),
-            {{{{{"list"}, list}}, {}, QStringLiteral("修改的历史，每一步一行，最新的在前")},
-             {{{{"diff"}, diff}}, {QStringLiteral("ID"), QStringLiteral("[FILE...]")},
-              QStringLiteral("第 ID 步之后改了什么：与现在的文件比较（或者只比较给出的几个），格式同 backups diff")},
-             {{{{"undo"}, [](const Call &c) { return step(c, Step::Undo); }}}, {},
-              QStringLiteral("撤销最近一步还没有撤销的修改；--to ID：撤销从最近一步到第 ID 步的全部修改，作为一步")},
-             {{{{"redo"}, [](const Call &c) { return step(c, Step::Redo); }}}, {}, QStringLiteral("重做最近一次撤销")}},
-            Options::onGame() + QList<Option>{Options::evenIfRunning(),
-                                              {QStringLiteral("to"), QStringLiteral("ID"), QStringLiteral("撤销到第 ID 步之前（history undo）")},
-                                              {QStringLiteral("force"), QString(),
-                                               QStringLiteral("文件在那之后又被修改过时仍然撤销或重做，覆盖那些修改")}},
-            {{QStringLiteral("history list"),
-              QStringLiteral("每一步一行，以制表符分隔：编号、时间（yyyy-MM-dd HH:mm:ss）、做了什么、文件（以“, ”分隔）。"
-                             "编号写作 12 或 #12；旧版本的备份以它的名字为编号。")},
-             {QStringLiteral("history undo|redo"),
-              QStringLiteral("要放回的文件在那之后又被修改过时，什么也不写，退出状态为 1，并在错误输出上列出文件和不同的键。")}}};
+    return {
+        {{{{{"list"}, list}}, {}, QStringLiteral("修改的历史，每一步一行，最新的在前")},
+         {{{{"diff"}, diff}}, {QStringLiteral("ID"), QStringLiteral("[FILE...]")},
+          QStringLiteral("第 ID 步之后改了什么：与现在的文件比较（或者只比较给出的几个），格式同 backups diff")},
+         {{{{"undo"}, [](const Call &c) { return step(c, Step::Undo); }}}, {},
+          QStringLiteral("撤销最近一步还没有撤销的修改；--to ID：撤销从最近一步到第 ID 步的全部修改，作为一步")},
+         {{{{"redo"}, [](const Call &c) { return step(c, Step::Redo); }}}, {}, QStringLiteral("重做最近一次撤销")}},
+        Options::onGame() + QList<Option>{Options::evenIfRunning(),
+                                          {QStringLiteral("to"), QStringLiteral("ID"), QStringLiteral("撤销到第 ID 步之前（history undo）")},
+                                          {QStringLiteral("force"), QString(),
+                                           QStringLiteral("文件在那之后又被修改过时仍然撤销或重做，覆盖那些修改")}},
+        {{QStringLiteral("list"),
+          QStringLiteral("每一步一行，以制表符分隔：编号、时间（yyyy-MM-dd HH:mm:ss）、做了什么、文件（以“, ”分隔）。"
+                         "编号写作 12 或 #12；旧版本的备份以它的名字为编号。")},
+         {QStringLiteral("undo|redo"),
+          QStringLiteral("要放回的文件在那之后又被修改过时，什么也不写，退出状态为 1，并在错误输出上列出文件和不同的键。")}}};
 }

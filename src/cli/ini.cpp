@@ -140,11 +140,11 @@ int set(const Call &call) { return run(call, {call.arguments[1], call.arguments[
 Command iniCommand()
 {
     const QString file = QStringLiteral("FILE"), section = QStringLiteral("SECTION"), key = QStringLiteral("KEY");
-    return {QStringLiteral("ini"),
-            {{{{{"get"}, get}}, {file, section, key}, QStringLiteral("一个键的值（没有这个键时为空）")},
-             {{{{"set"}, set}}, {file, section, key, QStringLiteral("VALUE")},
-              QStringLiteral("修改一个键，没有时添加，文件的其他字节保持不变")}},
-            {Options::help(), Options::codePage(), Options::evenIfRunning()},
-            {{QStringLiteral("ini get"), QStringLiteral("输出 UTF-8 的值；文件、节或键不存在时输出一个空行。")}},
-            true};
+    return {
+        {{{{{"get"}, get}}, {file, section, key}, QStringLiteral("一个键的值（没有这个键时为空）")},
+         {{{{"set"}, set}}, {file, section, key, QStringLiteral("VALUE")},
+          QStringLiteral("修改一个键，没有时添加，文件的其他字节保持不变")}},
+        {Options::help(), Options::codePage(), Options::evenIfRunning()},
+        {{QStringLiteral("get"), QStringLiteral("输出 UTF-8 的值；文件、节或键不存在时输出一个空行。")}},
+        true};
 }

@@ -40,12 +40,12 @@ QList<Verb::Choice> choices(const QList<std::tuple<const char *, K, K>> &forms)
 
 Command replaceCommand()
 {
-    return {QStringLiteral("replace"),
-            {{choices({{"armour", K::ArmourRaise, K::ArmourRestore}, {"speed", K::SpeedRaise, K::SpeedRestore}}),
-              {QStringLiteral("BOAT")},
-              QStringLiteral("用包里的文件替换一种潜艇的装甲（armour）或速度（speed）文件：加强（raise）或恢复（restore）。BOAT：%1")
-                  .arg(GameFiles::Packs::boatTypes().join(u' '))},
-             {choices({{"torpedo", K::TorpedoRaise, K::TorpedoRestore}}), {},
-              QStringLiteral("用包里的文件加强（raise）或恢复（restore）鱼雷威力")}},
-            Options::onGame()};
+    return {
+        {{choices({{"armour", K::ArmourRaise, K::ArmourRestore}, {"speed", K::SpeedRaise, K::SpeedRestore}}),
+          {QStringLiteral("BOAT")},
+          QStringLiteral("用包里的文件替换一种潜艇的装甲（armour）或速度（speed）文件：加强（raise）或恢复（restore）。BOAT：%1")
+              .arg(GameFiles::Packs::boatTypes().join(u' '))},
+         {choices({{"torpedo", K::TorpedoRaise, K::TorpedoRestore}}), {},
+          QStringLiteral("用包里的文件加强（raise）或恢复（restore）鱼雷威力")}},
+        Options::onGame()};
 }

@@ -13,7 +13,7 @@ int restoreDefault(const Call &call)
 
 Command restoreDefaultCommand()
 {
-    return {QStringLiteral("restore-default"),
-            {{{{{}, restoreDefault}}, {}, QStringLiteral("用 bakset.dat 里的默认 basic.cfg 恢复")}},
-            Options::onGame()};
+    return {
+        {{{{{}, restoreDefault}}, {}, QStringLiteral("用 bakset.dat 里的默认 basic.cfg 恢复")}},
+        Options::onGame()};
 }
