@@ -181,11 +181,21 @@ qsizetype lineCount(const char *data, qsizetype size)
 {
     qsizetype lf = 0, cr = 0, pos = 0;
 #ifdef SALTMERE_SCAN_SSE2
-    const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
-    for (; pos + 16 <= size; pos += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + pos));
-        lf += qPopulationCount(uint(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs))));
-        cr += qPopulationCount(uint(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs))));
+    // Counted in bytes, a match being -1, for at most 255 blocks at a time,
+    // then summed: no population count, which older processors lack.
+    const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    while (pos + 16 <= size) {
+        __m128i lfBytes = zero, crBytes = zero;
+        for (int i = 0; i < 255 && pos + 16 <= size; ++i, pos += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + pos));
+            lfBytes = _mm_sub_epi8(lfBytes, _mm_cmpeq_epi8(v, lfs));
+            crBytes = _mm_sub_epi8(crBytes, _mm_cmpeq_epi8(v, crs));
+        }
+        alignas(16) quint64 sums[2];
+        _mm_store_si128(reinterpret_cast<__m128i *>(sums), _mm_sad_epu8(lfBytes, zero));
+        lf += qsizetype(sums[0] + sums[1]);
+        _mm_store_si128(reinterpret_cast<__m128i *>(sums), _mm_sad_epu8(crBytes, zero));
+        cr += qsizetype(sums[0] + sums[1]);
     }
 #endif
     for (; pos < size; ++pos) {
@@ -393,15 +403,24 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
 
     const char *data = doc.m_source.constData();
     const qsizetype size = doc.m_source.size();
-    // Kept as long as the file is: no room to spare.
-    doc.m_lines.reserve(lineCount(data + pos, size - pos));
+    // Made at once and filled in place: no room to spare, and none of a
+    // list's growing per line.
+    doc.m_lines.resize(lineCount(data + pos, size - pos));
+    Line *lines = doc.m_lines.data();
+    qsizetype count = 0;
+    // Gathered apart, as are the lines, and put into the document at the end.
+    std::vector<Section> sections{doc.m_sections.cbegin(), doc.m_sections.cend()};
     bool eolSeen = false;
     while (pos < size) {
-        const qint32 number = qint32(doc.m_lines.size());
+        if (count == doc.m_lines.size()) { // line breaks of more than one kind
+            doc.m_lines.resize(2 * count);
+            lines = doc.m_lines.data();
+        }
+        const qint32 number = qint32(count);
         // A line ends at LF, CR LF or a CR alone, as Windows reads these
         // files: one saved with CR line breaks is not one long line.
         const LineScan scan = scanLine(data, pos, size);
-        Line &line = doc.m_lines.emplace_back();
+        Line &line = lines[count++];
         line.start = qint32(pos);
         line.length = qint32(scan.end - pos);
         if (scan.end == size) {
@@ -421,7 +440,7 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
             eolSeen = true;
         }
         line.sourceEol = line.eol;
-        line.section = qint32(doc.m_sections.size() - 1);
+        line.section = qint32(sections.size() - 1);
 
         // '[', ';' and '=' never occur as the second byte of a double-byte
         // character in the code pages the game uses, so raw bytes can be
@@ -437,20 +456,22 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes, const CodePage &
             Section section{number, number + 1, number, number};
             if (!doc.readHeader(text, section))
                 continue;
-            line.section = qint32(doc.m_sections.size());
-            doc.m_sections.back().end = number;
-            doc.m_sections.push_back(section);
+            line.section = qint32(sections.size());
+            sections.back().end = number;
+            sections.push_back(section);
         } else {
             // Keys before the first header belong to no section and are never
             // looked up. Blanks are no '=': the line's first one is the key's.
             if (scan.equals < 0 || line.section == 0)
                 continue;
             line.value = qint32(scan.equals - line.start + 1);
-            doc.m_sections.back().lastRead = doc.m_sections.back().lastKey = number;
+            sections.back().lastRead = sections.back().lastKey = number;
         }
     }
-    doc.m_sourceLines = qint32(doc.m_lines.size());
-    doc.m_sections.back().end = doc.m_sourceLines;
+    doc.m_lines.resize(count);
+    doc.m_sourceLines = qint32(count);
+    sections.back().end = doc.m_sourceLines;
+    doc.m_sections = QList<Section>(sections.cbegin(), sections.cend());
     // Indexed once they are all known, in file order: the first of a name wins.
     doc.m_sectionIndex.reserve(doc.m_sections.size());
     for (qint32 s = 1; s < qint32(doc.m_sections.size()); ++s)
