@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 #ifdef __GLIBC__
@@ -44,12 +43,14 @@ int main(int argc, char **argv)
     QTranslator qtTexts;
     for (const QString &dir : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                                QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
-        if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+        // By its file's name: the interface is in one language, and a load by
+        // locale would first try a dozen names this file is not under.
+        if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), dir)) {
             QCoreApplication::installTranslator(&qtTexts);
             break;
         }
     }
-    settings->gameDir = GameFolder::find(*settings, GameFolder::remembered(), chooseGameFolder);
+    settings->gameDir = GameFolder::find(*settings, GameFolder::remembered, chooseGameFolder);
     WidgetMessageBoxes boxes;
     Form2_Load(*settings, boxes);
     quitOnceShown();

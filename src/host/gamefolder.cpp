@@ -17,12 +17,13 @@ namespace GameFolder {
 
 bool holdsGame(const QString &dir) { return !dir.isEmpty() && GamePaths::fileExists(dir, GameFiles::basicCfg); }
 
-QString find(const Settings &settings, const QString &remembered, const std::function<QString()> &choose)
+QString find(const Settings &settings, const std::function<QString()> &remembered,
+             const std::function<QString()> &choose)
 {
     if (settings.gameDirGiven || holdsGame(settings.gameDir))
         return settings.gameDir;
-    if (holdsGame(remembered))
-        return QDir(remembered).absolutePath();
+    if (const QString last = remembered(); holdsGame(last))
+        return QDir(last).absolutePath();
     const QString chosen = choose ? choose() : QString();
     return holdsGame(chosen) ? QDir(chosen).absolutePath() : settings.gameDir;
 }

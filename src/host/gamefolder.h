@@ -16,8 +16,11 @@ namespace GameFolder {
 bool holdsGame(const QString &dir);
 
 // The game folder, or the working folder when none was found (the start-up
-// window then says so). `choose` asks the player; empty when cancelled.
-QString find(const Settings &settings, const QString &remembered, const std::function<QString()> &choose);
+// window then says so). `remembered` is asked only when neither the folder
+// given nor the working folder holds the game; `choose` asks the player,
+// empty when cancelled.
+QString find(const Settings &settings, const std::function<QString()> &remembered,
+             const std::function<QString()> &choose);
 
 // The folder that worked last time, from the user's configuration; empty
 // when there is none.

@@ -254,12 +254,18 @@ void TestSettings::gameFolderOrder()
     settings.gameDir = dir.filePath(given ? "given" : "work");
     settings.gameDirGiven = given;
     bool chooserShown = false;
-    const QString found = GameFolder::find(settings, dir.filePath("last"), [&] {
+    bool rememberedAsked = false;
+    const QString found = GameFolder::find(settings, [&] {
+        rememberedAsked = true;
+        return dir.filePath("last");
+    }, [&] {
         chooserShown = true;
         return holding.isEmpty() ? QString() : dir.filePath("chosen");
     });
     QCOMPARE(found, dir.filePath(expected));
     QCOMPARE(chooserShown, asked);
+    // The configuration is read only when the folders at hand hold no game.
+    QCOMPARE(rememberedAsked, !given && !holding.split(' ').contains("work"));
 }
 
 // A relative careers folder means the same to the window and to the
