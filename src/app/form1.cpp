@@ -12,6 +12,7 @@
 #include "ui_form1.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QStyle>
 #include <QStyleFactory>
@@ -82,6 +83,9 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     m_follower = new FileFollower([this] { return shownPaths(); }, [this] { return m_workspace.busy(); },
                                   [this] { m_workspace.showFilesAnew(); }, this);
     m_workspace.onActionEnded = [this] { m_follower->follow(); };
+    // Nothing read at load is missed: the follower compares what it then
+    // finds with the files as the load left them.
+    whenOnScreen([this] { m_follower->watch(); });
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -99,6 +103,26 @@ void Form1::Form_Load()
     TimerTicks = 0;
     for (Page *page : std::as_const(m_pages))
         page->load();
+}
+
+void Form1::whenOnScreen(std::function<void()> work)
+{
+    if (m_painted)
+        QTimer::singleShot(0, this, std::move(work));
+    else
+        m_whenOnScreen << std::move(work);
+}
+
+bool Form1::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // Not from inside the paint.
+        for (std::function<void()> &work : m_whenOnScreen)
+            QTimer::singleShot(0, this, std::move(work));
+        m_whenOnScreen.clear();
+    }
+    return QWidget::event(event);
 }
 
 QStringList Form1::shownPaths() const

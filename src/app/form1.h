@@ -8,6 +8,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -46,6 +47,14 @@ public:
     // The files the pages show now, as found on disk.
     QStringList shownPaths() const;
 
+    // Runs `work` from the event loop once the window has been painted (at
+    // the next pass when it has been): what the window does not need in
+    // order to appear waits until it has.
+    void whenOnScreen(std::function<void()> work);
+
+protected:
+    bool event(QEvent *event) override;
+
 private:
     qint32 TimerTicks = 0;
 
@@ -58,4 +67,6 @@ private:
     QTimer *m_timer;
     QList<Page *> m_pages; // the tabs, in order
     FileFollower *m_follower;
+    bool m_painted = false;
+    QList<std::function<void()>> m_whenOnScreen;
 };

@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
@@ -126,48 +125,10 @@ void tellOfCopies(Form1 *main, const Settings &settings, MessageBoxes &boxes)
     if (!lines.isEmpty())
         boxes.show(main, lines.join(u'\r'), QStringLiteral("注意"), MessageBoxes::Buttons::Ok);
 }
-// Runs work the window does not need in order to appear once it has: after
-// its first paint, and after what start-up tells in its own boxes (which may
-// be open when it is first painted).
-class OnceOnScreen : public QObject
-{
-public:
-    explicit OnceOnScreen(QWidget *window) : QObject(window) { window->installEventFilter(this); }
-    void run(std::function<void()> work)
-    {
-        m_work = std::move(work);
-        runIfPainted();
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_painted) {
-            m_painted = true;
-            runIfPainted();
-        }
-        return false;
-    }
-
-private:
-    void runIfPainted()
-    {
-        if (!m_painted || !m_work)
-            return;
-        parent()->removeEventFilter(this);
-        // From the event loop, not from inside the paint.
-        QTimer::singleShot(0, parent(), std::move(m_work));
-        deleteLater();
-    }
-
-    std::function<void()> m_work;
-    bool m_painted = false;
-};
-
 // The game writes its careers over the editor's changes when it saves: the
 // player hears so once the window is up, and is asked before every career
 // change while it runs, however long after the start the game was started.
-void watchForTheGame(Form1 *main, const Settings &settings, MessageBoxes &boxes, OnceOnScreen *onScreen)
+void watchForTheGame(Form1 *main, const Settings &settings, MessageBoxes &boxes, bool tellNow)
 {
     const QString gameDir = settings.gameDir;
     main->session().edit().guardChanges(main->careersFolder(), [main, gameDir, &boxes] {
@@ -175,9 +136,10 @@ void watchForTheGame(Form1 *main, const Settings &settings, MessageBoxes &boxes,
                boxes.show(main, gameRunningQuestion(), QStringLiteral("注意"), MessageBoxes::Buttons::OkCancel) ==
                    MessageBoxes::Answer::Ok;
     });
-    if (!onScreen)
+    if (!tellNow)
         return;
-    onScreen->run([main, gameDir, &boxes] {
+    // After what start-up tells in its own boxes.
+    main->whenOnScreen([main, gameDir, &boxes] {
         RunningGame::findThen(gameDir, main, [main, &boxes](const std::optional<RunningGame::Process> &game) {
             if (!game)
                 return;
@@ -200,7 +162,6 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
             std::fprintf(stderr, "saltmere-edit: %s\n", problem.toUtf8().constData());
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->Form_Load();
-        auto *onScreen = new OnceOnScreen(main);
         main->show();
         GameFolder::remember(settings.gameDir);
         const bool staying = !offerWayOut(main, settings, boxes);
@@ -216,7 +177,7 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
                          });
         if (staying)
             tellOfCopies(main, settings, boxes);
-        watchForTheGame(main, settings, boxes, staying ? onScreen : nullptr);
+        watchForTheGame(main, settings, boxes, staying);
         return main;
     }
     auto *error = new Form2;

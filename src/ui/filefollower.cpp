@@ -10,8 +10,23 @@ FileFollower::FileFollower(std::function<QStringList()> shownPaths, std::functio
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMs);
     connect(&m_settle, &QTimer::timeout, this, &FileFollower::settled);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FileFollower::heard);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileFollower::heard);
+}
+
+void FileFollower::watch()
+{
+    if (m_watcher)
+        return;
+    m_watcher = std::make_unique<QFileSystemWatcher>();
+    connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, this, &FileFollower::heard);
+    connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, &FileFollower::heard);
+    if (!m_watched.isEmpty())
+        m_watcher->addPaths(m_watched);
+    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it) {
+        if (stampOf(it.key()) != it.value()) {
+            heard();
+            break;
+        }
+    }
 }
 
 FileFollower::Stamp FileFollower::stampOf(const QString &path)
@@ -45,12 +60,12 @@ void FileFollower::follow()
     watched.removeDuplicates();
     watched.sort();
     if (watched != m_watched || m_heard) {
-        if (!m_watcher.files().isEmpty())
-            m_watcher.removePaths(m_watcher.files());
-        if (!m_watcher.directories().isEmpty())
-            m_watcher.removePaths(m_watcher.directories());
-        if (!watched.isEmpty())
-            m_watcher.addPaths(watched);
+        if (m_watcher && !m_watcher->files().isEmpty())
+            m_watcher->removePaths(m_watcher->files());
+        if (m_watcher && !m_watcher->directories().isEmpty())
+            m_watcher->removePaths(m_watcher->directories());
+        if (m_watcher && !watched.isEmpty())
+            m_watcher->addPaths(watched);
         m_watched = watched;
         m_heard = false;
     }

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // Watches the files the window shows, so that a change made by another
 // program (a script, the game, a second window) shows without a click. The
@@ -29,6 +30,10 @@ public:
 
     // Watches the files shown now, as they are now.
     void follow();
+    // Starts the watch, for the files the last follow() found; one changed
+    // since then is heard of at once. Until then follow() only takes note:
+    // the watcher is no part of showing the window.
+    void watch();
 
 private:
     struct Stamp {
@@ -49,7 +54,7 @@ private:
     std::function<QStringList()> m_shownPaths;
     std::function<bool()> m_busy;
     std::function<void()> m_changed;
-    QFileSystemWatcher m_watcher;
+    std::unique_ptr<QFileSystemWatcher> m_watcher; // once watch() was asked
     QTimer m_settle;
     QStringList m_watched;        // the files and their folders, as given to the watcher
     QHash<QString, Stamp> m_seen; // each shown file as the window last saw it

@@ -74,6 +74,7 @@ private slots:
     void theWindowFollowsAScript();
     void ownWritesAreNoChangeFromOutside();
     void theWindowFollowsTheCommandLine();
+    void aChangeBeforeTheWindowIsUpIsShown();
     void fiveChangesUndoneAndRedoneOneAtATime();
     void anUndoOverAnotherProgramsChangeAsks();
 };
@@ -236,6 +237,28 @@ void TestWindowHistory::theWindowFollowsTheCommandLine()
     QTest::qWait(2 * FileFollower::settleMs);
     QCOMPARE(game.takeWrites(), QStringList());
     QVERIFY(stampOf(game.cfgPath()) == written);
+}
+
+// The watch starts once the window is painted: a change made between the
+// load and then is shown all the same.
+void TestWindowHistory::aChangeBeforeTheWindowIsUpIsShown()
+{
+    PackedGame game;
+    RecordingMessageBoxes boxes;
+    Form1 w(game.settings(), *CodePage::byName(QStringLiteral("GBK")), boxes);
+    w.Form_Load();
+    Ui::WeaponsPage *weapons = w.page<WeaponsPage>()->ui();
+    QVERIFY(!weapons->Check1->isChecked());
+    QProcess edit;
+    edit.start(QStringLiteral(SALTMERE_EDIT),
+               {"fatigue", "off", "--game-dir", game.dir(), "--careers-dir", game.careersDir()});
+    QVERIFY(edit.waitForFinished(60000));
+    QVERIFY2(edit.exitCode() == 0, edit.readAllStandardError().constData());
+    QTest::qWait(2 * FileFollower::settleMs);
+    QVERIFY(!weapons->Check1->isChecked()); // not watched before it is on screen
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY_WITH_TIMEOUT(weapons->Check1->isChecked(), 2000);
 }
 
 // The window's own click is no change from outside: the page shows what it
