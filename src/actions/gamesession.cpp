@@ -1,7 +1,6 @@
 #include "gamesession.h"
 
 #include "actions/gamefiles.h"
-#include "actions/recovery.h"
 #include "actions/told.h"
 #include "storage/gamepaths.h"
 #include "storage/sysfile.h"
@@ -10,10 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-GameSession::GameSession(GamePlace place, const CodePage &codePage, const QString &doing, const Waiting &waiting)
+GameSession::GameSession(GamePlace place, const CodePage &codePage, const QString &doing, const Waiting &waiting,
+                         Leftovers leftovers)
     : m_place(std::move(place)), m_codePage(codePage),
       m_problems(recoverInterruptedChanges(m_place.folders, m_place.gameDir, m_place.careersFolder,
-                                           m_place.virtualStore, &m_busy, waiting, &m_unfinished)),
+                                           m_place.virtualStore, &m_busy, waiting, &m_unfinished, leftovers)),
       m_unwritable(unwritableFolders(m_place.gameDir, m_place.careersFolder, m_place.virtualStore)),
       m_backups(m_place.gameDir, m_place.careersFolder, m_place.folders.backups()), m_edit(lookup())
 {
@@ -25,6 +25,13 @@ GameSession::GameSession(GamePlace place, const CodePage &codePage, const QStrin
     // without write bits is the player's mark also for root.
     if (!m_unwritable.isEmpty())
         m_edit.setReadOnly(m_unwritable.first().error());
+}
+
+void GameSession::removeLeftovers()
+{
+    if (!m_unfinished)
+        ::removeLeftovers(m_place.folders, m_place.gameDir, m_place.careersFolder, m_place.virtualStore,
+                          m_edit.onWait);
 }
 
 ProfileSession GameSession::lookup() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/gameedit.h"
+#include "actions/recovery.h"
 #include "history/backupstore.h"
 #include "profile/codepage.h"
 #include "storage/folders.h"
@@ -35,7 +36,10 @@ public:
 
     // `doing` tells another writer that waits who is in the way; `waiting`
     // is told when this one waits for another, at the opening or later.
-    GameSession(GamePlace place, const CodePage &codePage, const QString &doing, const Waiting &waiting = {});
+    // With `leftovers` Later, the temporary files that saves which never
+    // ended left are removed by removeLeftovers(), not by the opening.
+    GameSession(GamePlace place, const CodePage &codePage, const QString &doing, const Waiting &waiting = {},
+                Leftovers leftovers = Leftovers::Now);
     GameSession(const GameSession &) = delete;
     GameSession &operator=(const GameSession &) = delete;
 
@@ -73,6 +77,9 @@ public:
     // looked at.
     static QList<Unwritable> unwritableFolders(const QString &gameDir, const QString &careersFolder,
                                                const VirtualStore &virtualStore = VirtualStore());
+
+    // Removes them, unless a change a crash interrupted is left unfinished.
+    void removeLeftovers();
 
     // What every action works in; nothing of one action survives its end().
     GameEdit &edit() { return m_edit; }

@@ -10,11 +10,32 @@
 
 #include <QDir>
 
+namespace {
+// Under the game's lock, with no change of it left unfinished.
+void clearLeftovers(const StorageFolders &storage, const QString &gameDir, const QString &careersFolder,
+                    const QString &mirror)
+{
+    QStringList folders;
+    for (const QString &folder : GameFiles::writtenFolders()) {
+        folders << GamePaths::resolve(gameDir, folder);
+        if (!mirror.isEmpty())
+            folders << GamePaths::resolve(mirror, folder);
+    }
+    if (!careersFolder.isEmpty()) {
+        const QDir careers(GamePaths::resolve(QString(), careersFolder));
+        for (const QString &career : careers.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << careers.filePath(career);
+    }
+    Journal::removeStaleTemporaries(folders, storage);
+    BackupStore(gameDir, careersFolder, storage.backups()).removeLeftovers();
+}
+} // namespace
+
 QStringList recoverInterruptedChanges(
     const StorageFolders &storage, const QString &gameDir, const QString &careersFolder,
     const VirtualStore &virtualStore, std::optional<Error> *busy,
     const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting,
-    bool *unfinished)
+    bool *unfinished, Leftovers leftovers)
 {
     QStringList roots{QDir(gameDir).absolutePath()};
     if (!careersFolder.isEmpty())
@@ -44,18 +65,18 @@ QStringList recoverInterruptedChanges(
             *unfinished = true;
         return problemTexts(problems) + problemTexts(notDone);
     }
-    QStringList folders;
-    for (const QString &folder : GameFiles::writtenFolders()) {
-        folders << GamePaths::resolve(gameDir, folder);
-        if (!mirror.isEmpty())
-            folders << GamePaths::resolve(mirror, folder);
-    }
-    if (!careersFolder.isEmpty()) {
-        const QDir careers(GamePaths::resolve(QString(), careersFolder));
-        for (const QString &career : careers.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            folders << careers.filePath(career);
-    }
-    Journal::removeStaleTemporaries(folders, storage);
-    BackupStore(gameDir, careersFolder, storage.backups()).removeLeftovers();
+    if (leftovers == Leftovers::Now)
+        clearLeftovers(storage, gameDir, careersFolder, mirror);
     return problemTexts(problems);
+}
+
+void removeLeftovers(
+    const StorageFolders &storage, const QString &gameDir, const QString &careersFolder,
+    const VirtualStore &virtualStore,
+    const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting)
+{
+    const auto lock = GameLock::take(storage.locks(), {gameDir, careersFolder}, recoveryDoing(), waiting);
+    if (!lock && lock.error().kind == Error::Kind::Busy)
+        return;
+    clearLeftovers(storage, gameDir, careersFolder, virtualStore.mirror(gameDir));
 }

@@ -27,7 +27,8 @@ namespace {
 
 Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &boxes, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_settings(settings),
-      m_session(gamePlace(settings), codePage, QStringLiteral("主窗口")), CareersFolder(m_session.careersFolder()),
+      m_session(gamePlace(settings), codePage, QStringLiteral("主窗口"), {}, Leftovers::Later),
+      CareersFolder(m_session.careersFolder()),
       m_workspace(m_session.edit(), boxes, this)
 {
     // Before the forms: the first look-up of the form's 宋体 is remembered,
@@ -86,6 +87,8 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     // Nothing read at load is missed: the follower compares what it then
     // finds with the files as the load left them.
     whenOnScreen([this] { m_follower->watch(); });
+    // Saves that never ended left temporary files nobody reads.
+    whenOnScreen([this] { m_session.removeLeftovers(); });
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));

@@ -75,6 +75,7 @@ private slots:
     void ownWritesAreNoChangeFromOutside();
     void theWindowFollowsTheCommandLine();
     void aChangeBeforeTheWindowIsUpIsShown();
+    void aDeadSavesFileGoesOnceTheWindowIsUp();
     void fiveChangesUndoneAndRedoneOneAtATime();
     void anUndoOverAnotherProgramsChangeAsks();
 };
@@ -259,6 +260,25 @@ void TestWindowHistory::aChangeBeforeTheWindowIsUpIsShown()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY_WITH_TIMEOUT(weapons->Check1->isChecked(), 2000);
+}
+
+// The temporary file of a save whose writer died is no part of showing the
+// window: it goes once the window is up.
+void TestWindowHistory::aDeadSavesFileGoesOnceTheWindowIsUp()
+{
+    PackedGame game;
+    qint64 pid = 0;
+    QVERIFY(Fixtures::endedProcess(&pid));
+    const QString stale = game.dir() + QStringLiteral("/data/Cfg/.basic.cfg.saltmere-%1-0").arg(pid);
+    QVERIFY(Fixtures::writeFile(stale, "half a file"));
+    RecordingMessageBoxes boxes;
+    Form1 w(game.settings(), *CodePage::byName(QStringLiteral("GBK")), boxes);
+    w.Form_Load();
+    QVERIFY(QFileInfo::exists(stale));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(!QFileInfo::exists(stale));
+    QCOMPARE(Fixtures::readFile(game.cfgPath()), game.file("data/Cfg/basic.cfg"));
 }
 
 // The window's own click is no change from outside: the page shows what it

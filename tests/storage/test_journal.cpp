@@ -22,16 +22,6 @@ using Fixtures::Run;
 class TestJournal : public QObject, public GameFixture {
     Q_OBJECT
 
-    // The number of a process that has ended: a dead writer's, for the
-    // temporary files it left.
-    static bool endedProcess(qint64 *pid)
-    {
-        QProcess gone;
-        gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
-        *pid = gone.processId();
-        return Fixtures::finishes(gone);
-    }
-
 private slots:
     void init() { QCOMPARE(makeGame(), QString()); }
 
@@ -114,7 +104,7 @@ private slots:
     void staleTemporaryFilesGo()
     {
         qint64 pid = 0;
-        QVERIFY(endedProcess(&pid));
+        QVERIFY(Fixtures::endedProcess(&pid));
         const QString folder = game() + "/data/Cfg/";
         const QString stale = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(pid);
         const QString alive = folder + QStringLiteral(".basic.cfg.saltmere-%1-0").arg(QCoreApplication::applicationPid());
@@ -132,7 +122,7 @@ private slots:
     void onlyFilesAreStaleTemporaries()
     {
         qint64 pid = 0;
-        QVERIFY(endedProcess(&pid));
+        QVERIFY(Fixtures::endedProcess(&pid));
         const QString folder = game() + "/data/Cfg/";
         const auto named = [&](const char *target) {
             return folder + QStringLiteral(".%1.saltmere-%2-0").arg(QLatin1String(target)).arg(pid);

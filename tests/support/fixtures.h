@@ -77,6 +77,18 @@ inline bool finishes(QProcess &p)
     return p.state() == QProcess::NotRunning;
 }
 
+#ifdef SALTMERE_EDIT
+// The number of a process that has ended: a dead writer's, for the
+// temporary files it left.
+inline bool endedProcess(qint64 *pid)
+{
+    QProcess gone;
+    gone.start(QStringLiteral(SALTMERE_EDIT), {"--version"});
+    *pid = gone.processId();
+    return finishes(gone);
+}
+#endif
+
 // A small base configuration: fatigue keys (SpecificFactor60 only when
 // given) and one boat's torpedo section.
 inline QByteArray smallCfg(const QString &specificFactor60)
