@@ -163,7 +163,8 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->Form_Load();
         main->show();
-        GameFolder::remember(settings.gameDir);
+        // For the next start: the configuration's code has no part in this one.
+        main->whenOnScreen([dir = settings.gameDir] { GameFolder::remember(dir); });
         const bool staying = !offerWayOut(main, settings, boxes);
         // The backups and the lock cover the careers folder the window
         // started with: a new one takes a new start.

@@ -228,8 +228,11 @@ void TestWindow::startUp()
     GameFolder::remember("/nowhere");
     std::unique_ptr<QWidget> shown(Form2_Load(settings, boxes));
     QVERIFY(shown->isVisible());
-    // Only a folder that worked is kept for the next start.
-    QCOMPARE(GameFolder::remembered(), main ? dir.path() : QString("/nowhere"));
+    // Only a folder that worked is kept for the next start, once the window is up.
+    if (main)
+        QTRY_COMPARE(GameFolder::remembered(), dir.path());
+    else
+        QCOMPARE(GameFolder::remembered(), QString("/nowhere"));
     const QWidgetList windows = QApplication::topLevelWidgets();
     QCOMPARE(std::count_if(windows.begin(), windows.end(), [](QWidget *w) { return w->isVisible(); }), 1);
     if (main) {
