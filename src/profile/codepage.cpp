@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 #endif
 
 namespace {
@@ -61,7 +62,9 @@ static UINT windowsCodePage(const QString &name)
 }
 #else
 struct CodePage::Converter {
-    iconv_t toUtf16 = reinterpret_cast<iconv_t>(-1);
+    // To UCS-4, which the C library converts itself: to UTF-16 it would
+    // load a module of its own for it at the first look at a code page.
+    iconv_t toUcs4 = reinterpret_cast<iconv_t>(-1);
     iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
     // GBK is two bytes a character above ASCII: its characters are looked up
     // in a table filled one lead byte at a time, as text needs them, because
@@ -71,8 +74,8 @@ struct CodePage::Converter {
     const std::array<char16_t, 256> &row(unsigned char lead);
     ~Converter()
     {
-        if (toUtf16 != reinterpret_cast<iconv_t>(-1))
-            iconv_close(toUtf16);
+        if (toUcs4 != reinterpret_cast<iconv_t>(-1))
+            iconv_close(toUcs4);
         if (fromUtf8 != reinterpret_cast<iconv_t>(-1))
             iconv_close(fromUtf8);
     }
@@ -113,14 +116,15 @@ const std::array<char16_t, 256> &CodePage::Converter::row(unsigned char lead)
         r = std::make_unique<std::array<char16_t, 256>>();
         for (int trail = 0; trail < 256; ++trail) {
             char in[2] = {char(lead), char(trail)};
-            char16_t out[2] = {0, 0};
+            char32_t out[2] = {0, 0};
             char *src = in, *dst = reinterpret_cast<char *>(out);
             size_t srcLeft = 2, dstLeft = sizeof(out);
-            iconv(toUtf16, nullptr, nullptr, nullptr, nullptr);
-            // Only a pair that makes exactly one character goes in the table.
-            const bool one = iconv(toUtf16, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0 &&
-                             dstLeft == sizeof(out) - 2;
-            (*r)[size_t(trail)] = one ? out[0] : 0;
+            iconv(toUcs4, nullptr, nullptr, nullptr, nullptr);
+            // Only a pair that makes exactly one character of the BMP goes in
+            // the table.
+            const bool one = iconv(toUcs4, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0 &&
+                             dstLeft == sizeof(out) - sizeof(char32_t) && out[0] <= 0xFFFF;
+            (*r)[size_t(trail)] = one ? char16_t(out[0]) : 0;
         }
     }
     return *r;
@@ -146,10 +150,10 @@ std::optional<CodePage> CodePage::byName(const QString &name)
         return std::nullopt;
 #else
     const QByteArray n = name.toLatin1();
-    const char *utf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
-    conv->toUtf16 = iconv_open(utf16, n.constData());
+    const char *ucs4 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UCS-4LE" : "UCS-4BE";
+    conv->toUcs4 = iconv_open(ucs4, n.constData());
     conv->fromUtf8 = iconv_open(n.constData(), "UTF-8");
-    if (conv->toUtf16 == reinterpret_cast<iconv_t>(-1) || conv->fromUtf8 == reinterpret_cast<iconv_t>(-1))
+    if (conv->toUcs4 == reinterpret_cast<iconv_t>(-1) || conv->fromUtf8 == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
     const QString upper = name.toUpper();
     conv->doubleByte = upper == QLatin1String("GBK") || upper == QLatin1String("CP936");
@@ -249,29 +253,27 @@ QString CodePage::decodeRaw(QByteArrayView bytes) const
             return out;
         }
     }
-    // Straight into the string: no character takes more UTF-16 units than
-    // bytes in the code pages the game uses (GB18030's four bytes make two).
-    QString out(bytes.size(), Qt::Uninitialized);
-    iconv_t cd = m_conv->toUtf16;
+    // Every character takes a byte at least: one for each is room enough.
+    std::vector<char32_t> out(size_t(bytes.size()));
+    iconv_t cd = m_conv->toUcs4;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char *src = const_cast<char *>(bytes.constData());
     size_t srcLeft = size_t(bytes.size());
     char *dst = reinterpret_cast<char *>(out.data());
-    size_t dstLeft = size_t(out.size()) * 2;
+    size_t dstLeft = out.size() * sizeof(char32_t);
     while (srcLeft > 0) {
         if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1))
             break;
-        if (errno == E2BIG || dstLeft < 2)
+        if (errno == E2BIG || dstLeft < sizeof(char32_t))
             break;
-        const char16_t replacement = 0xFFFD;
-        std::memcpy(dst, &replacement, 2);
-        dst += 2;
-        dstLeft -= 2;
+        const char32_t replacement = 0xFFFD;
+        std::memcpy(dst, &replacement, sizeof replacement);
+        dst += sizeof replacement;
+        dstLeft -= sizeof replacement;
         ++src; // skip the byte that is no character
         --srcLeft;
     }
-    out.truncate(qsizetype((dst - reinterpret_cast<char *>(out.data())) / 2));
-    return out;
+    return QString::fromUcs4(out.data(), qsizetype((dst - reinterpret_cast<char *>(out.data())) / sizeof(char32_t)));
 #endif
 }
 

@@ -94,6 +94,15 @@ void TestProfile::codePageRoundTrip()
     QCOMPARE(m_gbk.decode(QByteArray("a\x81" " b")), QStringLiteral("a\uFFFD b"));
     QCOMPARE(m_gbk.decode(QByteArray("ab\xB0")), QStringLiteral("ab\uFFFD"));
     QVERIFY(!m_gbk.encode(QStringLiteral("\U0001F600")));
+#ifndef _WIN32
+    // Four bytes of GB18030 make a character beyond the BMP, two UTF-16
+    // units, through the C library's UCS-4.
+    const auto gb18030 = CodePage::byName(QStringLiteral("GB18030"));
+    QVERIFY(gb18030);
+    const QString beyond = QStringLiteral("x\U00020000=\u4E2D");
+    QCOMPARE(gb18030->decode(QByteArray("x\x95\x32\x82\x36=\xD6\xD0")), beyond);
+    QCOMPARE(*gb18030->encode(beyond), QByteArray("x\x95\x32\x82\x36=\xD6\xD0"));
+#endif
     QVERIFY(!CodePage::byName(QStringLiteral("NO-SUCH-CODEPAGE")));
     const auto utf8 = CodePage::byName(QStringLiteral("UTF-8"));
     QVERIFY(utf8);
