@@ -6,8 +6,6 @@
 #include "app/quitonceshown.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -39,17 +37,6 @@ int main(int argc, char **argv)
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Saltmere Edit"));
-    // Qt's own dialogs and buttons in the interface's language.
-    QTranslator qtTexts;
-    for (const QString &dir : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                               QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
-        // By its file's name: the interface is in one language, and a load by
-        // locale would first try a dozen names this file is not under.
-        if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), dir)) {
-            QCoreApplication::installTranslator(&qtTexts);
-            break;
-        }
-    }
     settings->gameDir = GameFolder::find(*settings, GameFolder::remembered, chooseGameFolder);
     WidgetMessageBoxes boxes;
     Form2_Load(*settings, boxes);

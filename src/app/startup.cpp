@@ -10,6 +10,7 @@
 #include "host/runninggame.h"
 #include "host/virtualstorefolders.h"
 #include "storage/gamepaths.h"
+#include "ui/qttexts.h"
 #include "ui_form2.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 
 QString chooseGameFolder()
 {
+    installQtTexts();
     for (;;) {
         const QString dir = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择游戏目录"));
         if (dir.isEmpty() || GameFolder::holdsGame(dir))
@@ -163,6 +165,7 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->Form_Load();
         main->show();
+        main->whenOnScreen(installQtTexts);
         // For the next start: the configuration's code has no part in this one.
         main->whenOnScreen([dir = settings.gameDir] { GameFolder::remember(dir); });
         const bool staying = !offerWayOut(main, settings, boxes);
@@ -181,6 +184,7 @@ QWidget *Form2_Load(const Settings &settings, MessageBoxes &boxes)
         watchForTheGame(main, settings, boxes, staying);
         return main;
     }
+    installQtTexts();
     auto *error = new Form2;
     error->setAttribute(Qt::WA_DeleteOnClose);
     error->ui()->Label1->setText(codePage ? QStringLiteral("没有找到Basic.cfg文件,请把程序放到游戏目录")

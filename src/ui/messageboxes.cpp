@@ -1,5 +1,7 @@
 #include "messageboxes.h"
 
+#include "ui/qttexts.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -7,6 +9,9 @@
 namespace {
 void setUp(QMessageBox &box, const QString &prompt, const QString &title)
 {
+    // A box can come before the window is up (start-up's own), and its
+    // text's context menu is Qt's.
+    installQtTexts();
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(title);
     QString text = prompt;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QElapsedTimer>
 #include <QSet>
@@ -181,6 +182,8 @@ const std::map<QString, QStringList> fixedLists = {
 class TestWindow : public QObject {
     Q_OBJECT
 private slots:
+    // First: it sees Qt's texts before any window installed them.
+    void qtTextsOnceTheWindowIsUp();
     void startUp_data();
     void startUp();
     void loadSetsFatigueBoxFromMarker_data();
@@ -276,6 +279,21 @@ void TestWindow::loadSetsFatigueBoxFromMarker()
         QCOMPARE(game.cfg(), before);
         QCOMPARE(game.writes, QStringList());
     }
+}
+
+// Qt's own texts (a line's context menu, the file dialog) are Chinese once
+// the window is up; the window's forms are made without them.
+void TestWindow::qtTextsOnceTheWindowIsUp()
+{
+    const QString name = QStringLiteral("/qtbase_zh_CN.qm");
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + name) &&
+        !QFileInfo::exists(QCoreApplication::applicationDirPath() + "/translations" + name))
+        QSKIP("Qt's Chinese translation is not on this machine");
+    const QString copy = QStringLiteral("&Copy");
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), copy);
+    Game game(Fixtures::smallCfg("-0.0000003"));
+    QVERIFY(game.start());
+    QTRY_VERIFY(QCoreApplication::translate("QLineEdit", "&Copy") != copy);
 }
 
 void TestWindow::timerStopsAt101()
