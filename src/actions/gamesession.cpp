@@ -29,7 +29,10 @@ GameSession::GameSession(GamePlace place, const CodePage &codePage, const QStrin
 
 void GameSession::removeLeftovers()
 {
-    if (!m_unfinished)
+    // Busy at the opening: nothing of the game was recovered, so nothing is
+    // known to be finished, and its holder would only be waited for again.
+    // The next start removes them.
+    if (!m_unfinished && !m_busy)
         ::removeLeftovers(m_place.folders, m_place.gameDir, m_place.careersFolder, m_place.virtualStore,
                           m_edit.onWait);
 }

@@ -78,7 +78,8 @@ public:
     static QList<Unwritable> unwritableFolders(const QString &gameDir, const QString &careersFolder,
                                                const VirtualStore &virtualStore = VirtualStore());
 
-    // Removes them, unless a change a crash interrupted is left unfinished.
+    // Removes them, unless a change a crash interrupted is left unfinished,
+    // or another writer kept the opening from finishing what one left.
     void removeLeftovers();
 
     // What every action works in; nothing of one action survives its end().

@@ -43,6 +43,42 @@ private slots:
             QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
     }
 
+    // Kept out at the opening, the session recovered nothing: what a crash
+    // left is no more its to remove once the window is up, and the other
+    // writer is not waited for a second time.
+    void leftoversStayWhenTheOpeningWasKeptOut()
+    {
+        QProcess ended;
+        ended.start(QCoreApplication::applicationFilePath(), {"-functions"});
+        const qint64 pid = ended.processId();
+        QVERIFY(Fixtures::finishes(ended));
+        const QString stale = game() + QStringLiteral("/data/Cfg/.careers.cfg.saltmere-%1-0").arg(pid);
+        QVERIFY(Fixtures::writeFile(stale, "half a file"));
+        int waits = 0;
+        const auto counted = [&waits](const QString &, const std::optional<GameLock::Holder> &) { ++waits; };
+        {
+            std::optional<GameSession> session;
+            {
+                const auto other =
+                    GameLock::take(StorageFolders(m_dir.filePath("data")).locks(), {game()}, "测试中的另一个修改器");
+                QVERIFY(other.ok());
+                session.emplace(place(), gbk(), "测试", counted, Leftovers::Later);
+                QVERIFY(session->busy());
+                QCOMPARE(waits, 1);
+                session->removeLeftovers();
+                QCOMPARE(waits, 1);
+            }
+            session->removeLeftovers();
+            QVERIFY(QFileInfo::exists(stale));
+        }
+        // Not kept out: the removal waits until it is asked for.
+        GameSession session(place(), gbk(), "测试", counted, Leftovers::Later);
+        QVERIFY(!session.busy());
+        QVERIFY(QFileInfo::exists(stale));
+        session.removeLeftovers();
+        QVERIFY(!QFileInfo::exists(stale));
+    }
+
     // Each action is one entry with its words; the next one reads the disk
     // again, as another writer left it.
     void eachActionIsAnEntryOfItsHistory()
