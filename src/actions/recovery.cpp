@@ -75,7 +75,10 @@ void removeLeftovers(
     const VirtualStore &virtualStore,
     const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting)
 {
-    const auto lock = GameLock::take(storage.locks(), {gameDir, careersFolder}, recoveryDoing(), waiting);
+    // Tried once: a window does not stop for leftovers, and another writer
+    // at work leaves them for the next start.
+    const auto lock =
+        GameLock::take(storage.locks(), {gameDir, careersFolder}, recoveryDoing(), waiting, QDeadlineTimer(0));
     if (!lock && lock.error().kind == Error::Kind::Busy)
         return;
     clearLeftovers(storage, gameDir, careersFolder, virtualStore.mirror(gameDir));

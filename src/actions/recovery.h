@@ -28,7 +28,7 @@ QStringList recoverInterruptedChanges(
     const std::function<void(const QString &folder, const std::optional<GameLock::Holder> &holder)> &waiting = {},
     bool *unfinished = nullptr, Leftovers leftovers = Leftovers::Now);
 // The temporary files alone, under the game's lock; nothing when another
-// writer holds it past the wait (the next start removes them). Nobody reads
+// writer holds it (tried once, without a wait: the next start removes them). Nobody reads
 // them, so a window removes them once it is up, not on its way there.
 void removeLeftovers(
     const StorageFolders &folders, const QString &gameDir, const QString &careersFolder,

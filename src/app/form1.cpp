@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 // Compiled in: read from a file, an image goes through Qt's image format
@@ -86,9 +87,10 @@ Form1::Form1(const Settings &settings, const CodePage &codePage, MessageBoxes &b
     m_workspace.onActionEnded = [this] { m_follower->follow(); };
     // Nothing read at load is missed: the follower compares what it then
     // finds with the files as the load left them.
-    whenOnScreen([this] { m_follower->watch(); });
-    // Saves that never ended left temporary files nobody reads.
+    // Saves that never ended left temporary files nobody reads; removed
+    // before the watch starts, which would hear of it.
     whenOnScreen([this] { m_session.removeLeftovers(); });
+    whenOnScreen([this] { m_follower->watch(); });
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -118,14 +120,17 @@ void Form1::whenOnScreen(std::function<void()> work)
 
 bool Form1::event(QEvent *event)
 {
-    if (event->type() == QEvent::Paint && !m_painted) {
+    // The window paints its controls while it takes an update request (also
+    // when they cover all of it and it gets no paint of its own).
+    const bool painting = event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint;
+    const bool handled = QWidget::event(event);
+    if (painting && !m_painted && windowHandle() && windowHandle()->isExposed()) {
         m_painted = true;
-        // Not from inside the paint.
         for (std::function<void()> &work : m_whenOnScreen)
             QTimer::singleShot(0, this, std::move(work));
         m_whenOnScreen.clear();
     }
-    return QWidget::event(event);
+    return handled;
 }
 
 QStringList Form1::shownPaths() const

@@ -221,7 +221,7 @@ void ProfileDocument::NameIndex::grow()
     QList<Slot> old(qMax<qsizetype>(16, m_slots.size() * 2));
     old.swap(m_slots);
     const size_t mask = size_t(m_slots.size()) - 1;
-    for (const Slot &s : old) {
+    for (const Slot &s : std::as_const(old)) {
         if (s.item < 0)
             continue;
         size_t i = s.hash & mask;
@@ -795,10 +795,13 @@ Result<void> ProfileDocument::setInNumberedSections(const QString &prefix, int c
         // first: the first of its name, its name the one asked for.
         qint32 s = -1;
         const qint32 next = last + 1;
-        if (last >= 0 && !prefixBytes.isEmpty() && next < qint32(m_sections.size()) &&
-            m_sections[size_t(next)].indexed && m_sections[size_t(next)].nameLength == length) {
-            const Section &sec = m_sections[size_t(next)];
-            const QByteArrayView name = raw(m_lines[size_t(sec.header)]).sliced(sec.name, sec.nameLength);
+        // Read without writing: a document shared with its cached parse
+        // stays shared until a value really changes.
+        const auto &sections = std::as_const(m_sections);
+        if (last >= 0 && !prefixBytes.isEmpty() && next < qint32(sections.size()) &&
+            sections[size_t(next)].indexed && sections[size_t(next)].nameLength == length) {
+            const Section &sec = sections[size_t(next)];
+            const QByteArrayView name = raw(std::as_const(m_lines)[size_t(sec.header)]).sliced(sec.name, sec.nameLength);
             if (std::memcmp(name.data(), prefixBytes.constData(), size_t(prefixBytes.size())) == 0 &&
                 std::memcmp(name.data() + prefixBytes.size(), digits, size_t(end - digits)) == 0)
                 s = next;
@@ -832,8 +835,11 @@ Result<void> ProfileDocument::store(qint32 s, const QString &key, const Encoded 
 {
     const qint32 k = findKey(s, key, exactKey);
     if (k >= 0) {
-        const QByteArrayView old = raw(m_lines[size_t(k)]);
-        qsizetype keep = m_lines[size_t(k)].value;
+        // Read without writing first: an unchanged value leaves the lines
+        // shared with the cached parse.
+        const Line &current = std::as_const(m_lines)[size_t(k)];
+        const QByteArrayView old = raw(current);
+        qsizetype keep = current.value;
         while (keep < old.size() && isBlank(old[keep]))
             ++keep;
         if (old.sliced(keep) == QByteArrayView(encoded.constData(), encoded.size())) {

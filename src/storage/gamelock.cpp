@@ -323,7 +323,8 @@ std::optional<GameLock::Holder> GameLock::holder(const QString &locksFolder, con
 
 Result<GameLock> GameLock::take(
     const QString &locksFolder, const QStringList &folders, const QString &doing,
-    const std::function<void(const QString &folder, const std::optional<Holder> &holder)> &waiting)
+    const std::function<void(const QString &folder, const std::optional<Holder> &holder)> &waiting,
+    const QDeadlineTimer &deadline)
 {
     std::vector<std::pair<QString, QString>> wanted; // lock file, folder
     for (const QString &folder : folders) {
@@ -341,7 +342,7 @@ Result<GameLock> GameLock::take(
         QDir().mkpath(locksFolder);
     GameLock lock;
     const QByteArray me = holderBytes(doing);
-    const QDeadlineTimer deadline = LockWait::deadline(); // one bound for the whole wait
+    // One bound for the whole wait.
     for (const auto &[file, folder] : wanted) {
         int code = 0;
         Cause why = Cause::LockFileUnusable;

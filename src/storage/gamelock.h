@@ -52,9 +52,11 @@ public:
     // folder past the wait, the error is Busy about that folder, with the
     // holder when it said who it is; when a lock file cannot be used, the
     // error is about the lock file.
+    // `deadline` bounds the wait; one that has passed tries each lock once.
     static Result<GameLock> take(const QString &locksFolder, const QStringList &folders, const QString &doing,
                                  const std::function<void(const QString &folder,
-                                                          const std::optional<Holder> &holder)> &waiting = {});
+                                                          const std::optional<Holder> &holder)> &waiting = {},
+                                 const QDeadlineTimer &deadline = LockWait::deadline());
 
     // The lock file that stands for a folder.
     static QString lockFile(const QString &locksFolder, const QString &folder);

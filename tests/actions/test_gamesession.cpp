@@ -71,10 +71,20 @@ private slots:
             session->removeLeftovers();
             QVERIFY(QFileInfo::exists(stale));
         }
-        // Not kept out: the removal waits until it is asked for.
+        // Not kept out: the removal waits until it is asked for, and does
+        // not wait for a writer at work then: that one leaves the file for
+        // later, unwaited for.
         GameSession session(place(), gbk(), "测试", counted, Leftovers::Later);
         QVERIFY(!session.busy());
         QVERIFY(QFileInfo::exists(stale));
+        {
+            const auto other =
+                GameLock::take(StorageFolders(m_dir.filePath("data")).locks(), {game()}, "测试中的另一个修改器");
+            QVERIFY(other.ok());
+            session.removeLeftovers();
+            QCOMPARE(waits, 1);
+            QVERIFY(QFileInfo::exists(stale));
+        }
         session.removeLeftovers();
         QVERIFY(!QFileInfo::exists(stale));
     }
