@@ -197,7 +197,9 @@ run_tests() {
   wineserver -p >/dev/null 2>&1 </dev/null
   wine wineboot >/dev/null 2>&1 </dev/null || true
   local status=0
-  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j"$(nproc)") || status=$?
+  # SALTMERE_TESTS: a ctest -R pattern, to run some of them.
+  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j"$(nproc)" \
+     ${SALTMERE_TESTS:+-R "$SALTMERE_TESTS"}) || status=$?
   wineserver -k || true
   return "$status"
 }

@@ -10,6 +10,10 @@
 #include <QString>
 #include <QThread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace FakeGame {
 
 #ifndef _WIN32
@@ -50,6 +54,14 @@ inline bool start(QProcess &process, const QString &folder, const QString &name,
     process.setProgram(copy);
     process.setArguments(arguments);
     process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+#ifdef _WIN32
+    // No console of its own: Wine's console host for one can outlive the
+    // program, holding the test's output open, and ctest then waits on the
+    // test until its time runs out.
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *a) { a->flags |= DETACHED_PROCESS; });
+#endif
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
     process.start();
