@@ -113,8 +113,11 @@ class TestStorage : public QObject, public GameFixture {
                 command << word;
                 continue;
             }
-            if (!command.isEmpty())
-                QCOMPARE(run(command).code, 0);
+            if (!command.isEmpty()) {
+                const Fixtures::Run setupRun = run(command);
+                QVERIFY2(setupRun.code == 0, qPrintable(command.join(u' ') + u": " + QString::number(setupRun.code) +
+                                                         u' ' + QString::fromUtf8(setupRun.err)));
+            }
             command.clear();
         }
         for (QString &a : *args)
