@@ -115,8 +115,10 @@ class TestStorage : public QObject, public GameFixture {
             }
             if (!command.isEmpty()) {
                 const Fixtures::Run setupRun = run(command);
-                QVERIFY2(setupRun.code == 0, qPrintable(command.join(u' ') + u": " + QString::number(setupRun.code) +
-                                                         u' ' + QString::fromUtf8(setupRun.err)));
+                QVERIFY2(setupRun.code == 0, qPrintable(QStringLiteral("%1: %2 %3")
+                                                             .arg(command.join(u' '))
+                                                             .arg(setupRun.code)
+                                                             .arg(QString::fromUtf8(setupRun.err))));
             }
             command.clear();
         }
