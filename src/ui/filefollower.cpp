@@ -21,12 +21,16 @@ void FileFollower::watch()
     connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, &FileFollower::heard);
     if (!m_watched.isEmpty())
         m_watcher->addPaths(m_watched);
-    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it) {
-        if (stampOf(it.key()) != it.value()) {
-            heard();
-            break;
-        }
-    }
+    if (changedSinceSeen())
+        heard();
+}
+
+bool FileFollower::changedSinceSeen() const
+{
+    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it)
+        if (stampOf(it.key()) != it.value())
+            return true;
+    return false;
 }
 
 FileFollower::Stamp FileFollower::stampOf(const QString &path)
@@ -89,10 +93,7 @@ void FileFollower::settled()
         m_settle.start();
         return;
     }
-    bool changed = false;
-    for (auto it = m_seen.cbegin(); it != m_seen.cend() && !changed; ++it)
-        changed = stampOf(it.key()) != it.value();
-    if (changed)
+    if (changedSinceSeen())
         m_changed();
     follow();
 }

@@ -47,6 +47,8 @@ private:
         }
     };
     static Stamp stampOf(const QString &path);
+    // Whether a shown file is no longer as the window last saw it.
+    bool changedSinceSeen() const;
 
     void heard();
     void settled();
